@@ -1,0 +1,451 @@
+#include "app/Main.h"
+
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "platform/dialogs.h"
+#include "platform/localisation.h"
+#include "platform/seriallink.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+void caption(QObject *control, const QString &id, const QString &en, const QString &de,
+             const char *property = "text")
+{
+    Localisation::instance().addCaption(control, "TMainForm." + id, property, en, de);
+}
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName("MainForm");
+    setWindowTitle("Modbus Tool V1.50");
+    resize(1100, 720);
+
+    ApdComPort1 = new SerialLink(this);
+    ApdComPort1->setObjectName("ApdComPort1");
+    ApdComPort1->setBaudRate(9600);
+    connect(ApdComPort1, &SerialLink::dataAvailable, this, &TMainForm::ApdComPort1TriggerAvail);
+
+    TreeView1 = new QTreeWidget;
+    TreeView1->setObjectName("TreeView1");
+    TreeView1->setHeaderHidden(true);
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->tabBar()->hide();
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(TreeView1);
+    splitter->addWidget(PageControl1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 840});
+    setCentralWidget(splitter);
+    statusBar()->setObjectName("StatusBar1");
+
+    buildMenus();
+    buildSerialPage();
+    buildInfoPage();
+    buildDataPage();
+    TabSheet28 = new QWidget;
+    AddPage(TabSheet28, "TabSheet28", "Firmware");
+    buildTimers();
+
+    QApplication::setApplicationName("Modbus Tool");
+    StartDirectory = QDir::currentPath();
+
+    ApdProtocol1 = new QObject(this);
+    ApdProtocol1->setObjectName("ApdProtocol1");
+    SetTag(ApdProtocol1, 0);
+    LanguageFilePath = QFileInfo(QCoreApplication::applicationFilePath()).dir().filePath(
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + T("IDS_183"));
+
+    TreeView1->viewport()->installEventFilter(this);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
+        // The selected node is drawn red.
+        if (before)
+            before->setForeground(0, palette().color(QPalette::WindowText));
+        if (now)
+            now->setForeground(0, QColor(Qt::red));
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == TabSheet5)
+            TabSheet5Show();
+    });
+
+    RootNode = new QTreeWidgetItem(TreeView1, QStringList(T("IDS_4")));
+    new QTreeWidgetItem(RootNode, QStringList(T("IDS_5")));
+    TreeView1->expandAll();
+    TreeView1->setCurrentItem(RootNode);
+
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    CommandBlock.RequestCode = RequestNone;
+    SetTag(IDSearchTimer, 0);
+
+    ToolVersion = "1.50";
+    TempPath = QDir::tempPath();
+}
+
+TMainForm::~TMainForm()
+{
+    LogStream.close();
+    ApdComPort1->close();
+}
+
+void TMainForm::buildMenus()
+{
+    File1 = menuBar()->addMenu("File");
+    File1->setObjectName("File1");
+    caption(File1->menuAction(), "File1", "File", "Datei");
+    Exit1 = File1->addAction("Exit");
+    Exit1->setObjectName("Exit1");
+    caption(Exit1, "Exit1", "Exit", "Beenden");
+    connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+
+    Configuration1 = menuBar()->addMenu("Configuration");
+    Configuration1->setObjectName("Configuration1");
+    caption(Configuration1->menuAction(), "Configuration1", "Configuration", "Konfiguration");
+    Configuration1->menuAction()->setVisible(false);
+
+    Language1 = menuBar()->addMenu("Language");
+    Language1->setObjectName("Language1");
+    caption(Language1->menuAction(), "Language1", "Language", "Sprache");
+    English1 = Language1->addAction("English");
+    English1->setObjectName("English1");
+    English1->setCheckable(true);
+    Deutsch1 = Language1->addAction("Deutsch");
+    Deutsch1->setObjectName("Deutsch1");
+    Deutsch1->setCheckable(true);
+    auto *group = new QActionGroup(this);
+    group->setObjectName("LanguageGroup97");
+    group->addAction(English1);
+    group->addAction(Deutsch1);
+    connect(English1, &QAction::triggered, this, [this] { English1Click(); });
+    connect(Deutsch1, &QAction::triggered, this, [this] { Deutsch1Click(); });
+}
+
+void TMainForm::buildInfoPage()
+{
+    TabSheet2 = new QWidget;
+    auto *grid = new QGridLayout(TabSheet2);
+    struct Field {
+        QLineEdit **edit;
+        const char *name, *label, *en, *de;
+    };
+    const Field fields[] = {
+        {&Edit1, "Edit1", "Label2", "Device", "Gerät"},
+        {&Edit2, "Edit2", "Label3", "Firmware Version", "Firmware Version"},
+        {&Edit3, "Edit3", "Label4", "Serial Number", "Seriennummer"},
+        {&Edit4, "Edit4", "Label5", "Modbus Slave ID", "Modbus Slave ID"},
+        {&Edit5, "Edit5", "Label6", "Baudrate", "Baudrate"},
+        {&Edit6, "Edit6", "Label7", "Production date", "Produktionsdatum"},
+    };
+    int r = 0;
+    for (const Field &f : fields) {
+        auto *label = new QLabel(f.en);
+        label->setObjectName(f.label);
+        caption(label, f.label, f.en, f.de);
+        *f.edit = new QLineEdit;
+        (*f.edit)->setObjectName(f.name);
+        (*f.edit)->setReadOnly(true);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(*f.edit, r, 1);
+        ++r;
+    }
+    // Hidden and set by nothing: it holds the day the program started.
+    CCalendar1 = new QCalendarWidget;
+    CCalendar1->setObjectName("CCalendar1");
+    CCalendar1->hide();
+    grid->addWidget(CCalendar1, r, 1);
+    grid->setRowStretch(r + 1, 1);
+    grid->setColumnStretch(2, 1);
+    AddPage(TabSheet2, "TabSheet2", "Info");
+}
+
+void TMainForm::buildDataPage()
+{
+    TabSheet5 = new QWidget;
+    auto *layout = new QGridLayout(TabSheet5);
+    SpeedButton2 = new QToolButton;
+    SpeedButton2->setObjectName("SpeedButton2");
+    SetReadButtonState(SpeedButton2, false);
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    Button12 = new QPushButton;
+    Button12->setObjectName("Button12");
+    Button13 = new QPushButton;
+    Button13->setObjectName("Button13");
+    Button14 = new QPushButton;
+    Button14->setObjectName("Button14");
+    connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
+    connect(Button13, &QPushButton::clicked, this, [this] { Button13Click(); });
+    connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(); });
+    layout->addWidget(SpeedButton2, 0, 0);
+    layout->addWidget(Button12, 1, 0);
+    layout->addWidget(Button13, 2, 0);
+    layout->addWidget(Button14, 3, 0);
+    layout->setRowStretch(4, 1);
+    layout->setColumnStretch(1, 1);
+    AddPage(TabSheet5, "TabSheet5", "Daten");
+}
+
+void TMainForm::buildSerialPage()
+{
+    TabSheet1 = new QWidget;
+    auto *grid = new QGridLayout(TabSheet1);
+
+    Label1 = new QLabel("PC Baudrate");
+    Label1->setObjectName("Label1");
+    caption(Label1, "Label1", "PC Baudrate", "PC Baudrate");
+    ComboBox14 = new QComboBox;
+    ComboBox14->setObjectName("ComboBox14");
+    ComboBox14->addItems({"9600", "19200", "57600"});
+    ComboBox14->setCurrentIndex(0);
+    connect(ComboBox14, &QComboBox::activated, this, [this] { ComboBox14Change(); });
+
+    Button3 = new QPushButton("Change COM Port");
+    Button3->setObjectName("Button3");
+    caption(Button3, "Button3", "Change COM Port", "COM Port wechseln");
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+
+    Button5 = new QPushButton(T("IDS_55"));
+    Button5->setObjectName("Button5");
+    SetTag(Button5, 0);
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(1, 230);
+    ProgressBar1->setValue(1);
+
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName("ComboBox1");
+    for (int id = 1; id <= 230; ++id)
+        ComboBox1->addItem(QString::number(id));
+
+    Button2 = new QPushButton(" Change ID");
+    Button2->setObjectName("Button2");
+    caption(Button2, "Button2", " Change ID", " ID ändern");
+    Button4 = new QPushButton("Reset ID to 1");
+    Button4->setObjectName("Button4");
+    caption(Button4, "Button4", "Reset ID to 1", "ID auf 1 setzen");
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(ComboBox14, 0, 1);
+    grid->addWidget(Button3, 0, 2);
+    grid->addWidget(Button5, 1, 0);
+    grid->addWidget(ProgressBar1, 1, 1, 1, 2);
+    grid->addWidget(ComboBox1, 2, 0);
+    grid->addWidget(Button2, 2, 1);
+    grid->addWidget(Button4, 2, 2);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(3, 1);
+    AddPage(TabSheet1, "TabSheet1", "Serial");
+}
+
+QTimer *TMainForm::makeTimer(const char *name, int interval, bool singleShot)
+{
+    auto *t = new QTimer(this);
+    t->setObjectName(name);
+    t->setInterval(interval);
+    t->setSingleShot(singleShot);
+    t->setTimerType(Qt::PreciseTimer);
+    SetTag(t, 0);
+    return t;
+}
+
+void TMainForm::buildTimers()
+{
+    IDSearchTimer = makeTimer("IDSearchTimer", 250, false);
+    CmdTimer = makeTimer("CmdTimer", 200, true);
+    ReadTimer = makeTimer("ReadTimer", 1000, false);
+    KoeffTimer = makeTimer("KoeffTimer", 400, false);
+    KonfigTimer = makeTimer("KonfigTimer", 400, false);
+    SetTag(KonfigTimer, 99);
+    TabTimer = makeTimer("TabTimer", 50, true);
+    connect(CmdTimer, &QTimer::timeout, this, &TMainForm::CmdTimerTimer);
+    connect(IDSearchTimer, &QTimer::timeout, this, &TMainForm::IDSearchTimerTimer);
+    connect(ReadTimer, &QTimer::timeout, this, &TMainForm::ReadTimerTimer);
+}
+
+void TMainForm::AddPage(QWidget *page, const QString &objectName, const QString &caption)
+{
+    page->setObjectName(objectName);
+    PageControl1->addTab(page, caption);
+}
+
+QWidget *TMainForm::Page(const QString &objectName) const
+{
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (PageControl1->widget(i)->objectName() == objectName)
+            return PageControl1->widget(i);
+    return nullptr;
+}
+
+void TMainForm::ShowPage(QWidget *page)
+{
+    if (page)
+        PageControl1->setCurrentWidget(page);
+}
+
+// ---------------------------------------------------------------- transport
+
+void TMainForm::FlushPortBuffers()
+{
+    ApdComPort1->flushInput();
+    ApdComPort1->flushOutput();
+}
+
+void TMainForm::CmdTimerTimer()
+{
+    CmdTimer->stop();
+    TCommandBlock &cb = CommandBlock;
+
+    if (const size_t n = BuildSingleFrame(cb, TxFrame)) {
+        FlushPortBuffers();
+        if (ApdComPort1->isOpen())
+            ApdComPort1->write(TxFrame, qint64(n));
+        else
+            Dialogs::message(T("IDS_56"));
+    }
+    if ((cb.FunctionCode == 16 || cb.FunctionCode == 96) && cb.ByteCount > 0) {
+        if (const size_t n = BuildBlockFrame(cb, TxFrame)) {
+            FlushPortBuffers();
+            if (ApdComPort1->isOpen())
+                ApdComPort1->write(TxFrame, qint64(n));
+            else
+                Dialogs::message(T("IDS_56"));
+        }
+        cb.ByteCount = 0;
+    }
+    // A broadcast is never repeated by a later request that leaves the address alone.
+    if (cb.SlaveId == 0)
+        cb.SlaveId = 1;
+}
+
+void TMainForm::ApdComPort1TriggerAvail(qint64 count)
+{
+    // During a firmware update the terminal and the file transfer own the bytes.
+    if (PageControl1->currentWidget() == TabSheet28)
+        return;
+    const uint16_t expected = CommandBlock.ExpectedLength;
+    if (count < expected)
+        return;
+
+    // Bounded copy: the answers are short; anything past the buffer is read and dropped.
+    const qint64 n = ApdComPort1->read(RxBuffer, qint64(RxBufferSize));
+    if (ApdComPort1->bytesAvailable() > 0) {
+        uint8_t sink[256];
+        while (ApdComPort1->read(sink, sizeof sink) > 0) {
+        }
+    }
+
+    const bool fits = expected >= 2 && expected <= RxBufferSize && n >= expected;
+    if (fits && CheckFrameCrc(expected - 2, RxBuffer)) {
+        const uint8_t code = CommandBlock.RequestCode;
+        if (DispatchObserver)
+            DispatchObserver(code, RxBuffer, int(n));
+        if (DeviceTypeRow *row = DeviceTable.forRequest(code))
+            row->receive(code);
+        else
+            ReceiveGeneral(code);
+    }
+    std::memset(RxBuffer, 0, RxBufferSize);
+}
+
+void TMainForm::Button3Click()
+{
+    const QString caption = T("IDS_111");
+    const QString invalid = T("IDS_114");
+    const QString choose = T("IDS_119");
+    ApdComPort1->close();
+    const QString port = Dialogs::choosePort(caption, invalid, choose, ApdComPort1->portName(), this);
+    if (port.isEmpty()) {
+        ApdComPort1->setPortName(QString());
+        return;
+    }
+    ApdComPort1->setPortName(port);
+    statusBar()->showMessage("COM " + port + T("IDS_2"));
+    if (!ApdComPort1->open()) {
+        Dialogs::message(T("IDS_3"));
+        return;
+    }
+    if (Tag(Button5) == 1) {
+        SetTag(Button5, 0);
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+        Button5->setText(T("IDS_53"));
+        IDSearchTimer->start();
+        IdSearchStopped = 0;
+        SetTag(IDSearchTimer, 1);
+    }
+}
+
+void TMainForm::ComboBox14Change()
+{
+    ApdComPort1->close();
+    switch (ComboBox14->currentIndex()) {
+    case 0: ApdComPort1->setBaudRate(9600); break;
+    case 1: ApdComPort1->setBaudRate(19200); break;
+    case 2: ApdComPort1->setBaudRate(57600); break;
+    default: break;
+    }
+    ApdComPort1->open();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TMainForm::Button91Click()
+{
+    LogStream.close();
+}
+
+void TMainForm::FormClose()
+{
+    Button91Click();
+    ApdComPort1->close();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::Exit1Click()
+{
+    ApdComPort1->close();
+    QApplication::quit();
+}

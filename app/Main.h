@@ -1,0 +1,168 @@
+// The main window: tree, pages, serial port, timers and the Modbus transport.
+#pragma once
+
+#include "app/DeviceTypes.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SerialLink;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // --- shared fields ---
+    QTreeWidgetItem *DeviceNode = nullptr;
+    QTreeWidgetItem *RootNode = nullptr;
+    QTreeWidgetItem *DataNode = nullptr;
+    int DeviceType = 0;
+    int FirmwareVersion = 0;
+    QString ToolVersion;
+    QString LogFileName;
+    QString UserName;
+    QString StartDirectory;
+    QFile LogStream;
+    QString TempPath;
+    float MaxToleranz = 3.0f;
+    int IdSearchStopped = 0;
+
+    DeviceTypeTable DeviceTable;
+
+    // --- controls of the window and the "Serial" page ---
+    QTreeWidget *TreeView1;
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;          // "Serial"
+    QWidget *TabSheet28;         // "Firmware"
+    QPushButton *Button3;        // "Change COM Port"
+    QPushButton *Button5;        // "Start" / "Stop"
+    QPushButton *Button2;        // " Change ID"
+    QPushButton *Button4;        // "Reset ID to 1"
+    QComboBox *ComboBox14;       // PC baud rate
+    QComboBox *ComboBox1;        // slave address
+    QProgressBar *ProgressBar1;
+    QLabel *Label1;
+
+    // --- "Info" page ---
+    QWidget *TabSheet2;
+    QLineEdit *Edit1;   // device
+    QLineEdit *Edit2;   // firmware
+    QLineEdit *Edit3;   // serial number
+    QLineEdit *Edit4;   // slave ID
+    QLineEdit *Edit5;   // baud rate
+    QLineEdit *Edit6;   // production date
+    QCalendarWidget *CCalendar1;
+
+    // --- "Daten" page ---
+    QWidget *TabSheet5;
+    QPushButton *Button12;
+    QPushButton *Button13;
+    QPushButton *Button14;
+    QToolButton *SpeedButton2;
+
+    QMenu *File1;
+    QAction *Exit1;
+    QMenu *Configuration1;
+    QMenu *Language1;
+    QAction *English1;
+    QAction *Deutsch1;
+    std::vector<QAction *> LanguageMenuItems;   // index = language - 1; entries 2..9
+    QString LanguageFilePath;                   // the program's name with the language-file extension
+
+    // --- timers ---
+    QTimer *IDSearchTimer;
+    QTimer *CmdTimer;
+    QTimer *ReadTimer;
+    QTimer *KoeffTimer;
+    QTimer *KonfigTimer;
+    QTimer *TabTimer;
+
+    // --- serial port and transport ---
+    SerialLink *ApdComPort1;
+    QObject *ApdProtocol1;   // the firmware file transfer; Tag 1 while it runs
+    void CmdTimerTimer();
+    void FlushPortBuffers();
+    void ApdComPort1TriggerAvail(qint64 count);
+    void ReceiveGeneral(uint8_t requestCode);
+    void Button3Click();
+    void ComboBox14Change();
+
+    // --- search and identification ---
+    void Button5Click();
+    void IDSearchTimerTimer();
+    void Button2Click();
+    void Button4Click();
+    void ShowFirmwareText(int version);
+
+    // --- tree ---
+    void AddDeviceNodes(int deviceType);
+    void RemoveDeviceNodes();
+    void TreeView1MouseDown(Qt::MouseButton button, const QPoint &pos);
+    void TreeNodeClicked(QTreeWidgetItem *node);
+
+    // --- cyclic reading and monitor windows ---
+    void ReadTimerTimer();
+    void StopCyclicReading();
+    void SpeedButton2Click();
+    void Button12Click();
+    void Button13Click();
+    void Button14Click();
+    void TabSheet5Show();
+    // Shows a read button's state (running or idle) and keeps it in its Tag.
+    static void SetReadButtonState(QWidget *button, bool running);
+
+    // --- language ---
+    void FormShow();
+    void English1Click();
+    void Deutsch1Click();
+    void LanguageMenuItemClick(QAction *item);
+    void siLangDispatcher1LanguageChanged();
+
+    // --- life cycle ---
+    void Exit1Click();
+    void Button91Click();   // stops the measurement log
+
+    // Adds a device page to PageControl1 (tab hidden, shown only by code).
+    void AddPage(QWidget *page, const QString &objectName, const QString &caption);
+    QWidget *Page(const QString &objectName) const;
+    void ShowPage(QWidget *page);
+
+    // Test seam: sees each answer as it is handed to its decoder.
+    std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormClose();
+
+private:
+    void buildSerialPage();
+    void buildInfoPage();
+    void buildDataPage();
+    void selectLanguage(int index);
+    void setDataButtons();
+    bool m_shown = false;
+    void buildMenus();
+    void buildTimers();
+    QTimer *makeTimer(const char *name, int interval, bool singleShot);
+};

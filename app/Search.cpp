@@ -1,0 +1,238 @@
+// Device search, identification and the slave address.
+#include "app/Main.h"
+
+#include "app/Forms.h"
+#include "app/Tags.h"
+#include "app/core/identify.h"
+#include "app/core/transport.h"
+#include "database/core/records.h"
+#include "platform/dialogs.h"
+#include "platform/localisation.h"
+#include "platform/seriallink.h"
+#include "protocols/TestProtokoll.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+
+void TMainForm::Button5Click()
+{
+    if (ApdComPort1->isOpen())
+        StopCyclicReading();
+
+    for (DeviceTypeRow &row : DeviceTable.rows())
+        if (row.clearChangeMarks && row.code != DeviceVoltage && row.code != DeviceMbcan)
+            row.clearChangeMarks();
+
+    IDSearchTimer->setInterval(500);
+    if (QWidget *options = Page("TabSheet3"))
+        SetTag(options, 0);
+    Configuration1->menuAction()->setVisible(false);
+    for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107"})
+        if (auto *edit = findChild<QLineEdit *>(name))
+            edit->setStyleSheet(QString());
+
+    ResetProductionRecords();
+
+    // The fitting point table keeps one empty row.
+    if (auto *points = findChild<QTableWidget *>("ValueListEditor1")) {
+        points->setRowCount(1);
+        for (int c = 0; c < points->columnCount(); ++c)
+            points->setItem(0, c, new QTableWidgetItem(QString()));
+    }
+
+    if (!ApdComPort1->isOpen()) {
+        SetTag(Button5, 1);
+        Button3Click();
+    } else if (Tag(IDSearchTimer) != 0) {
+        Button5->setText(T("IDS_55"));
+        IDSearchTimer->stop();
+        IdSearchStopped = 1;
+        SetTag(IDSearchTimer, 0);
+        ProgressBar1->setValue(ProgressBar1->minimum());
+    } else {
+        Button5->setText(T("IDS_53"));
+        RemoveDeviceNodes();
+        IDSearchTimer->start();
+        IdSearchStopped = 0;
+        SetTag(IDSearchTimer, 1);
+    }
+
+    if (TestProtokoll) {
+        TestProtokoll->Button5->setEnabled(false);
+        TestProtokoll->Button7->setEnabled(false);
+    }
+}
+
+void TMainForm::IDSearchTimerTimer()
+{
+    if (IdSearchStopped != 0)
+        return;
+    const int a = Tag(IDSearchTimer);
+    CommandBlock.RequestCode = RequestIdSearch;
+    CommandBlock.ExpectedLength = 7;
+    ProgressBar1->setValue(a);
+
+    const uint8_t probe[6] = {uint8_t(a), 3, 0, 2, 0, 1};
+    std::copy(probe, probe + 6, TxFrame);
+    const uint16_t crc = CrcModbus(6, TxFrame);
+    TxFrame[6] = crc & 0xFF;
+    TxFrame[7] = crc >> 8;
+    FlushPortBuffers();
+
+    auto endSearch = [this] {
+        Button5->setText(T("IDS_55"));
+        IdSearchStopped = 1;
+        SetTag(IDSearchTimer, 0);
+        ProgressBar1->setValue(ProgressBar1->minimum());
+        IDSearchTimer->stop();
+    };
+
+    if (!ApdComPort1->isOpen()) {
+        endSearch();
+        Dialogs::message(T("IDS_56"));
+        return;
+    }
+    ApdComPort1->write(TxFrame, 8);
+
+    SetTag(IDSearchTimer, a + 1);
+    if (a + 1 > 9)
+        IDSearchTimer->setInterval(250);
+    if (a + 1 > 230) {
+        endSearch();
+        Dialogs::message(T("IDS_58"));
+    }
+}
+
+void TMainForm::ReceiveGeneral(uint8_t requestCode)
+{
+    if (requestCode == RequestIdSearch) {
+        IdSearchStopped = 1;
+        IDSearchTimer->stop();
+        SetTag(IDSearchTimer, 0);
+        ProgressBar1->setValue(1);
+        Button5->setText(T("IDS_55"));
+
+        CurrentSlaveId = RxBuffer[0];
+        statusBar()->showMessage(T("IDS_49") + QString::number(CurrentSlaveId) + T("IDS_52"));
+        ComboBox1->setCurrentText(QString::number(CurrentSlaveId));
+
+        if (!Dialogs::question(T("IDS_61"), QString(), this))
+            return;
+        PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
+        CommandBlock.SlaveId = CurrentSlaveId;
+        CommandBlock.SlaveId2 = CurrentSlaveId;
+        CmdTimer->start();
+        return;
+    }
+
+    if (requestCode != RequestIdentify) {
+        CommandBlock.RequestCode = RequestNone;
+        return;
+    }
+
+    // The voltage-input module keeps its own code, so it gets its own pages.
+    DeviceType = RxRegister(RxBuffer, 0);
+    FirmwareVersion = RxRegister(RxBuffer, 1);
+    ShowFirmwareText(FirmwareVersion);
+    Edit3->setText(QString::number(ShownSerialNumber(DeviceType, RxRegister(RxBuffer, 2))));
+    Edit4->setText(QString::number(RxRegister(RxBuffer, 3) & 0xFF));
+    switch (RxRegister(RxBuffer, 4) & 0xFF) {
+    case 0: Edit5->setText(T("IDS_63")); break;
+    case 1: Edit5->setText("19200"); break;
+    case 2: Edit5->setText("57600"); break;
+    default: Edit5->setText(T("IDS_64")); break;
+    }
+    for (const char *name : {"ComboBox15", "ComboBox16"})
+        if (auto *combo = findChild<QComboBox *>(name))
+            combo->setCurrentIndex(ComboBox14->currentIndex());
+    Edit6->setText(ProductionDateText(RxRegister(RxBuffer, 5), RxRegister(RxBuffer, 6)));
+
+    // Adjustments of pages that depend on type and firmware.
+    if (DeviceType == DeviceTurbidity) {
+        for (const char *name : {"Label127", "Label222", "Edit139"})
+            if (auto *w = findChild<QWidget *>(name))
+                w->hide();
+    }
+    if (DeviceType == DeviceStromout && FirmwareVersion >= 220 && FirmwareVersion <= 229)
+        Edit2->setText(Edit2->text() + " (Variant 2)");
+    if (DeviceType == DeviceLf) {
+        const bool chloride = FirmwareVersion > 309;
+        for (const char *name : {"Edit217", "Label374", "Label375"})
+            if (auto *w = findChild<QWidget *>(name))
+                w->setVisible(chloride);
+        for (const char *name : {"ComboBox2", "ComboBox3", "ComboBox4"}) {
+            auto *combo = findChild<QComboBox *>(name);
+            if (!combo)
+                continue;
+            if (chloride && combo->count() < 7)
+                combo->addItem("Chlorid");
+            else if (!chloride && combo->count() > 6)
+                combo->removeItem(6);
+        }
+    }
+
+    AddDeviceNodes(DeviceType);
+    ShowPage(TabSheet2);
+
+    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    if (!row) {
+        CommandBlock.RequestCode = RequestNone;
+        return;
+    }
+    if (row->readConfigStep)
+        row->readConfigStep();
+    if (row->configurationMenu)
+        Configuration1->menuAction()->setVisible(true);
+}
+
+void TMainForm::ShowFirmwareText(int version)
+{
+    Edit2->setText(FirmwareText(version));
+}
+
+void TMainForm::Button2Click()
+{
+    const QString answer = Dialogs::inputBox(T("IDS_65"), T("IDS_66"), QString::number(CurrentSlaveId), this);
+    bool ok = false;
+    int id = answer.trimmed().toInt(&ok);
+    if (!ok)
+        id = 999;
+    if (id <= 0 || id > 230) {
+        Dialogs::message(T("IDS_67"));
+        return;
+    }
+    if (id == CurrentSlaveId)
+        return;
+    PrepareSingleWrite(CommandBlock, 6, 3, uint16_t(id));
+    CommandBlock.SlaveId = CurrentSlaveId;
+    CmdTimerTimer();
+    ComboBox1->setCurrentText(QString::number(id));
+    CurrentSlaveId = uint8_t(id);
+    CommandBlock.SlaveId = CurrentSlaveId;
+    CommandBlock.SlaveId2 = CurrentSlaveId;
+    if (!Edit4->text().isEmpty())
+        Edit4->setText(QString::number(id));
+    statusBar()->showMessage("Modbus ID changed to " + QString::number(id));
+}
+
+void TMainForm::Button4Click()
+{
+    if (!Dialogs::question(T("IDS_120"), QString(), this))
+        return;
+    PrepareSingleWrite(CommandBlock, 6, 3, 1);
+    CommandBlock.SlaveId = 0;
+    CmdTimerTimer();
+    CurrentSlaveId = 1;
+    CommandBlock.SlaveId = 1;
+    CommandBlock.SlaveId2 = 1;
+    if (!Edit4->text().isEmpty())
+        Edit4->setText("1");
+    ComboBox1->setCurrentText("1");
+    statusBar()->showMessage("Modbus ID changed to 1");
+}

@@ -1,0 +1,26 @@
+#include "app/core/identify.h"
+
+QString FirmwareText(int v)
+{
+    auto digit = [](int d) { return QChar(char('0' + d)); };
+    QString s;
+    if (v > 999) {
+        s += digit(v / 1000);
+        v %= 1000;
+    }
+    s += digit(v / 100);
+    s += '.';
+    s += digit((v % 100) / 10);
+    s += digit(v % 10);
+    return s;
+}
+
+QString ProductionDateText(uint16_t dayMonth, uint16_t year)
+{
+    return QString("%1.%2.%3").arg(dayMonth >> 8).arg(dayMonth & 0xFF).arg(year);
+}
+
+long ShownSerialNumber(int deviceType, uint16_t serial)
+{
+    return (deviceType == 109 || deviceType == 116) ? 70000L + serial : long(serial);
+}

@@ -1,0 +1,108 @@
+#include "platform/seriallink.h"
+
+#include <QSerialPort>
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+SerialLink::SerialLink(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, &SerialLink::notifyAvailable);
+}
+
+SerialLink::~SerialLink() { close(); }
+
+void SerialLink::setPortName(const QString &name)
+{
+    m_portName = name;
+    if (!m_port->isOpen())
+        m_port->setPortName(name);
+}
+
+void SerialLink::setBaudRate(int baud)
+{
+    m_baud = baud;
+    if (m_port->isOpen())
+        m_port->setBaudRate(baud);
+}
+
+bool SerialLink::open()
+{
+    if (m_port->isOpen())
+        return true;
+    if (m_portName.isEmpty())
+        return false;
+    m_port->setPortName(m_portName);
+    m_port->setBaudRate(m_baud);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite))
+        return false;
+    // A pseudo-terminal has no modem lines: failing here is not an error.
+    m_port->setDataTerminalReady(false);
+    m_port->setRequestToSend(false);
+    m_port->clearError();
+
+    // Kernel RS-485 direction control; adapters and ptys without it refuse the
+    // ioctl, and the adapter then switches direction itself.
+    m_rs485 = false;
+    struct serial_rs485 rs485 {};
+    rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+    if (::ioctl(int(m_port->handle()), TIOCSRS485, &rs485) == 0)
+        m_rs485 = true;
+    return true;
+}
+
+void SerialLink::close()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    m_rs485 = false;
+}
+
+bool SerialLink::isOpen() const { return m_port->isOpen(); }
+
+void SerialLink::flushInput()
+{
+    if (m_port->isOpen())
+        m_port->clear(QSerialPort::Input);
+}
+
+void SerialLink::flushOutput()
+{
+    if (m_port->isOpen())
+        m_port->clear(QSerialPort::Output);
+}
+
+qint64 SerialLink::write(const uint8_t *data, qint64 n)
+{
+    if (!m_port->isOpen())
+        return -1;
+    const qint64 w = m_port->write(reinterpret_cast<const char *>(data), n);
+    m_port->flush();
+    return w;
+}
+
+qint64 SerialLink::bytesAvailable() const { return m_port->isOpen() ? m_port->bytesAvailable() : 0; }
+
+qint64 SerialLink::read(uint8_t *data, qint64 max)
+{
+    if (!m_port->isOpen() || max <= 0)
+        return 0;
+    return m_port->read(reinterpret_cast<char *>(data), max);
+}
+
+void SerialLink::notifyAvailable()
+{
+    if (!m_port->isOpen())
+        return;
+    const qint64 before = m_port->bytesAvailable();
+    emit dataAvailable(before);
+    // QSerialPort does not signal bytes that arrive while a readyRead handler
+    // runs (a handler may wait with the event loop running). Look once more.
+    const qint64 after = bytesAvailable();
+    if (after > 0 && after != before)
+        QMetaObject::invokeMethod(this, &SerialLink::notifyAvailable, Qt::QueuedConnection);
+}

@@ -1,0 +1,15 @@
+// The test-protocol window.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+class TTestProtokoll : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTestProtokoll(QWidget *parent = nullptr);
+
+    QPushButton *Button5;   // "Pdf erzeugen" (certificate)
+    QPushButton *Button7;   // "Pdf erzeugen" (data sheet)
+};

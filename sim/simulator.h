@@ -1,0 +1,103 @@
+// Device simulator: answers as one Modbus RTU slave on a pseudo-terminal.
+// A test-support library, also used by the modbus-sim program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Identification block (holding registers 0..6) and the starting register banks.
+struct Profile {
+    std::string name = "generic";
+    uint16_t deviceType = 101;
+    uint16_t firmware = 310;     // version x 100
+    uint16_t serial = 123;
+    uint8_t slaveId = 1;
+    uint8_t baudCode = 0;        // 0 9600, 1 19200, 2 57600
+    uint8_t day = 5, month = 3;
+    uint16_t year = 2021;
+    std::map<int, uint16_t> holding;   // extra holding registers
+    std::map<int, uint16_t> input;     // input registers
+};
+
+// Profiles by name ("generic", later one per device type).
+Profile profileByName(const std::string &name);
+std::vector<std::string> profileNames();
+
+// One request as the simulator received it (CRC already checked).
+struct Request {
+    uint8_t slave = 0;
+    uint8_t function = 0;
+    uint16_t address = 0;
+    uint16_t countOrValue = 0;          // count for 3/4/16, value for 6 and the single 0x60
+    std::vector<uint16_t> values;       // registers written by 16 or the block 0x60
+    std::vector<uint8_t> raw;           // the whole frame, CRC included
+    bool answered = false;
+};
+
+// Floats as the devices keep them: a float written least significant byte first
+// lands as register r = b1:b0, r+1 = b3:b2 and is read back as r+1 * 65536 + r.
+float registersToFloat(uint16_t lo, uint16_t hi);
+void floatToRegisters(float f, uint16_t &lo, uint16_t &hi);
+
+class Simulator {
+public:
+    explicit Simulator(Profile profile = Profile());
+    ~Simulator();
+    Simulator(const Simulator &) = delete;
+    Simulator &operator=(const Simulator &) = delete;
+
+    // Opens the pseudo-terminal and starts answering on a thread of its own.
+    bool start();
+    void stop();
+    std::string slavePath() const;   // what the program opens as its serial port
+
+    uint8_t slaveId() const;
+    void setSlaveId(uint8_t id);
+
+    uint16_t holding(int reg) const;
+    void setHolding(int reg, uint16_t value);
+    float holdingFloat(int reg) const;          // registers reg, reg+1
+    void setHoldingFloat(int reg, float value);
+    uint16_t input(int reg) const;
+    void setInput(int reg, uint16_t value);
+    float inputFloat(int reg) const;
+    void setInputFloat(int reg, float value);
+
+    // Every request received (also those addressed to other slaves), oldest first.
+    std::vector<Request> requests() const;
+    void clearRequests();
+    // Waits (without an event loop) until at least n requests are logged.
+    bool waitForRequests(size_t n, int timeoutMs) const;
+
+    // Fault injection for the n-th request from now on (1 = the next one).
+    void dropAnswer(int nth);
+    void corruptCrc(int nth);
+    void splitAnswer(int nth, int firstBytes, int pauseMs);
+    void exceptionAnswer(int nth, uint8_t exceptionCode);
+
+    // Called on the simulator's thread after a write was stored; a device profile
+    // reacts to its own registers here (slave-ID change, baud switch, ...).
+    using WriteHook = std::function<void(Simulator &, const Request &)>;
+    void setWriteHook(WriteHook hook);
+
+    // Called on the simulator's thread after each request was logged (the
+    // modbus-sim program prints them).
+    using RequestHook = std::function<void(const Request &)>;
+    void setRequestHook(RequestHook hook);
+
+    // Baud the simulated device speaks (the pty ignores it, tests read it).
+    int baud() const;
+    void setBaud(int baud);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace sim

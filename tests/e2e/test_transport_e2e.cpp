@@ -1,0 +1,182 @@
+// The transport of the real main window against a simulated device on a pty.
+#include "support/app_fixture.h"
+
+#include "app/core/transport.h"
+#include "platform/seriallink.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <vector>
+
+namespace {
+
+struct Dispatch {
+    uint8_t code;
+    int length;
+    std::vector<uint8_t> bytes;
+};
+
+class TransportTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ConnectSimulator();
+        Main()->DispatchObserver = [this](uint8_t code, const uint8_t *rx, int n) {
+            seen.push_back({code, n, std::vector<uint8_t>(rx, rx + n)});
+        };
+    }
+
+    void sendRead(uint8_t code, uint16_t reg, uint16_t count)
+    {
+        PrepareRead(CommandBlock, code, 3, reg, count);
+        CommandBlock.SlaveId = CurrentSlaveId;
+        Main()->CmdTimerTimer();
+    }
+
+    std::vector<Dispatch> seen;
+};
+
+TEST_F(TransportTest, IdentificationIsDispatchedOnceWithNineteenBytes)
+{
+    sendRead(RequestIdentify, 0, 7);
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    Pump(300);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].code, RequestIdentify);
+    ASSERT_EQ(seen[0].length, 19);
+    EXPECT_EQ(RxRegister(seen[0].bytes.data(), 0), 101);   // device type of the generic profile
+    EXPECT_EQ(RxRegister(seen[0].bytes.data(), 1), 310);
+    // The buffer is cleared after every answer.
+    for (uint8_t b : RxBuffer)
+        ASSERT_EQ(b, 0);
+}
+
+TEST_F(TransportTest, AnswerInTwoPiecesIsDispatchedOnceWhenComplete)
+{
+    for (int r = 0; r < 14; ++r)
+        device->setHolding(100 + r, uint16_t(0x1100 + r));
+    device->splitAnswer(1, 20, 150);
+    sendRead(RequestNone, 100, 14);   // 5 + 28 = 33 bytes
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    Pump(200);
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].length, 33);
+    EXPECT_EQ(RxRegister(seen[0].bytes.data(), 13), 0x110D);
+}
+
+TEST_F(TransportTest, ExceptionAnswerIsNeverDispatchedAndFlushedByTheNextSend)
+{
+    device->exceptionAnswer(1, 2);
+    sendRead(RequestNone, 0, 7);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->ApdComPort1->bytesAvailable() == 5; }, 2000));
+    Pump(200);
+    EXPECT_TRUE(seen.empty());
+
+    sendRead(RequestIdentify, 0, 7);
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_EQ(seen.size(), 1u);
+    // Had the 5 stale bytes stayed, the answer would start with them and fail its CRC.
+    EXPECT_EQ(seen[0].length, 19);
+    EXPECT_EQ(seen[0].bytes[1], 3);
+}
+
+TEST_F(TransportTest, CorruptedAnswerReachesNoDecoderAndLeavesBufferZero)
+{
+    device->corruptCrc(1);
+    sendRead(RequestIdentify, 0, 7);
+    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    Pump(400);
+    EXPECT_TRUE(seen.empty());
+    for (uint8_t b : RxBuffer)
+        ASSERT_EQ(b, 0);
+    // The request stays pending.
+    EXPECT_EQ(CommandBlock.RequestCode, RequestIdentify);
+}
+
+TEST_F(TransportTest, FloatBlockWritesLandAsTheFloat)
+{
+    for (uint8_t function : {uint8_t(16), uint8_t(96)}) {
+        device->clearRequests();
+        const float value = function == 16 ? 1.0f : -12.375f;
+        PrepareFloatWrite(CommandBlock, function, CurrentSlaveId, 20, value);
+        Main()->CmdTimerTimer();
+        EXPECT_EQ(CommandBlock.ByteCount, 0);
+        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        const sim::Request req = device->requests().at(0);
+        EXPECT_EQ(req.function, function);
+        EXPECT_EQ(req.address, 20);
+        EXPECT_EQ(req.raw.size(), 13u);
+        EXPECT_FLOAT_EQ(device->holdingFloat(20), value);
+        // The echo of a write is taken and dropped by the general decoder.
+        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+        EXPECT_EQ(seen.back().code, RequestNone);
+        seen.clear();
+    }
+}
+
+TEST_F(TransportTest, BroadcastGoesToAddressZeroAndLeavesSlaveIdOne)
+{
+    PrepareSingleWrite(CommandBlock, 6, 3, 1);
+    CommandBlock.SlaveId = 0;
+    Main()->CmdTimerTimer();
+    EXPECT_EQ(CommandBlock.SlaveId, 1);
+    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    EXPECT_EQ(device->requests().at(0).slave, 0);
+    EXPECT_EQ(device->requests().at(0).function, 6);
+}
+
+TEST_F(TransportTest, FunctionSixteenWithoutDataSendsNothing)
+{
+    CommandBlock.FunctionCode = 16;
+    CommandBlock.ByteCount = 0;
+    Main()->CmdTimerTimer();
+    Pump(300);
+    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+TEST_F(TransportTest, CmdTimerSendsTwoHundredMillisecondsLater)
+{
+    PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
+    CommandBlock.SlaveId = 1;
+    Main()->CmdTimer->start();
+    Pump(120);
+    EXPECT_TRUE(device->requests().empty());
+    // The timer needs the event loop, so wait with it running.
+    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    EXPECT_FALSE(Main()->CmdTimer->isActive());
+}
+
+TEST_F(TransportTest, FirmwarePageLeavesTheBytesAlone)
+{
+    Main()->ShowPage(Main()->TabSheet28);
+    sendRead(RequestIdentify, 0, 7);
+    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    Pump(400);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(Main()->ApdComPort1->bytesAvailable(), 19);
+}
+
+TEST_F(TransportTest, ClosedPortShowsTheMessageOncePerSend)
+{
+    Main()->ApdComPort1->close();
+    sendRead(RequestIdentify, 0, 7);
+    PrepareFloatWrite(CommandBlock, 16, 1, 20, 1.0f);
+    Main()->CmdTimerTimer();
+    EXPECT_EQ(CommandBlock.ByteCount, 0);   // the pending block write is dropped
+    EXPECT_EQ(dialogs->messages(), QStringList({"COM Port not open !!!", "COM Port not open !!!"}));
+}
+
+TEST_F(TransportTest, PcBaudRateReopensThePort)
+{
+    Main()->ComboBox14->setCurrentIndex(1);
+    Main()->ComboBox14Change();
+    EXPECT_TRUE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->ApdComPort1->baudRate(), 19200);
+    sendRead(RequestIdentify, 0, 7);
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Start-up and shut-down of the main window.
+#include "support/app_fixture.h"
+
+#include "platform/seriallink.h"
+
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+using MainWindowTest = AppFixture;
+
+TEST_F(MainWindowTest, StartsWithSerialPageAndTheFixedTree)
+{
+    Main()->show();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+    QTreeWidget *tree = Main()->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "Serial Communication");
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), "Modbus");
+
+    auto *pages = Main()->findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet1");
+    EXPECT_FALSE(pages->tabBar()->isVisible());
+
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->DeviceType, 0);
+    EXPECT_EQ(Main()->ToolVersion, "1.50");
+    EXPECT_EQ(Main()->windowTitle(), "Modbus Tool V1.50");
+    EXPECT_EQ(QApplication::applicationName(), "Modbus Tool");
+    EXPECT_FALSE(Main()->TempPath.isEmpty());
+    for (QTimer *t : {Main()->IDSearchTimer, Main()->CmdTimer, Main()->ReadTimer, Main()->KoeffTimer,
+                      Main()->KonfigTimer, Main()->TabTimer})
+        EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+    EXPECT_EQ(Main()->CmdTimer->interval(), 200);
+    EXPECT_TRUE(Main()->CmdTimer->isSingleShot());
+    EXPECT_EQ(Main()->KonfigTimer->property("Tag").toInt(), 99);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesThePort)
+{
+    ConnectSimulator();
+    Main()->show();
+    Main()->close();
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+}
+
+TEST_F(MainWindowTest, ChooserCancelledLeavesThePortClosed)
+{
+    dialogs->portAnswers.push_back(QString());
+    Main()->Button3Click();
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+TEST_F(MainWindowTest, PortThatCannotOpenSaysSo)
+{
+    dialogs->portAnswers.push_back("/dev/does-not-exist-42");
+    Main()->Button3Click();
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(dialogs->messages(), QStringList({"Can't open COM - Port "}));
+}
+
+TEST_F(MainWindowTest, ChosenPortIsNamedInTheStatusBar)
+{
+    ConnectSimulator();
+    const QString path = QString::fromStdString(device->slavePath());
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "COM " + path + " selected");
+}
+
+} // namespace

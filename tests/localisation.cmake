@@ -1,0 +1,1 @@
+mt_add_test(test_localisation SOURCES unit/test_localisation.cpp LIBS mtgui Qt6::Test)

@@ -1,0 +1,1 @@
+mt_add_test(test_records SOURCES unit/test_records.cpp LIBS mtcore)

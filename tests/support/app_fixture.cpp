@@ -1,0 +1,65 @@
+#include "support/app_fixture.h"
+
+#include "platform/localisation.h"
+#include "platform/seriallink.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+QApplication &TestApp()
+{
+    static int argc = 1;
+    static char name[] = "modbus-tool-test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+bool WaitUntil(const std::function<bool()> &pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void AppFixture::SetUp()
+{
+    TestApp();
+    dialogs = std::make_shared<ScriptedDialogs>();
+    Dialogs::setProvider(dialogs);
+    Localisation::instance().setLanguage(1);
+    CreateApplicationForms();
+}
+
+void AppFixture::TearDown()
+{
+    DestroyApplicationForms();
+    if (device)
+        device->stop();
+    device.reset();
+    Dialogs::setProvider(nullptr);
+}
+
+void AppFixture::ConnectSimulator(sim::Profile profile)
+{
+    device = std::make_unique<sim::Simulator>(profile);
+    ASSERT_TRUE(device->start());
+    dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
+    MainForm->Button3Click();
+    ASSERT_TRUE(MainForm->ApdComPort1->isOpen());
+}

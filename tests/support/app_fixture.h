@@ -1,0 +1,33 @@
+// Shared set-up of the window tests: the real forms on the offscreen platform,
+// dialogs answered by a script, and a simulated device on a pseudo-terminal.
+#pragma once
+
+#include "app/Forms.h"
+#include "app/Main.h"
+#include "platform/dialogs.h"
+#include "sim/simulator.h"
+
+#include <QApplication>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+QApplication &TestApp();
+
+// Runs the event loop until `pred` holds or the time is up.
+bool WaitUntil(const std::function<bool()> &pred, int timeoutMs);
+// Runs the event loop for `ms`.
+void Pump(int ms);
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts a simulator with the profile and connects the main window's port to it.
+    void ConnectSimulator(sim::Profile profile = sim::Profile());
+
+    TMainForm *Main() const { return MainForm; }
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<sim::Simulator> device;
+};
