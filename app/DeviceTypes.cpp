@@ -119,6 +119,8 @@ std::vector<DeviceTypeRow> DefaultDeviceTypeTable()
         if (r.code == DeviceTurbidity)
             r.button13HiddenFromFirmware = 300;
     }
+    AddWriteChangesRows(rows);
+    AddFittingRows(rows);
     return rows;
 }
 

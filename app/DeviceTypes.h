@@ -68,6 +68,10 @@ struct DeviceTypeRow {
     std::function<void()> saveSettings;          // Save<Dev>Settings
     std::function<void()> loadSettings;          // Load<Dev>Settings
     std::function<void()> readToggle;            // the measuring page's read button
+    // --- write-changes sequencer and settings files (filled by their rows file) ---
+
+    // --- fitting workbench and coefficient sequencer (filled by their rows file) ---
+
     // Overrides where the texts depend on the device's own pages.
     std::function<QString(int window)> monitorTitle;
     std::function<QString(int button)> dataButtonCaption;
@@ -75,6 +79,9 @@ struct DeviceTypeRow {
 
 // The sixteen types with their static facts.
 std::vector<DeviceTypeRow> DefaultDeviceTypeTable();
+// Rows' data kept beside the features that use them.
+void AddWriteChangesRows(std::vector<DeviceTypeRow> &rows);
+void AddFittingRows(std::vector<DeviceTypeRow> &rows);
 
 class DeviceTypeTable {
 public:

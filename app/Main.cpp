@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/DevicePages.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "platform/dialogs.h"
@@ -107,6 +108,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     ToolVersion = "1.50";
     TempPath = QDir::tempPath();
+
+    CreateDevicePages(this);
+    CreateFittingPage(this);
 }
 
 TMainForm::~TMainForm()

@@ -149,6 +149,10 @@ public:
     // Test seam: sees each answer as it is handed to its decoder.
     std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;
 
+    // --- device pages, handler families, write-changes sequencer, log, settings files ---
+
+    // --- fitting workbench and coefficient sequencer ---
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
