@@ -24,8 +24,34 @@ Profile generic()
     return p;
 }
 
+// Identification block of each device type; register maps come with each device.
+template <uint16_t Type, uint16_t Firmware>
+Profile identification()
+{
+    Profile p = generic();
+    p.deviceType = Type;
+    p.firmware = Firmware;
+    return p;
+}
+
 const ProfileRow kProfiles[] = {
     {"generic", generic},
+    {"lf", identification<101, 310>},
+    {"qjoil", identification<102, 310>},
+    {"ph", identification<103, 310>},
+    {"o2", identification<104, 310>},
+    {"ise", identification<105, 310>},
+    {"redox", identification<106, 310>},
+    {"voltage", identification<107, 310>},
+    {"mbcan", identification<108, 310>},
+    {"turbidity", identification<109, 310>},
+    {"stromout", identification<110, 310>},
+    {"strom", identification<111, 310>},
+    {"puls", identification<112, 310>},
+    {"relais", identification<113, 310>},
+    {"rohoel", identification<114, 310>},
+    {"qjoil2", identification<115, 310>},
+    {"turbidity2", identification<116, 310>},
 };
 
 } // namespace

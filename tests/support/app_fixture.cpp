@@ -1,10 +1,12 @@
 #include "support/app_fixture.h"
 
+#include "app/core/transport.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 QApplication &TestApp()
@@ -12,7 +14,12 @@ QApplication &TestApp()
     static int argc = 1;
     static char name[] = "modbus-tool-test";
     static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
+    static QApplication *app = [] {
+        // Settings (the language choice) stay private to this test process.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 
@@ -43,6 +50,9 @@ void AppFixture::SetUp()
     dialogs = std::make_shared<ScriptedDialogs>();
     Dialogs::setProvider(dialogs);
     Localisation::instance().setLanguage(1);
+    CurrentSlaveId = 1;
+    CommandBlock = TCommandBlock();
+    CommandBlock.SlaveId = 1;
     CreateApplicationForms();
 }
 
@@ -53,6 +63,13 @@ void AppFixture::TearDown()
         device->stop();
     device.reset();
     Dialogs::setProvider(nullptr);
+}
+
+void AppFixture::Identify()
+{
+    PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
+    CommandBlock.SlaveId = CurrentSlaveId;
+    MainForm->CmdTimerTimer();
 }
 
 void AppFixture::ConnectSimulator(sim::Profile profile)

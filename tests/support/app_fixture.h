@@ -27,6 +27,9 @@ protected:
     // Starts a simulator with the profile and connects the main window's port to it.
     void ConnectSimulator(sim::Profile profile = sim::Profile());
 
+    // Reads the identification block of the device at CurrentSlaveId, as "Start" does after a hit.
+    void Identify();
+
     TMainForm *Main() const { return MainForm; }
     std::shared_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<sim::Simulator> device;

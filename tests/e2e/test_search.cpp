@@ -1,0 +1,327 @@
+// Search, identification, the device tree and the slave address, against a simulated device.
+#include "support/app_fixture.h"
+
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "platform/seriallink.h"
+#include "protocols/TestProtokoll.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class SearchTest : public AppFixture {
+protected:
+    QStringList children(QTreeWidgetItem *node)
+    {
+        QStringList out;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            out << node->child(i)->text(0);
+        return out;
+    }
+    QWidget *current() { return Main()->PageControl1->currentWidget(); }
+};
+
+TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
+{
+    sim::Profile p = sim::profileByName("lf");
+    p.slaveId = 5;
+    ConnectSimulator(p);
+    QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
+    TestProtokoll->Button5->setEnabled(true);
+
+    Main()->Button5Click();
+    EXPECT_EQ(Main()->Button5->text(), "Stop");
+    EXPECT_FALSE(TestProtokoll->Button5->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 6000));
+
+    EXPECT_EQ(CurrentSlaveId, 5);
+    EXPECT_EQ(Main()->Button5->text(), "Start");
+    EXPECT_FALSE(Main()->IDSearchTimer->isActive());
+    bool named = false;
+    for (const QList<QVariant> &args : status)
+        named |= args.at(0).toString() == "Modbus Sensor with address 5 found";
+    EXPECT_TRUE(named);
+    ASSERT_EQ(dialogs->count("question"), 1);
+    for (const ScriptedDialogs::Entry &e : dialogs->asked)
+        if (e.kind == "question")
+            EXPECT_EQ(e.text, "Modbus Sensor found,  Read Konfiguration?");
+
+    EXPECT_EQ(Main()->DeviceType, 101);
+    EXPECT_EQ(Main()->Edit1->text(), "Conductivity");
+    EXPECT_EQ(Main()->Edit2->text(), "3.10");
+    EXPECT_EQ(Main()->Edit3->text(), "123");
+    EXPECT_EQ(Main()->Edit4->text(), "5");
+    EXPECT_EQ(Main()->Edit5->text(), "9600");
+    EXPECT_EQ(Main()->Edit6->text(), "5.3.2021");
+    EXPECT_EQ(current(), Main()->TabSheet2);
+    ASSERT_NE(Main()->DeviceNode, nullptr);
+    EXPECT_EQ(Main()->DeviceNode->text(0), "Conductivity");
+    EXPECT_EQ(children(Main()->DeviceNode), QStringList({"Info", "Parameter", "Measuring"}));
+    ASSERT_NE(Main()->DataNode, nullptr);
+    EXPECT_EQ(children(Main()->DataNode), QStringList({"Data"}));
+    EXPECT_TRUE(Main()->Configuration1->menuAction()->isVisible());
+
+    // The probes went to 1..5 in turn and then the identification to 5.
+    std::vector<uint8_t> probed;
+    for (const sim::Request &r : device->requests())
+        if (r.address == 2 && r.countOrValue == 1)
+            probed.push_back(r.slave);
+    EXPECT_EQ(probed, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(SearchTest, CancelAtTheQuestionKnowsTheDeviceByAddressOnly)
+{
+    sim::Profile p = sim::profileByName("ph");
+    p.slaveId = 2;
+    ConnectSimulator(p);
+    dialogs->questionAnswers.push_back(false);
+    Main()->Button5Click();
+    ASSERT_TRUE(WaitUntil([&] { return dialogs->count("question") == 1; }, 3000));
+    Pump(400);
+    EXPECT_EQ(CurrentSlaveId, 2);
+    EXPECT_EQ(Main()->DeviceNode, nullptr);
+    EXPECT_TRUE(Main()->Edit1->text().isEmpty());
+}
+
+TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
+{
+    struct Case {
+        const char *profile;
+        uint16_t firmware, serial;
+        uint8_t baudCode;
+        const char *name, *firmwareText, *serialText, *baudText;
+        QStringList nodes;
+        bool dataRoot, configMenu;
+    };
+    const QStringList ipm = {"Info", "Parameter", "Measuring"};
+    const QStringList ipcm = {"Info", "Parameter", "Calibration", "Measuring"};
+    const Case cases[] = {
+        {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm, true, true},
+        {"qjoil", 99, 7, 1, "Quenor Oil in water", "0.99", "7", "19200", ipcm, true, true},
+        {"ph", 1050, 1, 2, "Ostrel pH", "10.50", "1", "57600", ipcm, true, true},
+        {"o2", 310, 2, 3, "Ostrel O2", "3.10", "2", "unknown", ipcm, true, true},
+        {"ise", 310, 3, 0, "Ostrel ISE", "3.10", "3", "9600", ipcm, true, true},
+        {"redox", 310, 4, 0, "Ostrel Redox", "3.10", "4", "9600", ipcm, true, true},
+        {"voltage", 310, 5, 0, "Ostrel Voltage In", "3.10", "5", "9600", ipcm, true, true},
+        {"mbcan", 310, 6, 0, "Ostrel Modbus-CAN", "3.10", "6", "9600", {"Info", "Parameter"}, false, false},
+        {"turbidity", 310, 123, 0, "Quenor Turbidity", "3.10", "70123", "9600", ipm, true, true},
+        {"stromout", 225, 8, 0, "Ostrel Current Out", "2.25 (Variant 2)", "8", "9600",
+         {"Info", "Parameter", "Calibration"}, false, true},
+        {"strom", 310, 9, 0, "Ostrel Current In", "3.10", "9", "9600", ipcm, true, true},
+        {"puls", 310, 10, 0, "Ostrel Pulse Input", "3.10", "10", "9600", ipm, true, true},
+        {"relais", 310, 11, 0, "Ostrel Relay", "3.10", "11", "9600", {"Info", "Parameter"}, false, false},
+        {"rohoel", 310, 12, 0, "Quenor Crude oil", "3.10", "12", "9600", ipcm, true, true},
+        {"qjoil2", 310, 13, 0, "Quenor+ Oil in water", "3.10", "13", "9600",
+         {"Info", "Parameter", "Calibration", "Measuring", "Wiper"}, true, true},
+        {"turbidity2", 310, 123, 0, "Quenor+ Turbidity", "3.10", "70123", "9600",
+         {"Info", "Parameter", "Measuring", "Wiper"}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        sim::Profile p = sim::profileByName(c.profile);
+        p.firmware = c.firmware;
+        p.serial = c.serial;
+        p.baudCode = c.baudCode;
+        if (device)
+            device->stop();
+        ConnectSimulator(p);
+        Main()->Button5Click();   // a new search forgets the previous device
+        Main()->Button5Click();   // and stopping it at once leaves the port to us
+        Main()->Configuration1->menuAction()->setVisible(false);
+        Main()->Edit1->clear();
+        Identify();
+        ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 2000));
+        EXPECT_EQ(Main()->DeviceType, int(p.deviceType));
+        EXPECT_EQ(Main()->Edit1->text(), c.name);
+        EXPECT_EQ(Main()->Edit2->text(), c.firmwareText);
+        EXPECT_EQ(Main()->Edit3->text(), c.serialText);
+        EXPECT_EQ(Main()->Edit5->text(), c.baudText);
+        ASSERT_NE(Main()->DeviceNode, nullptr);
+        EXPECT_EQ(Main()->DeviceNode->text(0), c.name);
+        EXPECT_EQ(children(Main()->DeviceNode), c.nodes);
+        EXPECT_EQ(Main()->DataNode != nullptr, c.dataRoot);
+        EXPECT_EQ(Main()->Configuration1->menuAction()->isVisible(), c.configMenu);
+        // Roots: "Serial Communication", the device and, where it has one, "Data Processing".
+        EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), c.dataRoot ? 3 : 2);
+    }
+}
+
+TEST_F(SearchTest, UnknownTypeGetsNoNodes)
+{
+    sim::Profile p = sim::profileByName("generic");
+    p.deviceType = 42;
+    ConnectSimulator(p);
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceType == 42; }, 2000));
+    EXPECT_EQ(Main()->DeviceNode, nullptr);
+    EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
+    EXPECT_FALSE(Main()->Configuration1->menuAction()->isVisible());
+}
+
+TEST_F(SearchTest, SearchTimingAndStop)
+{
+    sim::Profile p = sim::profileByName("generic");
+    p.slaveId = 200;
+    ConnectSimulator(p);
+    QElapsedTimer clock;
+    clock.start();
+    Main()->Button5Click();
+    qint64 at12 = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const sim::Request &r : device->requests())
+                if (r.slave == 12) {
+                    at12 = clock.elapsed();
+                    return true;
+                }
+            return false;
+        },
+        7000));
+    // 9 probes at 500 ms, then 250 ms: the probe to 12 leaves 5250 ms after "Start".
+    EXPECT_NEAR(double(at12), 5250.0, 200.0);
+
+    Main()->Button5Click();   // "Stop"
+    EXPECT_EQ(Main()->Button5->text(), "Start");
+    EXPECT_FALSE(Main()->IDSearchTimer->isActive());
+    EXPECT_EQ(Tag(Main()->IDSearchTimer), 0);
+    const size_t sent = device->requests().size();
+    Pump(600);
+    EXPECT_EQ(device->requests().size(), sent);
+
+    // The next "Start" begins at address 1 again.
+    device->clearRequests();
+    Main()->Button5Click();
+    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 1000));
+    EXPECT_EQ(device->requests().at(0).slave, 1);
+    Main()->Button5Click();
+}
+
+TEST_F(SearchTest, NoDeviceUpTo230SaysSo)
+{
+    sim::Profile p = sim::profileByName("generic");
+    p.slaveId = 231;
+    ConnectSimulator(p);
+    // Start near the end of the range: the rule is the same for every address.
+    Main()->Button5->setText("Stop");
+    SetTag(Main()->IDSearchTimer, 227);
+    Main()->IdSearchStopped = 0;
+    Main()->IDSearchTimer->start();
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs->messages().isEmpty(); }, 3000));
+    EXPECT_EQ(dialogs->messages(), QStringList({"No Modbus Sensor was found !!!"}));
+    EXPECT_EQ(device->requests().back().slave, 230);
+    EXPECT_FALSE(Main()->IDSearchTimer->isActive());
+    EXPECT_EQ(Main()->Button5->text(), "Start");
+    EXPECT_EQ(Tag(Main()->IDSearchTimer), 0);
+}
+
+TEST_F(SearchTest, StartWithThePortClosedAsksForAPortThenSearches)
+{
+    device = std::make_unique<sim::Simulator>(sim::profileByName("generic"));
+    ASSERT_TRUE(device->start());
+    dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
+    Main()->Button5Click();
+    EXPECT_TRUE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->Button5->text(), "Stop");
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 3000));
+    EXPECT_EQ(Main()->Edit1->text(), "Conductivity");
+}
+
+TEST_F(SearchTest, ChangingTheSlaveAddress)
+{
+    ConnectSimulator(sim::profileByName("ph"));
+    for (const char *bad : {"0", "231", "abc"}) {
+        dialogs->inputAnswers.push_back(QString(bad));
+        Main()->Button2Click();
+    }
+    EXPECT_EQ(dialogs->messages(), QStringList({"Input Error!", "Input Error!", "Input Error!"}));
+    dialogs->inputAnswers.push_back(QString("1"));   // the current address: nothing to do
+    Main()->Button2Click();
+    Pump(200);
+    EXPECT_TRUE(device->requests().empty());
+
+    dialogs->inputAnswers.push_back(QString("7"));
+    Main()->Button2Click();
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }, 2000));
+    const sim::Request change = device->requests().at(0);
+    EXPECT_EQ(change.slave, 1);
+    EXPECT_EQ(change.function, 6);
+    EXPECT_EQ(change.address, 3);
+    EXPECT_EQ(change.countOrValue, 7);
+    EXPECT_EQ(CurrentSlaveId, 7);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Modbus ID changed to 7");
+
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit4->text() == "7"; }, 2000));
+    EXPECT_EQ(device->requests().back().slave, 7);
+
+    Main()->Button4Click();
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 1; }, 2000));
+    const sim::Request reset = device->requests().back();
+    EXPECT_EQ(reset.slave, 0);
+    EXPECT_EQ(reset.function, 6);
+    EXPECT_EQ(reset.address, 3);
+    EXPECT_EQ(reset.countOrValue, 1);
+    EXPECT_EQ(CurrentSlaveId, 1);
+    EXPECT_EQ(CommandBlock.SlaveId, 1);
+    EXPECT_EQ(Main()->Edit4->text(), "1");
+}
+
+TEST_F(SearchTest, TreeClicksOpenPagesOnlyOnLabelsAndNotDuringATransfer)
+{
+    ConnectSimulator(sim::profileByName("turbidity"));
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }, 2000));
+    Main()->show();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+
+    QTreeWidgetItem *data = Main()->DataNode->child(0);
+    const QRect label = Main()->TreeView1->visualItemRect(data);
+    Main()->TreeView1MouseDown(Qt::LeftButton, label.topLeft() + QPoint(3, 3));
+    EXPECT_EQ(current(), Main()->TabSheet5);
+    // The data page buttons of the turbidity sensor: temperature only below firmware 300.
+    EXPECT_EQ(Main()->Button12->text(), "Turbidity");
+    EXPECT_FALSE(Main()->Button13->isVisibleTo(Main()->TabSheet5));
+    EXPECT_EQ(Main()->Button14->text(), "TSS");
+
+    QTreeWidgetItem *modbus = Main()->RootNode->child(0);
+    const QRect m = Main()->TreeView1->visualItemRect(modbus);
+    Main()->TreeView1MouseDown(Qt::LeftButton, QPoint(m.left() + 300, m.center().y()));   // right of the label
+    EXPECT_EQ(current(), Main()->TabSheet5);
+    SetTag(Main()->ApdProtocol1, 1);
+    Main()->TreeView1MouseDown(Qt::LeftButton, m.topLeft() + QPoint(3, 3));
+    EXPECT_EQ(current(), Main()->TabSheet5);
+    SetTag(Main()->ApdProtocol1, 0);
+    Main()->TreeView1MouseDown(Qt::RightButton, m.topLeft() + QPoint(3, 3));
+    EXPECT_EQ(current(), Main()->TabSheet1);
+
+    // The info child opens the info page; the selected node is red.
+    QTreeWidgetItem *info = Main()->DeviceNode->child(0);
+    Main()->TreeNodeClicked(info);
+    EXPECT_EQ(current(), Main()->TabSheet2);
+    EXPECT_EQ(info->foreground(0).color(), QColor(Qt::red));
+    EXPECT_NE(modbus->foreground(0).color(), QColor(Qt::red));
+}
+
+TEST_F(SearchTest, StartTwiceRemovesNothingTheSecondTime)
+{
+    ConnectSimulator(sim::profileByName("relais"));
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }, 2000));
+    Main()->Button5Click();
+    EXPECT_EQ(Main()->DeviceNode, nullptr);
+    EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 1);
+    Main()->Button5Click();
+    Main()->Button5Click();
+    EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 1);
+    Main()->Button5Click();
+}
+
+} // namespace
