@@ -71,6 +71,31 @@ struct DeviceTypeRow {
     // --- write-changes sequencer and settings files (filled by their rows file) ---
 
     // --- fitting workbench and coefficient sequencer (filled by their rows file) ---
+    // Fitting page set-up of the type (TabSheet6Show).
+    struct FittingSetup {
+        QString keyCaption = "IDS_139";       // key column: raw value
+        QString valueCaption = "IDS_85";      // value column: reference
+        QString leftAxis = "IDS_79";
+        QString bottomAxis = "IDS_128";
+        bool measureHidden = false;           // no live value to capture
+        bool average = false;                 // captured values pass the 45-sample average
+        bool levelPanel = false;              // signal-level panel Panel50 shown
+        bool logarithm = false;               // fit against log10 of the references
+        bool conductivity = false;            // reference cells "value   temperature"
+    } fittingSetup;
+    // What "apply coefficients" fills and the coefficient sequencer writes.
+    struct CoefficientWrite {
+        QString question;                     // key or fixed text; empty: nothing to apply
+        QStringList edits;                    // A0..A5 (channel 1 of two-channel modules)
+        QStringList edits2;                   // channel 2; empty for one-channel types
+        uint16_t firstRegister = 20;          // A0 of channel 1; A(i) at +2i
+        uint16_t firstRegister2 = 36;         // A0 of channel 2
+        uint8_t function = 16;
+        bool readBack = false;                // configuration read 2 s after the run
+        // Conductivity: A0..A3 of the coefficient set of RangeMountingType,
+        // written by the button itself 500 ms apart (registers 36 + 16 k).
+        bool rangeSets = false;
+    } coefficientWrite;
 
     // Overrides where the texts depend on the device's own pages.
     std::function<QString(int window)> monitorTitle;

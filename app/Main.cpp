@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
+#include "platform/ymodem.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -70,16 +71,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildSerialPage();
     buildInfoPage();
     buildDataPage();
-    TabSheet28 = new QWidget;
-    AddPage(TabSheet28, "TabSheet28", "Firmware");
+    buildFirmwarePage();
     buildTimers();
 
     QApplication::setApplicationName("Modbus Tool");
     StartDirectory = QDir::currentPath();
 
-    ApdProtocol1 = new QObject(this);
-    ApdProtocol1->setObjectName("ApdProtocol1");
-    SetTag(ApdProtocol1, 0);
     LanguageFilePath = QFileInfo(QCoreApplication::applicationFilePath()).dir().filePath(
         QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + T("IDS_183"));
 
@@ -91,9 +88,16 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         if (now)
             now->setForeground(0, QColor(Qt::red));
     });
+    m_previousPage = TabSheet1;
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl1->currentWidget() == TabSheet5)
+        QWidget *now = PageControl1->currentWidget();
+        if (m_previousPage == TabSheet28 && now != TabSheet28)
+            TabSheet28Hide();
+        m_previousPage = now;
+        if (now == TabSheet5)
             TabSheet5Show();
+        if (now == TabSheet28)
+            TabSheet28Show();
     });
 
     RootNode = new QTreeWidgetItem(TreeView1, QStringList(T("IDS_4")));

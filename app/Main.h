@@ -23,7 +23,10 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ProtocolStatus;
 class SerialLink;
+class TerminalWidget;
+class YmodemSender;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -98,7 +101,32 @@ public:
 
     // --- serial port and transport ---
     SerialLink *ApdComPort1;
-    QObject *ApdProtocol1;   // the firmware file transfer; Tag 1 while it runs
+
+    // --- "Firmware" page ---
+    YmodemSender *ApdProtocol1;   // the firmware file transfer; Tag 1 while it runs
+    ProtocolStatus *ApdProtocolStatus1;
+    TerminalWidget *AdTerminal1;
+    QPushButton *Button99;     // "Select Firmware..."
+    QPushButton *Button100;    // "Clear"
+    QPushButton *Button101;    // "Start Update..."
+    QPushButton *Button_x1;    // "Download (1)"
+    QPushButton *Button_x3;    // "Execute (3)"
+    QPushButton *Button_xa;    // "(a - Abort)"
+    QMenu *Tools1;
+    QAction *FirmwareUpdate1;
+    QAction *Action1;          // Ctrl+U
+    void TabSheet28Show();
+    void TabSheet28Hide();
+    void EnterBootLoader();
+    void Button99Click();
+    void Button100Click();
+    void Button101Click();
+    void Button_x1Click();
+    void Button_x3Click();
+    void Button_xaClick();
+    void ApdProtocol1ProtocolFinish();
+    void Action1Execute();
+    void FirmwareUpdate1Click();
     void CmdTimerTimer();
     void FlushPortBuffers();
     void ApdComPort1TriggerAvail(qint64 count);
@@ -152,6 +180,15 @@ public:
     // --- device pages, handler families, write-changes sequencer, log, settings files ---
 
     // --- fitting workbench and coefficient sequencer ---
+    class TFittingPage *FittingPage = nullptr;   // the "Fitting" page TabSheet6 and its handlers
+    // A live value for the selected point of the fitting table (the live
+    // decoders call it while "Measure" is ticked).
+    void CaptureFittingValue(float value);
+    // Empties the point table, the coefficient listing and the chart.
+    void ResetFittingPage();
+    void Button15Click();      // "apply coefficients"
+    void KoeffTimerTimer();    // coefficient sequencer, one write per 400 ms tick
+    void TabTimerTimer();      // switches to the fitting page when its Tag is 6
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -163,6 +200,9 @@ private:
     void buildSerialPage();
     void buildInfoPage();
     void buildDataPage();
+    void buildFirmwarePage();
+    void sendBootKey(char key);
+    QWidget *m_previousPage = nullptr;
     void selectLanguage(int index);
     void setDataButtons();
     bool m_shown = false;

@@ -4,6 +4,7 @@
 #include "app/Tags.h"
 #include "database/core/records.h"
 #include "platform/localisation.h"
+#include "platform/ymodem.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -4,6 +4,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "platform/seriallink.h"
+#include "platform/ymodem.h"
 #include "protocols/TestProtokoll.h"
 
 #include <QElapsedTimer>
@@ -50,9 +51,11 @@ TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
         named |= args.at(0).toString() == "Modbus Sensor with address 5 found";
     EXPECT_TRUE(named);
     ASSERT_EQ(dialogs->count("question"), 1);
-    for (const ScriptedDialogs::Entry &e : dialogs->asked)
-        if (e.kind == "question")
+    for (const ScriptedDialogs::Entry &e : dialogs->asked) {
+        if (e.kind == "question") {
             EXPECT_EQ(e.text, "Modbus Sensor found,  Read Konfiguration?");
+        }
+    }
 
     EXPECT_EQ(Main()->DeviceType, 101);
     EXPECT_EQ(Main()->Edit1->text(), "Conductivity");
