@@ -219,7 +219,8 @@ TEST_F(SearchTest, NoDeviceUpTo230SaysSo)
     Main()->IDSearchTimer->start();
     ASSERT_TRUE(WaitUntil([&] { return !dialogs->messages().isEmpty(); }, 3000));
     EXPECT_EQ(dialogs->messages(), QStringList({"No Modbus Sensor was found !!!"}));
-    EXPECT_EQ(device->requests().back().slave, 230);
+    // The message comes in the tick that sends the probe to 230, right after it.
+    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty() && device->requests().back().slave == 230; }, 1000));
     EXPECT_FALSE(Main()->IDSearchTimer->isActive());
     EXPECT_EQ(Main()->Button5->text(), "Start");
     EXPECT_EQ(Tag(Main()->IDSearchTimer), 0);
