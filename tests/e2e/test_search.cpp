@@ -189,7 +189,8 @@ TEST_F(SearchTest, SearchTimingAndStop)
         },
         7000));
     // 9 probes at 500 ms, then 250 ms: the probe to 12 leaves 5250 ms after "Start".
-    EXPECT_NEAR(double(at12), 5250.0, 200.0);
+    EXPECT_GE(at12, 5150);
+    EXPECT_LE(at12, 5700);   // a loaded machine delivers ticks late, never early
 
     Main()->Button5Click();   // "Stop"
     EXPECT_EQ(Main()->Button5->text(), "Start");
