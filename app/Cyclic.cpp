@@ -62,11 +62,26 @@ void openMonitor(TMainForm *main, TMonitorForm *form, int window)
 {
     if (!form)
         return;
-    if (const DeviceTypeRow *row = main->DeviceTable.find(main->DeviceType)) {
-        const QString title = row->monitorTitle ? row->monitorTitle(window) : TextOf(row->monitorTitles[window]);
-        if (!title.isEmpty())
-            form->SetTitle(title);
+    QString title;
+    auto text = [main](const char *name) {
+        if (auto *combo = main->findChild<QComboBox *>(name))
+            return combo->currentText();
+        if (auto *label = main->findChild<QLabel *>(name))
+            return label->text();
+        return QString();
+    };
+    if (main->DeviceType == DeviceLf) {
+        // The quantities assigned to the sensor's outputs, with their units.
+        const char *combos[3] = {"ComboBox2", "ComboBox3", "ComboBox4"};
+        const char *units[3] = {"Label21", "Label22", "Label23"};
+        title = text(combos[window]) + " [" + text(units[window]) + "]";
+    } else if (main->DeviceType == DeviceO2 && window == 0) {
+        title = T("IDS_70") + text("Label74") + "]";
+    } else if (const DeviceTypeRow *row = main->DeviceTable.find(main->DeviceType)) {
+        title = row->monitorTitle ? row->monitorTitle(window) : TextOf(row->monitorTitles[window]);
     }
+    if (!title.isEmpty())
+        form->SetTitle(title);
     form->show();
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -110,6 +111,13 @@ TEST_F(CyclicTest, MonitorWindowsTitlesPointsAndClosing)
     Main()->DeviceType = 114;
     Main()->Button13Click();   // no title for this window: it keeps the last one
     EXPECT_EQ(Form2->Title(), "Temperature [°C]");
+
+    // The oxygen module names its unit from its own page.
+    auto *unit = new QLabel("mg/l", Main());
+    unit->setObjectName("Label74");
+    Main()->DeviceType = 104;
+    Main()->Button12Click();
+    EXPECT_EQ(Form1->Title(), "O2 [mg/l]");
 }
 
 } // namespace
