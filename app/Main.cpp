@@ -404,8 +404,8 @@ void TMainForm::Button3Click()
     }
     if (Tag(Button5) == 1) {
         SetTag(Button5, 0);
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
         Button5->setText(T("IDS_53"));
+        RemoveDeviceNodes();
         IDSearchTimer->start();
         IdSearchStopped = 0;
         SetTag(IDSearchTimer, 1);

@@ -34,8 +34,11 @@ void TMainForm::Button5Click()
         SetTag(options, 0);
     Configuration1->menuAction()->setVisible(false);
     for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107"})
-        if (auto *edit = findChild<QLineEdit *>(name))
-            edit->setStyleSheet(QString());
+        if (auto *edit = findChild<QLineEdit *>(name)) {
+            QPalette p = edit->palette();
+            p.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+            edit->setPalette(p);
+        }
 
     ResetProductionRecords();
 

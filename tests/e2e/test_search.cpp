@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -237,6 +238,25 @@ TEST_F(SearchTest, StartWithThePortClosedAsksForAPortThenSearches)
     EXPECT_EQ(Main()->Button5->text(), "Stop");
     ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 3000));
     EXPECT_EQ(Main()->Edit1->text(), "Conductivity");
+}
+
+TEST_F(SearchTest, ClickingStartAndStopTogglesOnceEachTime)
+{
+    sim::Profile p = sim::profileByName("generic");
+    p.slaveId = 200;
+    device = std::make_unique<sim::Simulator>(p);
+    ASSERT_TRUE(device->start());
+    dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
+    Main()->show();
+    QTest::mouseClick(Main()->Button5, Qt::LeftButton);
+    EXPECT_EQ(Main()->Button5->text(), "Stop");
+    EXPECT_TRUE(Main()->IDSearchTimer->isActive());
+    QTest::mouseClick(Main()->Button5, Qt::LeftButton);
+    EXPECT_EQ(Main()->Button5->text(), "Start");
+    EXPECT_FALSE(Main()->IDSearchTimer->isActive());
+    QTest::mouseClick(Main()->Button5, Qt::LeftButton);
+    EXPECT_EQ(Main()->Button5->text(), "Stop");
+    EXPECT_EQ(dialogs->count("port"), 1);
 }
 
 TEST_F(SearchTest, ChangingTheSlaveAddress)
