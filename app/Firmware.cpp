@@ -103,14 +103,7 @@ void TMainForm::TabSheet28Show()
 void TMainForm::TabSheet28Hide()
 {
     AdTerminal1->setActive(false);
-    ApdComPort1->close();
-    switch (ComboBox14->currentIndex()) {
-    case 0: ApdComPort1->setBaudRate(9600); break;
-    case 1: ApdComPort1->setBaudRate(19200); break;
-    case 2: ApdComPort1->setBaudRate(57600); break;
-    default: break;
-    }
-    ApdComPort1->open();
+    ComboBox14Change();   // reopens the port at the PC baud rate
 }
 
 void TMainForm::EnterBootLoader()
