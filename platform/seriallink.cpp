@@ -91,7 +91,10 @@ qint64 SerialLink::read(uint8_t *data, qint64 max)
 {
     if (!m_port->isOpen() || max <= 0)
         return 0;
-    return m_port->read(reinterpret_cast<char *>(data), max);
+    const qint64 n = m_port->read(reinterpret_cast<char *>(data), max);
+    if (n > 0)
+        m_readDuringNotify += n;
+    return n;
 }
 
 void SerialLink::notifyAvailable()
@@ -99,10 +102,12 @@ void SerialLink::notifyAvailable()
     if (!m_port->isOpen())
         return;
     const qint64 before = m_port->bytesAvailable();
+    m_readDuringNotify = 0;
     emit dataAvailable(before);
     // QSerialPort does not signal bytes that arrive while a readyRead handler
-    // runs (a handler may wait with the event loop running). Look once more.
+    // runs (a handler may wait with the event loop running). When bytes are
+    // waiting that the handler has not seen, look once more.
     const qint64 after = bytesAvailable();
-    if (after > 0 && after != before)
+    if (after > 0 && (m_readDuringNotify > 0 || after != before))
         QMetaObject::invokeMethod(this, &SerialLink::notifyAvailable, Qt::QueuedConnection);
 }

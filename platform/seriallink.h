@@ -46,4 +46,5 @@ private:
     QString m_portName;
     int m_baud = 9600;
     bool m_rs485 = false;
+    qint64 m_readDuringNotify = 0;
 };

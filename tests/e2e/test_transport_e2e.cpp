@@ -4,6 +4,7 @@
 #include "app/core/transport.h"
 #include "platform/seriallink.h"
 #include "platform/terminal.h"
+#include "platform/wait.h"
 
 #include <QComboBox>
 #include <QTabWidget>
@@ -159,6 +160,22 @@ TEST_F(TransportTest, FirmwarePageLeavesTheBytesAlone)
     EXPECT_TRUE(seen.empty());
     // The terminal took them ("e" is the low byte of the type 101).
     EXPECT_TRUE(Main()->AdTerminal1->toPlainText().contains('e'));
+}
+
+TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
+{
+    // A decoder that sends the next request and then waits, as the sequencers do:
+    // the answer comes in during the wait and must not be lost.
+    int calls = 0;
+    Main()->DeviceTable.find(DevicePh)->receive = [&](uint8_t) {
+        if (++calls == 1) {
+            sendRead(RequestPhConfig, 20, 4);
+            BusyWait(300);
+        }
+    };
+    sendRead(RequestPhConfig, 20, 4);
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2; }, 2000));
+    EXPECT_EQ(device->requests().size(), 2u);
 }
 
 TEST_F(TransportTest, ClosedPortShowsTheMessageOncePerSend)

@@ -1,7 +1,11 @@
 // Start-up and shut-down of the main window.
 #include "support/app_fixture.h"
 
+#include "platform/portchooser.h"
 #include "platform/seriallink.h"
+#include "platform/wait.h"
+
+#include <QElapsedTimer>
 
 #include <QStatusBar>
 #include <QTabBar>
@@ -72,6 +76,26 @@ TEST_F(MainWindowTest, ChosenPortIsNamedInTheStatusBar)
     ConnectSimulator();
     const QString path = QString::fromStdString(device->slavePath());
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "COM " + path + " selected");
+}
+
+TEST_F(MainWindowTest, PortChooserTakesATypedPath)
+{
+    PortChooser chooser;
+    chooser.setLabels("Select Port", "The configured serial port is not valid.", "Please choose another port.");
+    chooser.setPortName("/dev/pts/77");
+    EXPECT_EQ(chooser.windowTitle(), "Select Port");
+    EXPECT_EQ(chooser.portName(), "/dev/pts/77");
+}
+
+TEST_F(MainWindowTest, BusyWaitKeepsProcessingEvents)
+{
+    bool fired = false;
+    QTimer::singleShot(50, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    BusyWait(200);
+    EXPECT_TRUE(fired);
+    EXPECT_GE(clock.elapsed(), 199);
 }
 
 } // namespace
