@@ -55,6 +55,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     TreeView1 = new QTreeWidget;
     TreeView1->setObjectName("TreeView1");
     TreeView1->setHeaderHidden(true);
+    QPalette treePalette = TreeView1->palette();
+    treePalette.setColor(QPalette::HighlightedText, Qt::red);   // the selected node is drawn red
+    TreeView1->setPalette(treePalette);
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName("PageControl1");
     PageControl1->tabBar()->hide();
