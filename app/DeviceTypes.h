@@ -69,6 +69,34 @@ struct DeviceTypeRow {
     std::function<void()> loadSettings;          // Load<Dev>Settings
     std::function<void()> readToggle;            // the measuring page's read button
     // --- write-changes sequencer and settings files (filled by their rows file) ---
+    // One step of the write-changes run: on the tick whose counter equals
+    // `number` the named write handler runs when one of `marks` carries a
+    // change mark (no marks: it always runs).
+    struct WriteStep {
+        int number = 0;
+        QStringList marks;
+        QString handler;              // a page write handler by name ("Button6Click")
+        int writesBelowFirmware = 0;  // non-zero: writes only below this firmware
+        bool end = false;             // the run ends after this step
+        int endBelowFirmware = 0;     // non-zero: also ends here below this firmware
+        int endFromFirmware = 0;      // non-zero: also ends here from this firmware on
+        bool endsRun(int firmware) const
+        {
+            return end || (endBelowFirmware && firmware < endBelowFirmware)
+                || (endFromFirmware && firmware >= endFromFirmware);
+        }
+    };
+    // "module": 250 ms pause, then texts and read-back; "sensor": texts, then
+    // the read-back 2000 ms after the end.
+    enum class WriteEnd { None, Module, Sensor };
+    std::vector<WriteStep> writeSteps;
+    WriteEnd writeEnd = WriteEnd::None;
+    // Header line of the measurement log: keys ("IDS_96"), fixed texts, and
+    // "@Name" for the text of a control of the main window.
+    QStringList logHeader;
+    // Save<Dev>Settings / Load<Dev>Settings on an open settings file.
+    std::function<void(class QIODevice &)> saveSettingsFile;
+    std::function<void(class QIODevice &)> loadSettingsFile;
 
     // --- fitting workbench and coefficient sequencer (filled by their rows file) ---
     // Fitting page set-up of the type (TabSheet6Show).

@@ -429,11 +429,6 @@ void TMainForm::ComboBox14Change()
 
 // ---------------------------------------------------------------- life cycle
 
-void TMainForm::Button91Click()
-{
-    LogStream.close();
-}
-
 void TMainForm::FormClose()
 {
     Button91Click();

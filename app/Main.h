@@ -178,6 +178,44 @@ public:
     std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;
 
     // --- device pages, handler families, write-changes sequencer, log, settings files ---
+    class TLfPages *LfPages = nullptr;   // "Opt_LF", "Mess_LF" and the conductivity production fields
+    // Scratch of the live decoders: the values of the answer being decoded.
+    float LiveValues[5] = {};
+    // Write handlers by name, registered by the device pages; the write-changes
+    // run calls them. A handler returns false when its text was no number.
+    std::vector<std::pair<QString, std::function<bool()>>> PageHandlers;
+    void RegisterPageHandler(const QString &name, std::function<bool()> handler);
+    std::function<bool()> PageHandler(const QString &name) const;
+    // Live values for the fitting workbench; it ignores them unless "Measure" is ticked.
+    std::function<void(float value)> CaptureFittingValueHook;
+    // Empties the fitting page (points, listing, charts) when the conductivity range changes.
+    std::function<void()> ClearFittingChartsHook;
+
+    void KonfigTimerTimer();
+    bool KonfigTimerBusy = false;   // a write handler of the run is still running
+
+    // Measurement log on the "Daten" page.
+    QObject *SaveDialog1 = nullptr;            // Tag 1 while logging
+    QWidget *DataLoggerStatusPanel = nullptr;
+    QLabel *DataLoggerLabel = nullptr;
+    QPushButton *Button91 = nullptr;           // "Stop"
+    class QCheckBox *CheckBox1 = nullptr;      // "save (csv format)"
+    QComboBox *ComboBox5 = nullptr;            // interval
+    void CheckBox1Click();
+    void ComboBox5Change();
+    // Appends one row (date and time, then each value and ";") while logging is on.
+    void MeasurementLogRow(const QStringList &values);
+    QString MeasurementLogHeader() const;
+
+    // Settings files of the "Configuration" menu.
+    QAction *Load1 = nullptr;
+    QAction *Save1 = nullptr;
+    void Load1Click();
+    void Save1Click();
+
+    QMenu *Module1 = nullptr;   // the invisible "Module" menu
+
+    void CreateDeviceFamilies();
 
     // --- fitting workbench and coefficient sequencer ---
     class TFittingPage *FittingPage = nullptr;   // the "Fitting" page TabSheet6 and its handlers

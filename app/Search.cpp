@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
 
 void TMainForm::Button5Click()
 {
@@ -43,11 +42,7 @@ void TMainForm::Button5Click()
     ResetProductionRecords();
 
     // The fitting point table keeps one empty row.
-    if (auto *points = findChild<QTableWidget *>("ValueListEditor1")) {
-        points->setRowCount(1);
-        for (int c = 0; c < points->columnCount(); ++c)
-            points->setItem(0, c, new QTableWidgetItem(QString()));
-    }
+    ResetFittingPage();
 
     if (!ApdComPort1->isOpen()) {
         SetTag(Button5, 1);

@@ -1,5 +1,7 @@
 #include "protocols/TestProtokoll.h"
 
+#include "protocols/SettingsValues.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,4 +18,9 @@ TTestProtokoll::TTestProtokoll(QWidget *parent) : QDialog(parent)
     Button7->setEnabled(false);
     layout->addWidget(Button5);
     layout->addWidget(Button7);
+
+    // The settings files are read once the window exists; the main window
+    // (MaxToleranz, head-test grids) was created before it.
+    LoadVellixIni(this);
+    LoadQuenorIni();
 }

@@ -1,6 +1,7 @@
 // Device profiles: one row per simulated device. A row names the device and
 // fills a Profile; device families add their register maps as further rows.
 #include "sim/simulator.h"
+#include "sim/profile_lf.h"
 
 #include <stdexcept>
 
@@ -36,7 +37,7 @@ Profile identification()
 
 const ProfileRow kProfiles[] = {
     {"generic", generic},
-    {"lf", identification<101, 310>},
+    {"lf", LfProfile},
     {"qjoil", identification<102, 310>},
     {"ph", identification<103, 310>},
     {"o2", identification<104, 310>},

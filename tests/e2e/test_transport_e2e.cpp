@@ -23,6 +23,11 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        // Only the transport is under test here: no device decoder takes part.
+        for (DeviceTypeRow &row : Main()->DeviceTable.rows()) {
+            row.receive = nullptr;
+            row.readConfigStep = nullptr;
+        }
         ConnectSimulator();
         Main()->DispatchObserver = [this](uint8_t code, const uint8_t *rx, int n) {
             seen.push_back({code, n, std::vector<uint8_t>(rx, rx + n)});

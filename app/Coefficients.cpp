@@ -1,0 +1,213 @@
+// "apply coefficients" of the fitting page and the coefficient sequencer that
+// writes A0..A5 of the connected device, one float per 400 ms tick.
+#include "app/Main.h"
+
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "database/core/records.h"
+#include "devices/conductivity/Fitting.h"
+#include "devices/conductivity/core/fitting_workbench.h"
+#include "devices/conductivity/core/number_text.h"
+#include "platform/dialogs.h"
+#include "platform/localisation.h"
+#include "platform/wait.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStatusBar>
+
+namespace {
+
+QChar DecimalPoint()
+{
+    const QString dp = QLocale().decimalPoint();
+    return dp.isEmpty() ? QChar(u'.') : dp.front();
+}
+
+QString NotANumber(const QString &text)
+{
+    return NotANumberMessage(text.trimmed());
+}
+
+// Channel under calibration of the two-channel modules (the Tag of "Kanal").
+int CalibratedChannel(const TMainForm *main)
+{
+    return Tag(main->findChild<QObject *>("Kanal"));
+}
+
+// The coefficient edits of the connected type for the channel under
+// calibration; empty when the type has none or no channel is chosen.
+QStringList CoefficientEdits(const TMainForm *main, const DeviceTypeRow &row)
+{
+    const DeviceTypeRow::CoefficientWrite &cw = row.coefficientWrite;
+    if (cw.edits2.isEmpty())
+        return cw.edits;
+    switch (CalibratedChannel(main)) {
+    case 1: return cw.edits;
+    case 2: return cw.edits2;
+    default: return {};
+    }
+}
+
+// The edits by name, or an empty list (with a message) when one is missing.
+QList<QLineEdit *> FindEdits(TMainForm *main, const QStringList &names)
+{
+    QList<QLineEdit *> edits;
+    for (const QString &name : names) {
+        auto *edit = main->findChild<QLineEdit *>(name);
+        if (!edit) {
+            Dialogs::message("The coefficient field " + name + " of this device is not available: nothing written.",
+                             QString(), main);
+            return {};
+        }
+        edits << edit;
+    }
+    return edits;
+}
+
+const char *const ChannelMissing =
+    "No channel chosen for the calibration: press \"Calibrate\" of input/output 1 or 2 first. Nothing written.";
+
+} // namespace
+
+void TMainForm::CaptureFittingValue(float value)
+{
+    if (FittingPage)
+        FittingPage->CaptureFittingValue(value);
+}
+
+void TMainForm::ResetFittingPage()
+{
+    if (FittingPage)
+        FittingPage->ResetFittingPage();
+}
+
+void TMainForm::TabTimerTimer()
+{
+    if (FittingPage)
+        FittingPage->TabTimerTimer();
+    else
+        TabTimer->stop();
+}
+
+void TMainForm::Button15Click()
+{
+    StopCyclicReading();
+    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    if (!row || row->coefficientWrite.question.isEmpty())
+        return;
+    const DeviceTypeRow::CoefficientWrite &cw = row->coefficientWrite;
+
+    // Coefficients of a failed fit (or of none) are zeros: never write them.
+    if (!FittingPage || !FittingPage->FitValid()) {
+        Dialogs::message("No valid fit: fit the points with an order button first. Nothing written.", QString(),
+                         this);
+        return;
+    }
+
+    if (cw.rangeSets) {
+        // Conductivity: A0..A3 of the coefficient set of the range and mounting.
+        const int set = LfRecord.RangeMountingType;
+        if (set < 0 || set > 3) {
+            Dialogs::message("Unknown range/mounting type " + QString::number(set) + ": nothing written.", QString(),
+                             this);
+            return;
+        }
+        const QList<QLineEdit *> edits = FindEdits(this, cw.edits);
+        if (edits.isEmpty())
+            return;
+        if (!Dialogs::question(TextOf(cw.question), QString(), this))
+            return;
+        const int base = 16 * set;
+        for (int k = 0; k < 4; ++k)
+            edits[k]->setText(fitbench::FormatExponent(FitCoefficients[size_t(k)], 7, 2, DecimalPoint()));
+        if (FirmwareVersion > 299) {
+            static const char *const status[4] = {"Initialisiere Koeffizient A0", "Initialisiere Koeffizienten A1",
+                                                  "Initialisiere Koeffizienten A2",
+                                                  "Initialisiere Koeffizienten A3"};
+            for (int k = 0; k < 4; ++k) {
+                const std::optional<double> value = fitbench::ParseNumber(edits[k]->text());
+                if (!value) {
+                    Dialogs::message(NotANumber(edits[k]->text()), QString(), this);
+                    return;
+                }
+                PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, uint16_t(base + 36 + 2 * k), float(*value));
+                CmdTimerTimer();
+                statusBar()->showMessage(status[k]);
+                BusyWait(500);
+            }
+        }
+        SetTag(KonfigTimer, 22);
+        KonfigTimer->start();
+        statusBar()->showMessage(T("IDS_87"));
+        return;
+    }
+
+    if (!cw.edits2.isEmpty() && CalibratedChannel(this) != 1 && CalibratedChannel(this) != 2) {
+        Dialogs::message(ChannelMissing, QString(), this);
+        return;
+    }
+    const QList<QLineEdit *> edits = FindEdits(this, CoefficientEdits(this, *row));
+    if (edits.isEmpty())
+        return;
+    if (!Dialogs::question(TextOf(cw.question), QString(), this))
+        return;
+    for (int i = 0; i < edits.size() && i < 6; ++i)
+        edits[i]->setText(fitbench::FormatExponent(FitCoefficients[size_t(i)], 7, 2, DecimalPoint()));
+    SetTag(KoeffTimer, 0);
+    KoeffTimer->start();
+    // Filling the edits marked them; what is written is no pending change.
+    if (row->clearChangeMarks)
+        row->clearChangeMarks();
+}
+
+void TMainForm::KoeffTimerTimer()
+{
+    if (ReadTimer->isActive())
+        ReadTimer->stop();
+    const int step = Tag(KoeffTimer) + 1;
+    SetTag(KoeffTimer, step);
+
+    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    if (step >= 7) {
+        KoeffTimer->stop();
+        statusBar()->showMessage(T("IDS_95"));
+        for (int code : {int(DeviceQjOil), int(DevicePh), int(DeviceRedox), int(DeviceIse), int(DeviceStrom)})
+            if (const DeviceTypeRow *r = DeviceTable.find(code); r && r->clearChangeMarks)
+                r->clearChangeMarks();
+        if (row && row->coefficientWrite.readBack) {
+            QElapsedTimer since;
+            since.start();
+            statusBar()->showMessage(T("IDS_116"));
+            BusyWait(int(2000 - since.elapsed()));
+            if (row->readConfigStep)
+                row->readConfigStep();
+        }
+        return;
+    }
+
+    if (!row || row->coefficientWrite.edits.isEmpty())
+        return;
+    const DeviceTypeRow::CoefficientWrite &cw = row->coefficientWrite;
+    const QStringList names = CoefficientEdits(this, *row);
+    if (names.size() < step) {
+        KoeffTimer->stop();
+        Dialogs::message(ChannelMissing, QString(), this);
+        return;
+    }
+    auto *edit = findChild<QLineEdit *>(names[step - 1]);
+    const std::optional<double> value = edit ? fitbench::ParseNumber(edit->text()) : std::nullopt;
+    if (!value) {
+        // Half a coefficient set in the device is worse than none: stop here.
+        KoeffTimer->stop();
+        Dialogs::message(edit ? NotANumber(edit->text())
+                              : "The coefficient field " + names[step - 1] + " of this device is not available.",
+                         QString(), this);
+        return;
+    }
+    const uint16_t base = (!cw.edits2.isEmpty() && CalibratedChannel(this) == 2) ? cw.firstRegister2 : cw.firstRegister;
+    PrepareFloatWrite(CommandBlock, cw.function, CurrentSlaveId, uint16_t(base + 2 * (step - 1)), float(*value));
+    CmdTimerTimer();
+    statusBar()->showMessage(T("IDS_94") + QString::number(step));
+}

@@ -1,0 +1,392 @@
+#include "app/PageFamilies.h"
+
+#include "app/Main.h"
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "devices/conductivity/core/number_text.h"
+#include "platform/dialogs.h"
+#include "platform/localisation.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QIODevice>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- change marks
+
+namespace {
+
+void setFontColour(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, colour);
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    w->setPalette(p);
+}
+
+QWidget *control(const TMainForm *main, const QString &name)
+{
+    return main->findChild<QWidget *>(name);
+}
+
+void showStatus(TMainForm *main, const QString &keyOrText)
+{
+    main->statusBar()->showMessage(TextOf(keyOrText));
+}
+
+} // namespace
+
+void MarkEdit(QWidget *edit)
+{
+    if (!edit)
+        return;
+    setFontColour(edit, Qt::red);
+    SetTag(edit, 1);
+}
+
+void MarkRadio(QWidget *clicked, QWidget *partner)
+{
+    if (clicked) {
+        setFontColour(clicked, Qt::red);
+        SetTag(clicked, 1);
+    }
+    if (partner)
+        partner->setPalette(QPalette());
+}
+
+void MarkPanel(QWidget *panel)
+{
+    if (!panel)
+        return;
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, Qt::red);
+    panel->setPalette(p);
+    panel->setAutoFillBackground(true);
+    SetTag(panel, 1);
+}
+
+void ClearMark(QWidget *w)
+{
+    if (!w)
+        return;
+    w->setPalette(QPalette());
+    SetTag(w, 0);
+}
+
+bool ShowsMark(const QWidget *w)
+{
+    if (!w)
+        return false;
+    const QPalette &p = w->palette();
+    const QColor red(Qt::red);
+    return p.color(QPalette::Text) == red || p.color(QPalette::WindowText) == red
+        || (w->autoFillBackground() && p.color(QPalette::Window) == red);
+}
+
+void ClearChangeMarks(TMainForm *main, const QStringList &controls)
+{
+    for (const QString &name : controls)
+        ClearMark(control(main, name));
+}
+
+bool AnyMarked(const TMainForm *main, const QStringList &controls)
+{
+    for (const QString &name : controls)
+        if (Tag(control(main, name)) == 1)
+            return true;
+    return false;
+}
+
+void FillEdit(QLineEdit *edit, const QString &text)
+{
+    if (!edit)
+        return;
+    if (edit->text() == text)
+        Q_EMIT edit->textChanged(text);
+    else
+        edit->setText(text);
+}
+
+// ---------------------------------------------------------------- write buttons
+
+WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
+{
+    auto *edit = main->findChild<QLineEdit *>(m.edit);
+    if (!edit)
+        return WriteOutcome::Refused;
+    std::optional<float> value = ParseSingle(edit->text());
+    if (!value) {
+        if (!m.fallback) {
+            Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
+            return WriteOutcome::NotANumber;
+        }
+        value = m.fallback;
+    }
+    if (m.upperLimit && *value > *m.upperLimit) {
+        value = m.upperLimit;
+        edit->setText(QString::number(double(*value)));
+    }
+    PrepareFloatWrite(CommandBlock, m.function, CurrentSlaveId, m.reg, *value);
+    main->CmdTimerTimer();
+    showStatus(main, m.status);
+    return WriteOutcome::Sent;
+}
+
+WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
+{
+    const ValueRule &r = m.rule;
+    uint16_t value = 0;
+    switch (r.kind) {
+    case ValueRule::RadioOnOff: {
+        auto *on = main->findChild<QAbstractButton *>(m.source);
+        value = on && on->isChecked() ? 1 : 0;
+        break;
+    }
+    case ValueRule::RadioChoice: {
+        bool found = false;
+        for (int i = 0; i < r.radios.size() && i < int(r.radioValues.size()); ++i) {
+            auto *radio = main->findChild<QAbstractButton *>(r.radios[i]);
+            if (radio && radio->isChecked()) {
+                value = r.radioValues[size_t(i)];
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return WriteOutcome::Refused;
+        break;
+    }
+    case ValueRule::ComboIndex: {
+        auto *combo = main->findChild<QComboBox *>(m.source);
+        const int index = combo ? combo->currentIndex() : -1;
+        if (index < r.min || index > r.max)
+            return WriteOutcome::Refused;
+        value = uint16_t(index);
+        break;
+    }
+    case ValueRule::Integer: {
+        auto *edit = main->findChild<QLineEdit *>(m.source);
+        if (!edit)
+            return WriteOutcome::Refused;
+        std::optional<long long> v = ParseInteger(edit->text());
+        if (!v) {
+            if (!r.fallback) {
+                Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
+                return WriteOutcome::NotANumber;
+            }
+            v = (long long)(*r.fallback);
+        }
+        if (*v < r.min || *v > r.max) {
+            if (!r.clamp)
+                return WriteOutcome::Refused;
+            v = std::clamp(*v, r.min, r.max);
+        }
+        value = uint16_t(*v);
+        break;
+    }
+    case ValueRule::Scaled: {
+        auto *edit = main->findChild<QLineEdit *>(m.source);
+        if (!edit)
+            return WriteOutcome::Refused;
+        std::optional<float> v = ParseSingle(edit->text());
+        if (!v) {
+            if (!r.fallback) {
+                Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
+                return WriteOutcome::NotANumber;
+            }
+            v = float(*r.fallback);
+        }
+        const double x = *v;
+        if (x < r.low || (r.highIncluded ? x > r.high : x >= r.high))
+            return WriteOutcome::Refused;
+        value = ScaledRegisterValue(*v, r.offset, r.factor);
+        break;
+    }
+    }
+    PrepareSingleWrite(CommandBlock, m.function, m.reg, value);
+    if (m.toConnectedSlave)
+        CommandBlock.SlaveId = CurrentSlaveId;
+    main->CmdTimerTimer();
+    showStatus(main, m.status);
+    return WriteOutcome::Sent;
+}
+
+// ---------------------------------------------------------------- write changes
+
+void StartWriteChanges(TMainForm *main, int startValue)
+{
+    main->ReadTimer->stop();
+    SetTag(main->KonfigTimer, startValue);
+    main->KonfigTimer->start();
+}
+
+void WriteChangesButton(TMainForm *main, int startValue)
+{
+    if (!Dialogs::question(T("IDS_146"), QString(), main))
+        return;
+    StartWriteChanges(main, startValue);
+    showStatus(main, "IDS_87");
+}
+
+void TMainForm::RegisterPageHandler(const QString &name, std::function<bool()> handler)
+{
+    for (auto &entry : PageHandlers)
+        if (entry.first == name) {
+            entry.second = std::move(handler);
+            return;
+        }
+    PageHandlers.emplace_back(name, std::move(handler));
+}
+
+std::function<bool()> TMainForm::PageHandler(const QString &name) const
+{
+    for (const auto &entry : PageHandlers)
+        if (entry.first == name)
+            return entry.second;
+    return {};
+}
+
+// ---------------------------------------------------------------- reading
+
+void ReadToggle(TMainForm *main, QWidget *pageButton)
+{
+    const bool start = Tag(pageButton) == 0;
+    TMainForm::SetReadButtonState(pageButton, start);
+    TMainForm::SetReadButtonState(main->SpeedButton2, start);
+    if (start)
+        main->ReadTimer->start();
+    else
+        main->ReadTimer->stop();
+}
+
+void ProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle)
+{
+    Q_UNUSED(main);
+    const bool start = Tag(button) == 0;
+    SetTag(button, start ? 1 : 0);
+    button->setText(T(start ? "IDS_53" : "IDS_69"));
+    if (pageToggle)
+        pageToggle();
+}
+
+void ProductionPageHidden(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton)
+{
+    TMainForm::SetReadButtonState(pageToggle, false);
+    TMainForm::SetReadButtonState(main->SpeedButton2, false);
+    main->ReadTimer->stop();
+    if (productionButton) {
+        productionButton->setText(T("IDS_69"));
+        SetTag(productionButton, 0);
+    }
+}
+
+// ---------------------------------------------------------------- settings-file lines
+
+void WriteSettingsLine(QIODevice &out, const QString &text)
+{
+    out.write(text.toLatin1() + "\r\n");
+}
+
+bool ReadSettingsLine(QIODevice &in, QString &line)
+{
+    if (in.atEnd())
+        return false;
+    QByteArray raw = in.readLine();
+    if (raw.isEmpty() && in.atEnd())
+        return false;
+    while (raw.endsWith('\n') || raw.endsWith('\r'))
+        raw.chop(1);
+    // The original read into a 255-byte buffer.
+    line = QString::fromLatin1(raw.left(254));
+    return true;
+}
+
+std::optional<QString> SettingsValue(const QString &line, const QString &key)
+{
+    if (!line.contains(key))
+        return std::nullopt;
+    return line.mid(key.size() + 1);
+}
+
+// ---------------------------------------------------------------- page show, module menu
+
+namespace {
+
+enum class ShowEffect { ReadTimerOff, OpenFitting, Nothing };
+
+struct PageShowMember {
+    const char *page;
+    ShowEffect effect;
+};
+
+// Production pages stop the reading; a calibration page moves on to the fitting page.
+const PageShowMember kPageShow[] = {
+    {"TabSheet29", ShowEffect::ReadTimerOff},
+    {"TabSheet7", ShowEffect::ReadTimerOff},
+    {"TabSheet30", ShowEffect::ReadTimerOff},
+    {"TabSheet27", ShowEffect::OpenFitting},
+    {"TabSheet12", ShowEffect::Nothing},
+};
+
+const char *const kModuleItems[][2] = {
+    {"Vellix1", "Vellix"},
+    {"QuenorOil1", "Quenor Oil"},
+    {"QuenorTurbidity1", "Quenor Turbidity"},
+    {"OstrelpH1", "Ostrel pH"},
+    {"OstrelO21", "Ostrel O2"},
+    {"OstrelISE1", "Ostrel ISE"},
+    {"OstrelRedox1", "Ostrel Redox"},
+    {"OstrelStromIn1", "Ostrel StromIn"},
+    {"OstrelMBCAN1", "Ostrel MBCAN"},
+    {"QuenorCrudeoil1", "Quenor Crude oil"},
+    {"OstrelStromOut1", "Ostrel StromOut"},
+    {"OstrelRelais1", "Ostrel Relais"},
+    {"OstrelDigitalIn1", "Ostrel DigitalIn"},
+    {"OstrelVoltageIn1", "Ostrel VoltageIn"},
+};
+
+} // namespace
+
+void InstallPageFamilies(TMainForm *main)
+{
+    QObject::connect(main->KonfigTimer, &QTimer::timeout, main, &TMainForm::KonfigTimerTimer);
+
+    QObject::connect(main->PageControl1, &QTabWidget::currentChanged, main, [main] {
+        const QWidget *page = main->PageControl1->currentWidget();
+        if (!page)
+            return;
+        for (const PageShowMember &m : kPageShow) {
+            if (page->objectName() != QLatin1String(m.page))
+                continue;
+            switch (m.effect) {
+            case ShowEffect::ReadTimerOff:
+                main->ReadTimer->stop();
+                break;
+            case ShowEffect::OpenFitting:
+                SetTag(main->TabTimer, 6);
+                main->TabTimer->start();
+                break;
+            case ShowEffect::Nothing:
+                break;
+            }
+        }
+    });
+
+    // Kept as the original had it: hidden, and its items do nothing.
+    main->Module1 = main->menuBar()->addMenu("Module");
+    main->Module1->setObjectName("Module1");
+    main->Module1->menuAction()->setVisible(false);
+    for (const auto &item : kModuleItems) {
+        QAction *a = main->Module1->addAction(item[1]);
+        a->setObjectName(item[0]);
+    }
+}

@@ -1,0 +1,127 @@
+// The handler families every device page is built from: "write" buttons that
+// send one setting at once, change marks, "write changes", the read toggle,
+// page-show handlers and the settings-file line conventions. A device page
+// describes its members as data and calls these.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QIODevice;
+class QLineEdit;
+class QWidget;
+class TMainForm;
+
+// ---- change marks: red font (or red panel behind a combo) and Tag 1 ----
+void MarkEdit(QWidget *edit);
+// The clicked radio of a pair is marked; its partner's font goes back, its Tag stays.
+void MarkRadio(QWidget *clicked, QWidget *partner);
+void MarkPanel(QWidget *panel);
+void ClearMark(QWidget *control);
+// Shows the red mark (font or panel); the Tag says whether the run writes it.
+bool ShowsMark(const QWidget *control);
+// Clear<Dev>ChangeMarks: every named control of the main window back to unmarked.
+void ClearChangeMarks(TMainForm *main, const QStringList &controls);
+// True when one of the named controls has Tag 1 (a radio pair counts when either has).
+bool AnyMarked(const TMainForm *main, const QStringList &controls);
+// Sets an edit's text so that its change handler runs, also when the text is
+// already the same (filling a page marks what it fills).
+void FillEdit(QLineEdit *edit, const QString &text);
+
+// ---- "write" buttons ----
+// A float setting written as one single in two registers (function 16 or 0x60).
+struct FloatSetting {
+    QString edit;
+    uint8_t function = 16;
+    uint16_t reg = 0;
+    QString status;                  // key ("IDS_19") or fixed text
+    std::optional<float> fallback;   // sent when the text is no number; none: nothing is sent
+    std::optional<float> upperLimit; // larger values are sent as the limit and shown so
+};
+
+// How a 16-bit register setting gets its value.
+struct ValueRule {
+    enum Kind {
+        RadioOnOff,    // 1 when the "on" radio (`source`) is checked, else 0
+        RadioChoice,   // the value of the checked radio of `radios`; none checked: nothing sent
+        ComboIndex,    // the combo's item index within min..max, else nothing sent
+        Integer,       // whole number within min..max; outside: nothing sent or clamped
+        Scaled,        // trunc((v + offset) * factor) for low <= v <= high (or < high)
+    };
+    Kind kind = RadioOnOff;
+    QStringList radios;
+    std::vector<uint16_t> radioValues;
+    long long min = 0, max = 0;
+    bool clamp = false;
+    std::optional<double> fallback;  // Integer and Scaled: value of a text that is no number
+    float offset = 0, factor = 1;
+    double low = 0, high = 0;
+    bool highIncluded = true;
+};
+
+struct RegisterSetting {
+    QString source;                  // edit, combo or "on" radio
+    ValueRule rule;
+    uint8_t function = 6;            // 6 or 0x60
+    uint16_t reg = 0;
+    QString status;
+    bool toConnectedSlave = false;   // the frame goes to CurrentSlaveId, not to the last address used
+};
+
+enum class WriteOutcome {
+    Sent,
+    Refused,      // outside the accepted range: nothing sent, status unchanged
+    NotANumber,   // the message was shown, nothing sent
+};
+
+WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &member);
+WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &member);
+// A handler's result for the write-changes run: false only when the text was no number.
+inline bool Completed(WriteOutcome o) { return o != WriteOutcome::NotANumber; }
+
+// ---- write-changes run ----
+// Start values of the run (the first tick runs the step after it).
+namespace WriteChangesStart {
+constexpr int All = 0;
+constexpr int LfSensorAssignment = 7;       // conductivity: only the assignment write
+constexpr int PreCalibration1 = 20;         // module pre-coefficients, channel 1
+constexpr int Coefficients = 22;            // conductivity coefficients written by their starter
+constexpr int PreCalibration2 = 26;
+constexpr int LfTemperatureCoefficients = 99;
+} // namespace WriteChangesStart
+// Cyclic reading off, the run from `startValue`.
+void StartWriteChanges(TMainForm *main, int startValue);
+// A "write changes" button: asks first, then starts the run.
+void WriteChangesButton(TMainForm *main, int startValue);
+
+// ---- reading ----
+// A measuring page's "read" button: starts or stops cyclic reading; the data
+// page's read button shows the same state.
+void ReadToggle(TMainForm *main, QWidget *pageButton);
+// A production page's read/stop button, which drives its page's toggle.
+void ProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle);
+// Leaving a production page stops its reading.
+void ProductionPageHidden(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton);
+
+// ---- settings-file lines (8-bit text, CR LF) ----
+void WriteSettingsLine(QIODevice &out, const QString &text);
+// The next line without its line end; a line longer than 254 characters is cut.
+// False at the end of the file.
+bool ReadSettingsLine(QIODevice &in, QString &line);
+// The value of `key` found anywhere in the line: the rest of the line from the
+// column after the key and one blank, counted from the line's start.
+std::optional<QString> SettingsValue(const QString &line, const QString &key);
+
+// Page-show handlers, the "Module" menu and the write-changes timer.
+void InstallPageFamilies(TMainForm *main);
+
+// Set-up of the shared parts of the main window (log controls on the data
+// page, "Load"/"Save" in the "Configuration" menu).
+void CreateMeasurementLog(TMainForm *main);
+void CreateSettingsFileMenu(TMainForm *main);

@@ -1,0 +1,558 @@
+#include "devices/conductivity/Main_lf.h"
+
+#include "app/Main.h"
+#include "app/PageFamilies.h"
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "devices/conductivity/core/lf_values.h"
+#include "platform/dialogs.h"
+#include "platform/localisation.h"
+#include "platform/wait.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIODevice>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+void caption(QObject *control, const QString &name, const QString &en, const QString &de)
+{
+    Localisation::instance().addCaption(control, "TMainForm." + name, "text", en, de);
+}
+
+template <class W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QPushButton *button(const char *name, const QString &en, const QString &de)
+{
+    auto *b = named(new QPushButton(en), name);
+    caption(b, name, en, de);
+    return b;
+}
+
+QLabel *label(const char *name, const QString &en, const QString &de)
+{
+    auto *l = named(new QLabel(en), name);
+    caption(l, name, en, de);
+    return l;
+}
+
+QRadioButton *radio(const char *name, const QString &en, const QString &de)
+{
+    auto *r = named(new QRadioButton(en), name);
+    caption(r, name, en, de);
+    return r;
+}
+
+QLineEdit *edit(const char *name)
+{
+    return named(new QLineEdit, name);
+}
+
+QComboBox *baudCombo(const char *name)
+{
+    auto *c = named(new QComboBox, name);
+    c->addItems({"9600", "19200", "57600"});
+    c->setCurrentIndex(0);
+    return c;
+}
+
+// Members of the float and register write families on these pages.
+const FloatSetting kTemperature{"Edit7", 16, LfRegister::ReferenceTemperature, "IDS_19", 25.0f, {}};
+const FloatSetting kFactor{"Edit8", 16, LfRegister::TemperatureFactor, "IDS_20", 0.02f, {}};
+const FloatSetting kTemperatureA0{"Edit104", 16, 36, "IDS_22", {}, {}};
+const FloatSetting kTemperatureA1{"Edit105", 16, 38, "IDS_23", {}, {}};
+const FloatSetting kCoefficient[4] = {
+    {"Edit113", 0x60, LfRegister::Coefficients + 0, "IDS_6", {}, {}},
+    {"Edit114", 0x60, LfRegister::Coefficients + 2, "IDS_7", {}, {}},
+    {"Edit115", 0x60, LfRegister::Coefficients + 4, "IDS_8", {}, {}},
+    {"Edit116", 0x60, LfRegister::Coefficients + 6, "IDS_9", {}, {}},
+};
+
+RegisterSetting termination()
+{
+    RegisterSetting s;
+    s.source = "RadioButton1";
+    s.rule.kind = ValueRule::RadioOnOff;
+    s.reg = LfRegister::Termination;
+    s.status = "IDS_0";
+    return s;
+}
+
+RegisterSetting range()
+{
+    RegisterSetting s;
+    s.rule.kind = ValueRule::RadioChoice;
+    s.rule.radios = {"RadioButton3", "RadioButton4", "RadioButton51", "RadioButton52"};
+    s.rule.radioValues = {0, 1, 2, 3};
+    s.reg = LfRegister::RangeMounting;
+    s.status = "IDS_17";
+    return s;
+}
+
+// TDS and chloride: the factor x 100, rounded by adding 0.005 first.
+RegisterSetting factor(const char *edit, uint16_t reg, double high, const char *status)
+{
+    RegisterSetting s;
+    s.source = edit;
+    s.rule.kind = ValueRule::Scaled;
+    s.rule.offset = 0.005f;
+    s.rule.factor = 100.0f;
+    s.rule.low = 0;
+    s.rule.high = high;
+    s.rule.fallback = 0.0;
+    s.reg = reg;
+    s.status = status;
+    return s;
+}
+
+RegisterSetting baudRate(const char *combo)
+{
+    RegisterSetting s;
+    s.source = combo;
+    s.rule.kind = ValueRule::ComboIndex;
+    s.rule.min = 0;
+    s.rule.max = 2;
+    s.reg = LfRegister::BaudRate;
+    s.status = "IDS_160";
+    s.toConnectedSlave = true;
+    return s;
+}
+
+} // namespace
+
+TLfPages::TLfPages(TMainForm *main) : QObject(main), m_main(main)
+{
+    setObjectName("LfPages");
+    buildOptionsPage();
+    buildMeasuringPage();
+    buildProductionFields();
+    bindRow();
+}
+
+void TLfPages::buildOptionsPage()
+{
+    TabSheet3 = new QWidget;
+    auto *grid = new QGridLayout(TabSheet3);
+
+    auto *rangeBox = new QGroupBox;
+    rangeBox->setObjectName("LfRangeGroup");
+    auto *rangeGrid = new QGridLayout(rangeBox);
+    Label343 = label("Label343", "submersible", "Tauch");
+    Label344 = label("Label344", "flow-through", "Durchfluss");
+    RadioButton3 = radio("RadioButton3", QString::fromUtf8("40 - 3000 µS"), QString::fromUtf8("40 - 3000 µS"));
+    RadioButton4 = radio("RadioButton4", "0 - 120 mS", "0 - 120 mS");
+    RadioButton51 = radio("RadioButton51", QString::fromUtf8("40 - 3000 µS"), QString::fromUtf8("40 - 3000 µS"));
+    RadioButton52 = radio("RadioButton52", "0 - 120 mS", "0 - 120 mS");
+    auto *ranges = new QButtonGroup(rangeBox);
+    for (QRadioButton *r : {RadioButton3, RadioButton4, RadioButton51, RadioButton52})
+        ranges->addButton(r);
+    Button7 = button("Button7", "write range", "Messbereich schreiben");
+    rangeGrid->addWidget(Label343, 0, 0);
+    rangeGrid->addWidget(Label344, 0, 1);
+    rangeGrid->addWidget(RadioButton3, 1, 0);
+    rangeGrid->addWidget(RadioButton51, 1, 1);
+    rangeGrid->addWidget(RadioButton4, 2, 0);
+    rangeGrid->addWidget(RadioButton52, 2, 1);
+    rangeGrid->addWidget(Button7, 3, 0);
+
+    auto *terminationBox = new QGroupBox("RS485 Termination");
+    terminationBox->setObjectName("LfTerminationGroup");
+    Localisation::instance().addCaption(terminationBox, "TMainForm.LfTerminationGroup", "title",
+                                        "RS485 Termination", "RS485 Abschluss");
+    auto *terminationGrid = new QGridLayout(terminationBox);
+    RadioButton1 = radio("RadioButton1", "on", "ein");
+    RadioButton2 = radio("RadioButton2", "off", "aus");
+    auto *pair = new QButtonGroup(terminationBox);
+    pair->addButton(RadioButton1);
+    pair->addButton(RadioButton2);
+    Button6 = button("Button6", "write", "schreiben");
+    terminationGrid->addWidget(RadioButton1, 0, 0);
+    terminationGrid->addWidget(RadioButton2, 1, 0);
+    terminationGrid->addWidget(Button6, 0, 1);
+
+    auto *correctionBox = new QGroupBox("Temperature Correction");
+    correctionBox->setObjectName("LfCorrectionGroup");
+    Localisation::instance().addCaption(correctionBox, "TMainForm.LfCorrectionGroup", "title",
+                                        "Temperature Correction", "Temperaturkorrektur");
+    auto *correctionGrid = new QGridLayout(correctionBox);
+    Edit7 = edit("Edit7");
+    Edit8 = edit("Edit8");
+    Button8 = button("Button8", "write", "schreiben");
+    Button9 = button("Button9", "write", "schreiben");
+    correctionGrid->addWidget(label("LfTemperatureLabel", "Temperature", "Temperatur"), 0, 0);
+    correctionGrid->addWidget(Edit7, 0, 1);
+    correctionGrid->addWidget(Button8, 0, 2);
+    correctionGrid->addWidget(label("LfFactorLabel", "Factor", "Faktor"), 1, 0);
+    correctionGrid->addWidget(Edit8, 1, 1);
+    correctionGrid->addWidget(Button9, 1, 2);
+
+    auto *factorGrid = new QGridLayout;
+    Edit9 = edit("Edit9");
+    Button10 = button("Button10", "write", "schreiben");
+    factorGrid->addWidget(label("LfTdsLabel", "TDS", "TDS"), 0, 0);
+    factorGrid->addWidget(label("LfTdsFactorLabel", "Factor", "Faktor"), 0, 1);
+    factorGrid->addWidget(Edit9, 0, 2);
+    factorGrid->addWidget(Button10, 0, 3);
+    Edit217 = edit("Edit217");
+    Label374 = label("Label374", "Chlorid", "Chlorid");
+    Label375 = label("Label375", "Factor", "Faktor");
+    Button285 = button("Button285", "write", "schreiben");
+    factorGrid->addWidget(Label374, 1, 0);
+    factorGrid->addWidget(Label375, 1, 1);
+    factorGrid->addWidget(Edit217, 1, 2);
+    factorGrid->addWidget(Button285, 1, 3);
+
+    auto *baudGrid = new QGridLayout;
+    Label307 = label("Label307", "RS485 baudrate", "RS485 Baudrate");
+    ComboBox15 = baudCombo("ComboBox15");
+    Button249 = button("Button249", "write baudrate", "Baudrate schreiben");
+    baudGrid->addWidget(Label307, 0, 0);
+    baudGrid->addWidget(ComboBox15, 0, 1);
+    baudGrid->addWidget(Button249, 0, 2);
+    Label353 = label("Label353", "Sensor Test-Loop", "Sensor Test-Loop");
+    Button267 = button("Button267", "Start Test-Loop", "Test-Loop starten");
+    baudGrid->addWidget(Label353, 1, 0);
+    baudGrid->addWidget(Button267, 1, 1);
+
+    Button92 = button("Button92", "write changes", "Änderungen schreiben");
+
+    grid->addWidget(rangeBox, 0, 0);
+    grid->addWidget(terminationBox, 0, 1);
+    grid->addWidget(correctionBox, 1, 0);
+    grid->addLayout(factorGrid, 1, 1);
+    grid->addLayout(baudGrid, 2, 0, 1, 2);
+    grid->addWidget(Button92, 3, 0);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(2, 1);
+    m_main->AddPage(TabSheet3, "TabSheet3", "Opt_LF");
+
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+    connect(Button285, &QPushButton::clicked, this, [this] { Button285Click(); });
+    connect(Button249, &QPushButton::clicked, this, [this] { Button249Click(); });
+    connect(Button92, &QPushButton::clicked, this, [this] { Button92Click(); });
+    connect(Edit7, &QLineEdit::textChanged, this, [this] { Edit7Change(); });
+    connect(Edit8, &QLineEdit::textChanged, this, [this] { Edit8Change(); });
+    connect(Edit9, &QLineEdit::textChanged, this, [this] { Edit9Change(); });
+    connect(Edit217, &QLineEdit::textChanged, this, [this] { Edit217Change(); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(); });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(); });
+    // The original's OnChange of this combo was the PC baud-rate handler: choosing
+    // an entry reopens the port at the unchanged PC rate.
+    connect(ComboBox15, &QComboBox::activated, m_main, [this] { m_main->ComboBox14Change(); });
+    connect(m_main->PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (m_main->PageControl1->currentWidget() == TabSheet3)
+            TabSheet3Show();
+    });
+}
+
+void TLfPages::buildMeasuringPage()
+{
+    TabSheet4 = new QWidget;
+    auto *grid = new QGridLayout(TabSheet4);
+    QComboBox **combos[3] = {&ComboBox2, &ComboBox3, &ComboBox4};
+    QLabel **units[3] = {&Label21, &Label22, &Label23};
+    QLineEdit **values[3] = {&Edit11, &Edit12, &Edit13};
+    const char *comboNames[3] = {"ComboBox2", "ComboBox3", "ComboBox4"};
+    const char *unitNames[3] = {"Label21", "Label22", "Label23"};
+    const char *valueNames[3] = {"Edit11", "Edit12", "Edit13"};
+    for (int k = 0; k < 3; ++k) {
+        auto *c = named(new QComboBox, comboNames[k]);
+        c->addItems(LfQuantityItems());
+        c->setCurrentIndex(-1);
+        c->setPlaceholderText(QString("Sensor %1").arg(k + 1));
+        *combos[k] = c;
+        *units[k] = named(new QLabel, unitNames[k]);
+        *values[k] = edit(valueNames[k]);
+        (*values[k])->setReadOnly(true);
+        grid->addWidget(c, k, 0);
+        grid->addWidget(*values[k], k, 1);
+        grid->addWidget(*units[k], k, 2);
+    }
+    Button11 = button("Button11", "write", "schreiben");
+    SpeedButton1 = named(new QToolButton, "SpeedButton1");
+    SpeedButton1->setText("read");
+    TMainForm::SetReadButtonState(SpeedButton1, false);
+    Button178 = button("Button178", "write changes", "Änderungen schreiben");
+    Label219 = named(new QLabel, "Label219");
+    Button250 = button("Button250", "start reading refernce values", "Referenzwerte einlesen");
+    NotesMemo = named(new QPlainTextEdit, "LfNotesMemo");
+    NotesMemo->setReadOnly(true);
+    NotesMemo->setPlainText("Notes:\n1. Sensor 3 must be <Conductivity uncomp.>\n2. Please clean the sensor prior measureing");
+    grid->addWidget(Button11, 3, 0);
+    grid->addWidget(SpeedButton1, 3, 1);
+    grid->addWidget(Button178, 4, 0);
+    grid->addWidget(Label219, 4, 1);
+    grid->addWidget(Button250, 5, 0);
+    grid->addWidget(NotesMemo, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
+    grid->setColumnStretch(3, 1);
+    m_main->AddPage(TabSheet4, "TabSheet4", "Mess_LF");
+
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(Button178, &QPushButton::clicked, this, [this] { Button178Click(); });
+}
+
+void TLfPages::buildProductionFields()
+{
+    TabSheet29 = new QWidget;
+    auto *grid = new QGridLayout(TabSheet29);
+    Label221 = named(new QLabel, "Label221");
+    grid->addWidget(Label221, 0, 0, 1, 3);
+
+    Edit104 = edit("Edit104");
+    Edit105 = edit("Edit105");
+    Button122 = button("Button122", "write", "schreiben");
+    Button123 = button("Button123", "write", "schreiben");
+    Button124 = button("Button124", "write", "schreiben");
+    grid->addWidget(label("LfTempA0Label", "Temp. A0", "Temp. A0"), 1, 0);
+    grid->addWidget(Edit104, 1, 1);
+    grid->addWidget(Button122, 1, 2);
+    grid->addWidget(label("LfTempA1Label", "Temp. A1", "Temp. A1"), 2, 0);
+    grid->addWidget(Edit105, 2, 1);
+    grid->addWidget(Button123, 2, 2);
+    grid->addWidget(Button124, 3, 2);
+
+    QLineEdit **coefficients[4] = {&Edit113, &Edit114, &Edit115, &Edit116};
+    QPushButton **writes[4] = {&Button138, &Button139, &Button141, &Button142};
+    const char *editNames[4] = {"Edit113", "Edit114", "Edit115", "Edit116"};
+    const char *buttonNames[4] = {"Button138", "Button139", "Button141", "Button142"};
+    for (int k = 0; k < 4; ++k) {
+        *coefficients[k] = edit(editNames[k]);
+        *writes[k] = button(buttonNames[k], "write", "schreiben");
+        grid->addWidget(new QLabel(QString("A%1").arg(k)), 4 + k, 0);
+        grid->addWidget(*coefficients[k], 4 + k, 1);
+        grid->addWidget(*writes[k], 4 + k, 2);
+    }
+
+    Edit120 = edit("Edit120");
+    Edit120->setReadOnly(true);
+    grid->addWidget(label("LfCountsLabel", "Counts", "Counts"), 8, 0);
+    grid->addWidget(Edit120, 8, 1);
+    ComboBox16 = baudCombo("ComboBox16");
+    Button251 = button("Button251", "write baudrate", "Baudrate schreiben");
+    grid->addWidget(ComboBox16, 9, 1);
+    grid->addWidget(Button251, 9, 2);
+    grid->setRowStretch(10, 1);
+    grid->setColumnStretch(3, 1);
+    m_main->AddPage(TabSheet29, "TabSheet29", "Fert_Lf");
+
+    connect(Button122, &QPushButton::clicked, this, [this] { Button122Click(); });
+    connect(Button123, &QPushButton::clicked, this, [this] { Button123Click(); });
+    connect(Button124, &QPushButton::clicked, this, [this] { Button124Click(); });
+    connect(Button138, &QPushButton::clicked, this, [this] { Button138Click(); });
+    connect(Button139, &QPushButton::clicked, this, [this] { Button139Click(); });
+    connect(Button141, &QPushButton::clicked, this, [this] { Button141Click(); });
+    connect(Button142, &QPushButton::clicked, this, [this] { Button142Click(); });
+    connect(Button251, &QPushButton::clicked, this, [this] { Button251Click(); });
+    connect(ComboBox16, &QComboBox::activated, m_main, [this] { m_main->ComboBox14Change(); });
+}
+
+void TLfPages::bindRow()
+{
+    DeviceTypeRow *row = m_main->DeviceTable.find(DeviceLf);
+    row->receive = [this](uint8_t code) { ReceiveLf(code); };
+    row->readConfigStep = [this] { ReadConfigStepLf(); };
+    row->clearChangeMarks = [this] { ClearLfChangeMarks(); };
+    row->readToggle = [this] { SpeedButton1Click(); };
+    row->saveSettingsFile = [this](QIODevice &out) { SaveLfSettings(out); };
+    row->loadSettingsFile = [this](QIODevice &in) { LoadLfSettings(in); };
+
+    const std::pair<const char *, bool (TLfPages::*)()> handlers[] = {
+        {"Button6Click", &TLfPages::Button6Click},     {"Button8Click", &TLfPages::Button8Click},
+        {"Button9Click", &TLfPages::Button9Click},     {"Button10Click", &TLfPages::Button10Click},
+        {"Button285Click", &TLfPages::Button285Click}, {"Button11Click", &TLfPages::Button11Click},
+        {"Button122Click", &TLfPages::Button122Click}, {"Button123Click", &TLfPages::Button123Click},
+        {"Button138Click", &TLfPages::Button138Click}, {"Button139Click", &TLfPages::Button139Click},
+        {"Button141Click", &TLfPages::Button141Click}, {"Button142Click", &TLfPages::Button142Click},
+    };
+    for (const auto &[name, handler] : handlers)
+        m_main->RegisterPageHandler(name, [this, handler] { return (this->*handler)(); });
+}
+
+// ---------------------------------------------------------------- write handlers
+
+bool TLfPages::Button6Click() { return Completed(WriteRegisterSetting(m_main, termination())); }
+bool TLfPages::Button8Click() { return Completed(WriteFloatSetting(m_main, kTemperature)); }
+bool TLfPages::Button9Click() { return Completed(WriteFloatSetting(m_main, kFactor)); }
+bool TLfPages::Button122Click() { return Completed(WriteFloatSetting(m_main, kTemperatureA0)); }
+bool TLfPages::Button123Click() { return Completed(WriteFloatSetting(m_main, kTemperatureA1)); }
+bool TLfPages::Button138Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[0])); }
+bool TLfPages::Button139Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[1])); }
+bool TLfPages::Button141Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[2])); }
+bool TLfPages::Button142Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[3])); }
+
+bool TLfPages::Button10Click()
+{
+    return Completed(WriteRegisterSetting(m_main, factor("Edit9", LfRegister::TdsFactor, 1.0, "IDS_18")));
+}
+
+bool TLfPages::Button285Click()
+{
+    return Completed(
+        WriteRegisterSetting(m_main, factor("Edit217", LfRegister::ChlorideFactor, 600.0, "Write new Chlorid factor")));
+}
+
+bool TLfPages::Button11Click()
+{
+    const QComboBox *combos[3] = {ComboBox2, ComboBox3, ComboBox4};
+    // An assignment without a chosen quantity would be sent as 255.
+    for (const QComboBox *c : combos)
+        if (c->currentIndex() < 0)
+            return true;
+    TCommandBlock &cb = CommandBlock;
+    cb.RequestCode = RequestNone;
+    cb.ExpectedLength = 8;
+    cb.FunctionCode = 16;
+    cb.SlaveId2 = CurrentSlaveId;
+    cb.setAddress2(LfRegister::SensorAssignment);
+    cb.setQuantity(3);
+    cb.ByteCount = 6;
+    for (int k = 0; k < 3; ++k) {
+        cb.WriteData[2 * k] = 0;
+        cb.WriteData[2 * k + 1] = uint8_t(combos[k]->currentIndex());
+    }
+    m_main->CmdTimerTimer();
+    QPushButton *buttons[3] = {m_main->Button12, m_main->Button13, m_main->Button14};
+    for (int k = 0; k < 3; ++k)
+        buttons[k]->setText(combos[k]->currentText());
+    return true;
+}
+
+void TLfPages::Button7Click()
+{
+    if (!Dialogs::question(T("IDS_16"), QString(), m_main))
+        return;
+    if (WriteRegisterSetting(m_main, range()) != WriteOutcome::Sent)
+        return;
+    StartWriteChanges(m_main, WriteChangesStart::LfSensorAssignment);
+
+    // The fitting points belong to the old range.
+    if (m_main->ClearFittingChartsHook)
+        m_main->ClearFittingChartsHook();
+}
+
+void TLfPages::writeBaudRate(QComboBox *source, QComboBox *other)
+{
+    if (WriteRegisterSetting(m_main, baudRate(qPrintable(source->objectName()))) != WriteOutcome::Sent)
+        return;
+    m_main->statusBar()->showMessage(T("IDS_160"));
+    // The sensor answers at the old rate; its answer is not awaited.
+    BusyWait(1001);
+    const int index = source->currentIndex();
+    m_main->ComboBox14->setCurrentIndex(index);
+    other->setCurrentIndex(index);
+    m_main->ComboBox14Change();
+    m_main->Edit5->setText(source->currentText());
+    m_main->statusBar()->showMessage(T("IDS_162"));
+}
+
+void TLfPages::Button249Click() { writeBaudRate(ComboBox15, ComboBox16); }
+void TLfPages::Button251Click() { writeBaudRate(ComboBox16, ComboBox15); }
+
+void TLfPages::Button92Click() { WriteChangesButton(m_main, WriteChangesStart::All); }
+void TLfPages::Button178Click() { WriteChangesButton(m_main, WriteChangesStart::LfSensorAssignment); }
+
+void TLfPages::Button124Click()
+{
+    if (!Dialogs::question(T("IDS_121"), QString(), m_main))
+        return;
+    StartWriteChanges(m_main, WriteChangesStart::LfTemperatureCoefficients);
+    m_main->statusBar()->showMessage(T("IDS_87"));
+}
+
+void TLfPages::SpeedButton1Click() { ReadToggle(m_main, SpeedButton1); }
+
+void TLfPages::TabSheet3Show()
+{
+    const int fw = m_main->FirmwareVersion;
+    for (QWidget *w : std::initializer_list<QWidget *>{Label307, ComboBox15, Button249})
+        w->setVisible(fw >= 207);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Label343, Label344, RadioButton51, RadioButton52, Label353, Button267})
+        w->setVisible(fw >= 300);
+}
+
+// ---------------------------------------------------------------- change marks
+
+void TLfPages::Edit7Change() { MarkEdit(Edit7); }
+void TLfPages::Edit8Change() { MarkEdit(Edit8); }
+void TLfPages::Edit9Change() { MarkEdit(Edit9); }
+void TLfPages::Edit217Change() { MarkEdit(Edit217); }
+void TLfPages::RadioButton1Click() { MarkRadio(RadioButton1, RadioButton2); }
+void TLfPages::RadioButton2Click() { MarkRadio(RadioButton2, RadioButton1); }
+
+void TLfPages::ClearLfChangeMarks()
+{
+    ClearChangeMarks(m_main, {"Edit7", "Edit8", "Edit9", "Edit217", "RadioButton1", "RadioButton2"});
+}
+
+// ---------------------------------------------------------------- settings file
+
+void TLfPages::SaveLfSettings(QIODevice &out)
+{
+    LfSettings s;
+    s.serialNumber = m_main->Edit3->text();
+    s.slaveId = CurrentSlaveId;
+    s.terminationOn = RadioButton1->isChecked();
+    const QDate date = m_main->CCalendar1->selectedDate();
+    s.year = date.year();
+    s.month = date.month();
+    s.day = date.day();
+    s.microSiemens = RadioButton3->isChecked() || RadioButton51->isChecked();
+    s.temperature = Edit7->text();
+    s.factor = Edit8->text();
+    s.tdsFactor = Edit9->text();
+    const QComboBox *combos[3] = {ComboBox2, ComboBox3, ComboBox4};
+    for (int k = 0; k < 3; ++k) {
+        s.sensorIndex[k] = combos[k]->currentIndex();
+        s.sensorText[k] = combos[k]->currentText();
+    }
+    for (const QString &line : LfSettingsLines(s))
+        WriteSettingsLine(out, line);
+}
+
+void TLfPages::LoadLfSettings(QIODevice &in)
+{
+    RadioButton3->setChecked(true);
+    QComboBox *combos[3] = {ComboBox2, ComboBox3, ComboBox4};
+    QString line;
+    while (ReadSettingsLine(in, line)) {
+        if (line.contains("Range: 0 - 120mS"))
+            RadioButton4->setChecked(true);
+        if (const auto v = SettingsValue(line, "Temperature ="))
+            FillEdit(Edit7, *v);
+        if (const auto v = SettingsValue(line, "Factor ="))
+            FillEdit(Edit8, *v);
+        if (const auto v = SettingsValue(line, "TDS Factor:"))
+            FillEdit(Edit9, *v);
+        for (int k = 0; k < 3; ++k) {
+            if (!line.contains(QString("Sensor %1 =").arg(k + 1)) || line.size() <= 10)
+                continue;
+            // One digit at a fixed column; a file of another layout leaves the combo alone.
+            const int index = line.at(10).unicode() - '0';
+            if (index >= 0 && index < combos[k]->count())
+                combos[k]->setCurrentIndex(index);
+        }
+    }
+}

@@ -1,0 +1,390 @@
+// "apply coefficients" and the coefficient sequencer of the real main window
+// against a simulated device: what lands in which registers, and when.
+#include "support/app_fixture.h"
+
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "database/core/records.h"
+#include "devices/conductivity/Fitting.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QScatterSeries>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Seen {
+    sim::Request request;
+    Clock::time_point at;
+};
+
+class CoefficientsTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        Main()->TempPath = temp.path();
+        ConnectSimulator();
+        CurrentSlaveId = 1;
+        CommandBlock.SlaveId = 1;
+        page = Main()->FittingPage;
+        device->setRequestHook([this](const sim::Request &r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back({r, Clock::now()});
+        });
+        QObject::connect(Main()->statusBar(), &QStatusBar::messageChanged, Main(),
+                         [this](const QString &text) {
+                             if (!text.isEmpty())
+                                 status.push_back({text, Clock::now()});
+                         });
+    }
+    void TearDown() override
+    {
+        Main()->KoeffTimer->stop();
+        Main()->KonfigTimer->stop();
+        Main()->ReadTimer->stop();
+        if (device)
+            device->setRequestHook(nullptr);
+        AppFixture::TearDown();
+    }
+
+    // The device page's coefficient edits, made here when the page is not built yet.
+    std::vector<QLineEdit *> edits(const QStringList &names)
+    {
+        std::vector<QLineEdit *> out;
+        for (const QString &name : names) {
+            auto *edit = Main()->findChild<QLineEdit *>(name);
+            if (!edit) {
+                edit = new QLineEdit(Main());
+                edit->setObjectName(name);
+            }
+            out.push_back(edit);
+        }
+        return out;
+    }
+    void fit(int type, const std::vector<std::pair<QString, QString>> &rows, int order = 1)
+    {
+        Main()->DeviceType = type;
+        while (page->ValueListEditor1->rowCount() < int(rows.size()))
+            QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            page->ValueListEditor1->item(int(i), 0)->setText(rows[i].first);
+            page->ValueListEditor1->item(int(i), 1)->setText(rows[i].second);
+        }
+        page->OrderButtons[order - 1]->click();
+    }
+    std::vector<Seen> writes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Seen> out;
+        for (const Seen &s : seen)
+            if (s.request.function == 16 || s.request.function == 6 || s.request.function == 0x60)
+                out.push_back(s);
+        return out;
+    }
+    size_t requestCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size();
+    }
+    static long long ms(Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    }
+    // Time at which the status bar first showed `text`.
+    std::optional<Clock::time_point> statusTime(const QString &text) const
+    {
+        for (const auto &[t, at] : status)
+            if (t == text)
+                return at;
+        return std::nullopt;
+    }
+    QStringList statusTexts() const
+    {
+        QStringList out;
+        for (const auto &s : status)
+            out << s.first;
+        return out;
+    }
+
+    QTemporaryDir temp;
+    TFittingPage *page = nullptr;
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    std::vector<std::pair<QString, Clock::time_point>> status;
+};
+
+TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
+{
+    const auto a = edits({"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit25"});
+    fit(102, {{"0", "12.5"}, {"1", "14.5"}, {"2", "16,5"}});
+    ASSERT_TRUE(page->FitValid());
+    Main()->ReadTimer->start();
+
+    const Clock::time_point clicked = Clock::now();
+    page->Button15->click();
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+    ASSERT_EQ(dialogs->count("question"), 1);
+    EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Quenor?");
+    EXPECT_EQ(a[0]->text(), "1.250000E+01");
+    EXPECT_EQ(a[1]->text(), "2.000000E+00");
+    EXPECT_EQ(a[5]->text(), "0.000000E+00");
+
+    ASSERT_TRUE(WaitUntil([&] { return writes().size() >= 6; }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return statusTime("Reread configuration").has_value(); }, 2000));
+    const std::vector<Seen> w = writes();
+    ASSERT_EQ(w.size(), 6u);
+    EXPECT_GE(ms(clicked, w[0].at), 350);
+    const float expected[6] = {12.5f, 2.0f, 0, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w[i].request.function, 16);
+        EXPECT_EQ(w[i].request.address, 20 + 2 * i);
+        EXPECT_EQ(w[i].request.countOrValue, 2);
+        EXPECT_FLOAT_EQ(device->holdingFloat(20 + 2 * i), expected[i]);
+        if (i > 0) {
+            EXPECT_GE(ms(w[i - 1].at, w[i].at), 300);
+            EXPECT_LE(ms(w[i - 1].at, w[i].at), 600);
+        }
+        // The status names the coefficient as it goes out.
+        const auto shown = statusTime("Writing coefficient " + QString::number(i + 1));
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_LE(std::abs(ms(w[i].at, *shown)), 200);
+    }
+    // 12.5 as a single, least significant byte first.
+    ASSERT_EQ(w[0].request.raw.size(), 13u);
+    EXPECT_EQ(std::vector<uint8_t>(w[0].request.raw.begin() + 7, w[0].request.raw.begin() + 11),
+              (std::vector<uint8_t>{0x00, 0x00, 0x48, 0x41}));
+
+    // Tick 7 ends the run; the sensor's configuration is read again 2 s later.
+    const auto finished = statusTime("Writing finished");
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_GE(ms(w[5].at, *finished), 300);
+    EXPECT_FALSE(Main()->KoeffTimer->isActive());
+    EXPECT_EQ(Tag(Main()->KoeffTimer), 7);
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
+{
+    const auto ch1 = edits({"Edit121", "Edit122", "Edit123", "Edit124", "Edit125", "Edit126"});
+    const auto ch2 = edits({"Edit127", "Edit128", "Edit129", "Edit130", "Edit131", "Edit132"});
+    fit(111, {{"4", "0"}, {"20", "8"}});
+    ASSERT_TRUE(page->FitValid());
+
+    // No channel chosen yet: refused before anything is filled or asked.
+    page->Button15->click();
+    EXPECT_EQ(dialogs->count("question"), 0);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].startsWith("No channel chosen"));
+    EXPECT_EQ(ch1[0]->text(), "");
+    EXPECT_FALSE(Main()->KoeffTimer->isActive());
+
+    auto *kanal = new QLabel("Select Input", Main());
+    kanal->setObjectName("Kanal");
+    SetTag(kanal, 2);
+    page->Button15->click();
+    EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel Current Input?");
+    EXPECT_EQ(ch2[0]->text(), "-2.000000E+00");
+    EXPECT_EQ(ch2[1]->text(), "5.000000E-01");
+    EXPECT_EQ(ch1[0]->text(), "");
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
+    const std::vector<Seen> w = writes();
+    ASSERT_EQ(w.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(w[i].request.address, 36 + 2 * i);
+    EXPECT_FLOAT_EQ(device->holdingFloat(36), -2.0f);
+    EXPECT_FLOAT_EQ(device->holdingFloat(38), 0.5f);
+    // No read-back for the modules.
+    EXPECT_FALSE(statusTime("Reread configuration").has_value());
+}
+
+TEST_F(CoefficientsTest, ConductivityWritesItsRangeSetFromFirmware300)
+{
+    const auto a = edits({"Edit113", "Edit114", "Edit115", "Edit116"});
+    fit(101, {{"1000", "1500   25"}, {"3000", "2500   25"}});
+    ASSERT_TRUE(page->FitValid());
+    Main()->FirmwareVersion = 310;
+    LfRecord.RangeMountingType = 2;
+
+    page->Button15->click();   // returns after its four writes
+    EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Conductivity?");
+    EXPECT_EQ(a[0]->text(), "1.000000E+03");
+    EXPECT_EQ(a[1]->text(), "5.000000E-01");
+    EXPECT_EQ(a[3]->text(), "0.000000E+00");
+    // The write-changes sequencer takes over for the end of the run.
+    EXPECT_TRUE(Main()->KonfigTimer->isActive());
+    EXPECT_EQ(Tag(Main()->KonfigTimer), 22);
+    Main()->KonfigTimer->stop();
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Start writing... please wait");
+    EXPECT_FALSE(Main()->KoeffTimer->isActive());
+
+    ASSERT_TRUE(WaitUntil([&] { return writes().size() >= 4; }, 1000));
+    const std::vector<Seen> w = writes();
+    ASSERT_EQ(w.size(), 4u);
+    const char *names[4] = {"Initialisiere Koeffizient A0", "Initialisiere Koeffizienten A1",
+                            "Initialisiere Koeffizienten A2", "Initialisiere Koeffizienten A3"};
+    const float values[4] = {1000, 0.5f, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(w[k].request.function, 16);
+        EXPECT_EQ(w[k].request.address, 68 + 2 * k);
+        EXPECT_FLOAT_EQ(device->holdingFloat(68 + 2 * k), values[k]);
+        if (k > 0) {
+            EXPECT_GE(ms(w[k - 1].at, w[k].at), 450);
+            EXPECT_LE(ms(w[k - 1].at, w[k].at), 700);
+        }
+        EXPECT_TRUE(statusTime(names[k]).has_value());
+    }
+}
+
+TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
+{
+    const auto a = edits({"Edit113", "Edit114", "Edit115", "Edit116"});
+    fit(101, {{"1000", "1500   25"}, {"3000", "2500   25"}});
+    Main()->FirmwareVersion = 299;
+    LfRecord.RangeMountingType = 2;
+    device->clearRequests();
+
+    const Clock::time_point clicked = Clock::now();
+    page->Button15->click();
+    EXPECT_LT(ms(clicked, Clock::now()), 300);   // no 500 ms waits
+    EXPECT_EQ(a[0]->text(), "1.000000E+03");
+    EXPECT_EQ(a[1]->text(), "5.000000E-01");
+    EXPECT_TRUE(Main()->KonfigTimer->isActive());
+    EXPECT_EQ(Tag(Main()->KonfigTimer), 22);
+    Main()->KonfigTimer->stop();
+    Pump(700);
+    EXPECT_EQ(requestCount(), 0u);
+
+    // A range code the sensor never reports: refused, nothing filled.
+    a[0]->setText("kept");
+    LfRecord.RangeMountingType = 7;
+    Main()->FirmwareVersion = 310;
+    page->Button15->click();
+    EXPECT_EQ(a[0]->text(), "kept");
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    Pump(200);
+    EXPECT_EQ(requestCount(), 0u);
+}
+
+TEST_F(CoefficientsTest, FailedFitSendsNothing)
+{
+    const auto a = edits({"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit25"});
+    fit(102, {{"2", "1"}, {"2", "5"}});
+    EXPECT_FALSE(page->FitValid());
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].startsWith("Fitting failed"));
+
+    page->Button15->click();
+    EXPECT_EQ(dialogs->count("question"), 0);
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_TRUE(dialogs->messages()[1].startsWith("No valid fit"));
+    EXPECT_EQ(a[0]->text(), "");
+    EXPECT_FALSE(Main()->KoeffTimer->isActive());
+    Pump(900);
+    EXPECT_EQ(requestCount(), 0u);
+}
+
+TEST_F(CoefficientsTest, CoefficientThatIsNoNumberStopsTheRun)
+{
+    const auto a = edits({"Edit10", "Edit14", "Edit15", "Edit16", "Edit17", "Edit18"});
+    fit(103, {{"1", "2"}, {"2", "4"}});
+    page->Button15->click();
+    EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel pH?");
+    // Typed over before the sequencer reaches A2.
+    a[2]->setText("1,5e-2x");
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
+    Pump(500);
+    const std::vector<Seen> w = writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[1].request.address, 22);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("1,5e-2x"));
+}
+
+// Conductivity sensor on the simulator: "Measure" reads the live block every
+// second and the decoder hands the counts to the row whose point button is down.
+class LiveCaptureTest : public CoefficientsTest {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        Main()->TempPath = temp.path();
+        ConnectSimulator(sim::profileByName("lf"));
+        CurrentSlaveId = 1;
+        CommandBlock.SlaveId = 1;
+        page = Main()->FittingPage;
+    }
+};
+
+TEST_F(LiveCaptureTest, PointsCapturedFromLiveAnswersAndFitted)
+{
+    ASSERT_TRUE(Main()->DeviceTable.find(101)->receive) << "conductivity decoder not bound";
+    Main()->DeviceType = 101;
+    Main()->FirmwareVersion = 310;
+    LfRecord.RangeMountingType = 0;
+    Main()->ShowPage(page->TabSheet6);
+    ASSERT_TRUE(page->CheckBox2->isChecked());
+    ASSERT_EQ(page->PressedPointRow(), 1);
+
+    auto key = [&](int row) { return page->ValueListEditor1->item(row - 1, 0)->text(); };
+    ASSERT_TRUE(WaitUntil([&] { return !key(1).isEmpty(); }, 2500));
+    EXPECT_EQ(key(1), "23456.000");
+
+    // Second point: a new row takes the next live values.
+    QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
+    EXPECT_EQ(page->PressedPointRow(), 2);
+    device->setInputFloat(0x0110, 30000.0f);
+    ASSERT_TRUE(WaitUntil([&] { return key(2) == "30000.000"; }, 2500));
+    EXPECT_EQ(key(1), "23456.000");
+
+    // References through the ellipsis buttons, then order 1.
+    dialogs->inputAnswers = {QString("1413"), QString("25"), QString("2760"), QString("25")};
+    for (int row : {1, 2}) {
+        QWidget *holder = page->ValueListEditor1->cellWidget(row - 1, 1);
+        ASSERT_NE(holder, nullptr);
+        holder->findChild<QToolButton *>("EllipsisButton")->click();
+    }
+    page->OrderButtons[0]->click();
+    ASSERT_TRUE(page->FitValid());
+    EXPECT_NEAR(FitCoefficients[1], (2760.0 - 1413.0) / (30000.0 - 23456.0), 1e-9);
+    EXPECT_NEAR(FitCoefficients[0] + FitCoefficients[1] * 23456.0, 1413.0, 1e-6);
+    EXPECT_EQ(page->Series2->count(), 2);
+    Main()->ShowPage(Main()->TabSheet2);
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+}
+
+TEST_F(CoefficientsTest, TypesWithoutCoefficientsOnlyStopReading)
+{
+    for (int type : {112, 108, 113, 104}) {
+        SCOPED_TRACE(type);
+        fit(103, {{"1", "2"}, {"2", "4"}});
+        Main()->DeviceType = type;
+        Main()->ReadTimer->start();
+        page->Button15->click();
+        EXPECT_FALSE(Main()->ReadTimer->isActive());
+        EXPECT_FALSE(Main()->KoeffTimer->isActive());
+    }
+    EXPECT_EQ(dialogs->count("question"), 0);
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    Pump(450);
+    EXPECT_EQ(writes().size(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// Settings files of the conductivity sensor: "Save" and "Load" of the
+// "Configuration" menu, and loaded values reaching the sensor by "write changes".
+#include "e2e/test_lf_fixture.h"
+
+#include "app/PageFamilies.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+// Accepts the proposed name in the proposed folder unless a test scripts another answer.
+class AcceptingDialogs : public ScriptedDialogs {
+public:
+    QString proposed, folder;
+    QString saveFile(QWidget *, const QString &caption, const QString &dir, const QString &,
+                     const QString &proposal) override
+    {
+        asked.push_back({"save", caption, caption});
+        proposed = proposal;
+        folder = dir;
+        if (fileAnswers.empty())
+            return dir + "/" + proposal;
+        const QString a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    }
+};
+
+class LfSettingsTest : public LfFixture {
+protected:
+    void SetUp() override
+    {
+        LfFixture::SetUp();
+        accepting = std::make_shared<AcceptingDialogs>();
+        dialogs = accepting;
+        Dialogs::setProvider(accepting);
+        Main()->StartDirectory = dir.path();
+    }
+
+    QByteArray FileBytes(const QString &name) const
+    {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    void WriteFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    void Load(const QString &name)
+    {
+        dialogs->fileAnswers.push_back(dir.filePath(name));
+        Main()->Load1Click();
+    }
+
+    std::shared_ptr<AcceptingDialogs> accepting;
+};
+
+TEST_F(LfSettingsTest, SaveProposesTheNameAndAppendsTheBlock)
+{
+    ConnectLf(310, {{2, 12345}});
+    Lf()->RadioButton51->setChecked(true);   // flow-through µS is saved as "0 - 3000µS"
+    Main()->Save1Click();
+    EXPECT_EQ(accepting->proposed, "Conductivity_12345");
+    EXPECT_EQ(accepting->folder, dir.path());
+
+    const QDate d = Main()->CCalendar1->selectedDate();
+    const QByteArray block = QString::fromUtf8("Conductivity\r\nSerial Number: 12345\r\nSlave ID: 1\r\n"
+                                               "Termination: on\r\nDate: %1.%2.%3\r\nRange: 0 - 3000µS\r\n"
+                                               "Temperature correction:\r\nTemperature = 25.0000\r\n"
+                                               "Factor = 0.0200\r\nTDS Factor: 0.64\r\n"
+                                               "Sensor 1 =1;Conductivity\r\nSensor 2 =2;Temperature\r\n"
+                                               "Sensor 3 =3;Conductivity uncomp.\r\n")
+                                 .arg(d.year())
+                                 .arg(d.month())
+                                 .arg(d.day())
+                                 .toLatin1();
+    EXPECT_EQ(FileBytes("Conductivity_12345.cfg"), block);
+
+    Main()->Save1Click();
+    EXPECT_EQ(FileBytes("Conductivity_12345.cfg"), block + block);
+
+    // A name with an extension of its own is kept.
+    dialogs->fileAnswers.push_back(dir.filePath("settings.txt"));
+    Main()->Save1Click();
+    EXPECT_EQ(FileBytes("settings.txt"), block);
+    EXPECT_FALSE(QFile::exists(dir.filePath("settings.txt.cfg")));
+
+    // The flow-through µS radio comes back as the submersible one.
+    Load("settings.txt");
+    EXPECT_TRUE(Lf()->RadioButton3->isChecked());
+}
+
+TEST_F(LfSettingsTest, SaveChangeLoadAndWriteChangesReproducesTheRegisters)
+{
+    ConnectLf(310);
+    Main()->Save1Click();
+
+    // The sensor is changed meanwhile and read again.
+    device->setHoldingFloat(28, 30.0f);
+    device->setHoldingFloat(30, 0.03f);
+    device->setHolding(211, 80);
+    SetTag(Lf()->TabSheet3, 0);
+    device->clearRequests();
+    Lf()->ReadConfigStepLf();
+    ASSERT_TRUE(WaitForConfigurationRead());
+    ASSERT_EQ(Lf()->Edit7->text(), "30.0000");
+    Lf()->ComboBox3->setCurrentIndex(4);
+
+    Load("Conductivity_123.cfg");
+    EXPECT_EQ(Lf()->Edit7->text(), "25.0000");
+    EXPECT_EQ(Lf()->Edit8->text(), "0.0200");
+    EXPECT_EQ(Lf()->Edit9->text(), "0.64");
+    EXPECT_EQ(Lf()->ComboBox3->currentIndex(), 2);
+    for (QWidget *w : std::initializer_list<QWidget *>{Lf()->Edit7, Lf()->Edit8, Lf()->Edit9})
+        EXPECT_TRUE(Tag(w) == 1 && ShowsMark(w)) << w->objectName().toStdString();
+    EXPECT_EQ(Tag(Lf()->Edit217), 0);
+
+    device->clearRequests();
+    Lf()->Button92Click();
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KonfigTimer->isActive() && Read(16, 12) && Tag(Lf()->TabSheet3) == 0; },
+                          6000));
+    EXPECT_EQ(Writes().size(), 3u);
+    EXPECT_FLOAT_EQ(device->holdingFloat(28), 25.0f);
+    EXPECT_FLOAT_EQ(device->holdingFloat(30), 0.02f);
+    EXPECT_EQ(device->holding(211), 64);
+    EXPECT_EQ(Tag(Lf()->Edit7), 0);
+}
+
+TEST_F(LfSettingsTest, LoadingTwoBlocksKeepsTheSecondAndOtherFilesOnlyTheirKeys)
+{
+    Main()->DeviceType = 101;
+    TLfPages *lf = Lf();
+    lf->Edit7->setText("25.0000");
+    lf->Edit9->setText("0.64");
+    lf->RadioButton3->setChecked(true);
+    Main()->Save1Click();
+    lf->Edit9->setText("0.5");
+    lf->RadioButton4->setChecked(true);
+    Main()->Save1Click();
+    lf->Edit9->setText("");
+    Load("Conductivity_.cfg");
+    EXPECT_EQ(lf->Edit9->text(), "0.5");
+    EXPECT_TRUE(lf->RadioButton4->isChecked());
+
+    // A pH module's file: only the keys this page knows are taken; a line
+    // longer than the buffer is cut and reading goes on.
+    ClearChangeMarks(Main(), {"Edit7", "Edit8", "Edit9"});
+    lf->Edit8->setText("0.0200");
+    ClearMark(lf->Edit8);
+    const QByteArray longLine = "Temperature = " + QByteArray(300, '7');
+    WriteFile("ph.cfg", "Ostrel pH\r\nSerial Number: 777\r\nTermination: on\r\nA0: 1.5\r\nA0_T: 0.1\r\n" + longLine
+                            + "\r\nTDS Factor: 0.75\r\n");
+    Load("ph.cfg");
+    EXPECT_EQ(lf->Edit7->text(), QString(254 - 14, '7'));
+    EXPECT_EQ(lf->Edit9->text(), "0.75");
+    EXPECT_EQ(lf->Edit8->text(), "0.0200");
+    EXPECT_EQ(Tag(lf->Edit8), 0);
+    EXPECT_TRUE(lf->RadioButton3->isChecked());   // the loader starts from range 1
+}
+
+TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)
+{
+    Main()->DeviceType = 101;
+    Main()->Load1Click();   // cancelled
+    dialogs->fileAnswers.push_back(QString());
+    Main()->Save1Click();   // cancelled
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+
+    Load("none.cfg");
+    EXPECT_EQ(dialogs->messages(), QStringList({"File error!!!\n" + dir.filePath("none.cfg")}));
+
+    // The current-output module proposes no name and writes nothing.
+    Main()->DeviceType = 110;
+    dialogs->fileAnswers.push_back(dir.filePath("out"));
+    Main()->Save1Click();
+    EXPECT_EQ(accepting->proposed, "");
+    EXPECT_EQ(FileBytes("out.cfg"), QByteArray());
+}
+
+} // namespace

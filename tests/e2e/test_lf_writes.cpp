@@ -1,0 +1,286 @@
+// The conductivity pages' write buttons, the write-changes runs and the baud
+// rate switch, against the simulated sensor.
+#include "e2e/test_lf_fixture.h"
+
+#include "app/PageFamilies.h"
+#include "platform/seriallink.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+namespace {
+
+class LfWritesTest : public LfFixture {
+protected:
+    bool RunEnded()
+    {
+        return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && Read(16, 12)
+            && Tag(Lf()->TabSheet3) == 0;
+    }
+    // Connects again only when the firmware changes, so cases share a sensor.
+    void ConnectOnce(int firmware)
+    {
+        if (firmware == connected)
+            return;
+        if (connected) {
+            TearDown();
+            SetUp();
+        }
+        ConnectLf(firmware);
+        connected = firmware;
+    }
+    int connected = 0;
+};
+
+TEST_F(LfWritesTest, SingleWritesReachTheSensor)
+{
+    ConnectLf(310);
+    TLfPages *lf = Lf();
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        std::function<bool()> write;
+        uint8_t function;
+        uint16_t reg;
+        std::function<void()> check;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"termination off", [&] { lf->RadioButton2->setChecked(true); }, [&] { return lf->Button6Click(); }, 6, 209,
+         [&] { EXPECT_EQ(device->holding(209), 0); }, "Write RS485 Termination"},
+        {"TDS 0.237", [&] { lf->Edit9->setText("0.237"); }, [&] { return lf->Button10Click(); }, 6, 211,
+         [&] { EXPECT_EQ(device->holding(211), 24); }, "Write new TDS factor"},
+        {"TDS no number", [&] { lf->Edit9->setText("much"); }, [&] { return lf->Button10Click(); }, 6, 211,
+         [&] { EXPECT_EQ(device->holding(211), 0); }, "Write new TDS factor"},
+        {"chloride 600", [&] { lf->Edit217->setText("600"); }, [&] { return lf->Button285Click(); }, 6, 212,
+         [&] { EXPECT_EQ(device->holding(212), 60000); }, "Write new Chlorid factor"},
+        {"reference temperature", [&] { lf->Edit7->setText("23,5"); }, [&] { return lf->Button8Click(); }, 16, 28,
+         [&] { EXPECT_FLOAT_EQ(device->holdingFloat(28), 23.5f); }, "Write new Temperature correction"},
+        {"factor", [&] { lf->Edit8->setText("0.021"); }, [&] { return lf->Button9Click(); }, 16, 30,
+         [&] { EXPECT_FLOAT_EQ(device->holdingFloat(30), 0.021f); }, "Write new temperature correction factor"},
+        {"coefficient A0", [&] { lf->Edit113->setText("2.5E-03"); }, [&] { return lf->Button138Click(); }, 0x60, 20,
+         [&] { EXPECT_FLOAT_EQ(device->holdingFloat(20), 2.5e-3f); }, "Write new coefficient A0"},
+        {"temperature A1", [&] { lf->Edit105->setText("1.1"); }, [&] { return lf->Button123Click(); }, 16, 38,
+         [&] { EXPECT_FLOAT_EQ(device->holdingFloat(38), 1.1f); }, "Write new Temperature coefficient A1"},
+        {"sensor assignment",
+         [&] {
+             lf->ComboBox2->setCurrentIndex(5);
+             lf->ComboBox3->setCurrentIndex(4);
+             lf->ComboBox4->setCurrentIndex(6);
+         },
+         [&] { return lf->Button11Click(); }, 16, 224,
+         [&] {
+             EXPECT_EQ(device->holding(224), 5);
+             EXPECT_EQ(device->holding(225), 4);
+             EXPECT_EQ(device->holding(226), 6);
+             EXPECT_EQ(Main()->Button12->text(), "TDS");
+             EXPECT_EQ(Main()->Button14->text(), "Chlorid");
+         },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        device->clearRequests();
+        EXPECT_TRUE(c.write());
+        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        const sim::Request r = device->requests().at(0);
+        EXPECT_EQ(r.function, c.function);
+        EXPECT_EQ(r.address, c.reg);
+        EXPECT_EQ(r.slave, 1);
+        c.check();
+        if (c.status) {
+            EXPECT_EQ(Main()->statusBar()->currentMessage(), c.status);
+        }
+    }
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+
+    // Refused: nothing is sent.
+    device->clearRequests();
+    lf->Edit9->setText("1.01");
+    EXPECT_TRUE(lf->Button10Click());
+    lf->Edit217->setText("-1");
+    EXPECT_TRUE(lf->Button285Click());
+    lf->Edit113->setText("1.2.3");
+    EXPECT_FALSE(lf->Button138Click());
+    Pump(200);
+    EXPECT_TRUE(device->requests().empty());
+    EXPECT_EQ(dialogs->messages().size(), 1);
+}
+
+TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
+{
+    ConnectLf(310);
+    TLfPages *lf = Lf();
+    lf->RadioButton52->setChecked(true);
+    device->clearRequests();
+    dialogs->questionAnswers = {false};
+    lf->Button7Click();
+    Pump(200);
+    EXPECT_TRUE(device->requests().empty());
+    EXPECT_FALSE(Main()->KonfigTimer->isActive());
+
+    bool fittingReset = false;
+    Main()->ClearFittingChartsHook = [&] { fittingReset = true; };
+    Main()->ReadTimer->start();
+    lf->Button7Click();
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+    EXPECT_TRUE(fittingReset);
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
+    const std::vector<sim::Request> writes = Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].function, 6);
+    EXPECT_EQ(writes[0].address, 208);
+    EXPECT_EQ(device->holding(208), 3);
+    EXPECT_EQ(writes[1].function, 16);   // step 8: the three outputs, marked or not
+    EXPECT_EQ(writes[1].address, 224);
+    EXPECT_EQ(writes[1].values, (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(ConfigReads(), kAllConfigReads);
+    EXPECT_TRUE(lf->RadioButton52->isChecked());
+    EXPECT_EQ(lf->Label21->text(), "mS");
+}
+
+TEST_F(LfWritesTest, WriteChangesWritesOnlyTheMarkedAndReadsBack)
+{
+    struct Case {
+        const char *name;
+        int firmware;
+        std::function<void(TLfPages *)> edit;
+        std::vector<uint16_t> written;
+    };
+    const Case cases[] = {
+        {"chloride below 310", 309, [](TLfPages *lf) { lf->Edit217->setText("2.5"); }, {}},
+        {"Edit7 marked", 310, [](TLfPages *lf) { lf->Edit7->setText("23.5"); }, {28}},
+        {"nothing marked", 310, [](TLfPages *) {}, {}},
+        {"chloride at 310", 310, [](TLfPages *lf) { lf->Edit217->setText("2.5"); }, {212}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectOnce(c.firmware);
+        TLfPages *lf = Lf();
+        c.edit(lf);
+        device->clearRequests();
+        dialogs->asked.clear();
+        QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
+        lf->Button92Click();
+        EXPECT_EQ(dialogs->count("question"), 1);   // "Write changes?"
+        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 6000));
+        std::vector<uint16_t> written;
+        for (const sim::Request &w : Writes())
+            written.push_back(w.address);
+        EXPECT_EQ(written, c.written);
+        std::vector<std::pair<int, int>> reads = kAllConfigReads;
+        if (c.firmware < 310)
+            reads.erase(reads.begin() + 4);   // no chloride factor
+        EXPECT_EQ(ConfigReads(), reads);
+        for (QWidget *w : std::initializer_list<QWidget *>{lf->Edit7, lf->Edit217})
+            EXPECT_EQ(Tag(w), 0);
+        QStringList texts;
+        for (const QList<QVariant> &args : status)
+            texts << args.at(0).toString();
+        EXPECT_EQ(texts.first(), "Start writing... please wait");
+        EXPECT_TRUE(texts.contains("Writing finished"));
+        EXPECT_EQ(texts.last(), "Configuration was read");
+    }
+}
+
+TEST_F(LfWritesTest, MeasuringPageWriteChangesWritesTheAssignment)
+{
+    ConnectLf(310);
+    Lf()->ComboBox3->setCurrentIndex(5);
+    device->clearRequests();
+    Lf()->Button178Click();
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 4000));
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0].values, (std::vector<uint16_t>{1, 5, 3}));
+}
+
+TEST_F(LfWritesTest, CoefficientAndTemperatureCoefficientRuns)
+{
+    struct Case {
+        const char *name;
+        int firmware;
+        std::function<void()> start;
+        std::vector<std::pair<uint8_t, uint16_t>> writes;
+    };
+    const Case cases[] = {
+        // The starters of firmware 300 on wrote A0..A3 themselves: the run only ends.
+        {"from 22, firmware 310", 310, [this] { StartWriteChanges(Main(), 22); }, {}},
+        {"temperature coefficients", 310, [this] { Lf()->Button124Click(); }, {{16, 36}, {16, 38}}},
+        {"from 22, firmware 250", 250, [this] { StartWriteChanges(Main(), 22); },
+         {{0x60, 20}, {0x60, 22}, {0x60, 24}, {0x60, 26}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectOnce(c.firmware);
+        Lf()->Edit113->setText("4.0");
+        device->clearRequests();
+        c.start();
+        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
+        std::vector<std::pair<uint8_t, uint16_t>> writes;
+        for (const sim::Request &w : Writes())
+            writes.emplace_back(w.function, w.address);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(ConfigReads().size(), c.firmware < 310 ? 6u : 7u);
+        if (c.firmware == 250) {
+            EXPECT_FLOAT_EQ(device->holdingFloat(20), 4.0f);
+            EXPECT_FLOAT_EQ(device->holdingFloat(22), 0.998f);
+        } else if (!c.writes.empty()) {
+            // The temperature coefficients go out as read from registers 16 and 18.
+            EXPECT_FLOAT_EQ(device->holdingFloat(36), -0.5f);
+            EXPECT_FLOAT_EQ(device->holdingFloat(38), 1.02f);
+        }
+    }
+}
+
+TEST_F(LfWritesTest, BaudRateWriteSwitchesSensorAndPort)
+{
+    ConnectLf(310);
+    TLfPages *lf = Lf();
+    device->clearRequests();
+    lf->ComboBox15->setCurrentIndex(1);
+    lf->Button249Click();
+    const std::vector<sim::Request> writes = Writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].function, 6);
+    EXPECT_EQ(writes[0].address, 4);
+    EXPECT_EQ(writes[0].countOrValue, 1);
+    EXPECT_EQ(device->baud(), 19200);
+    EXPECT_TRUE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->ApdComPort1->baudRate(), 19200);
+    EXPECT_EQ(Main()->ComboBox14->currentIndex(), 1);
+    EXPECT_EQ(lf->ComboBox16->currentIndex(), 1);
+    EXPECT_EQ(Main()->Edit5->text(), "19200");
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "new baud rate written");
+
+    // Reading goes on at the new rate.
+    lf->Edit11->clear();
+    Main()->ReadTimerTimer();
+    ASSERT_TRUE(WaitUntil([&] { return !lf->Edit11->text().isEmpty(); }, 2000));
+    EXPECT_EQ(lf->Edit11->text(), "1413.000");
+}
+
+TEST_F(LfWritesTest, OptionsPageFollowsTheFirmware)
+{
+    TLfPages *lf = Lf();
+    struct Case {
+        int firmware;
+        bool baud, flowThrough;
+    };
+    for (const Case &c : {Case{206, false, false}, Case{207, true, false}, Case{300, true, true}}) {
+        Main()->FirmwareVersion = c.firmware;
+        Main()->ShowPage(Main()->TabSheet2);
+        Main()->ShowPage(lf->TabSheet3);
+        EXPECT_EQ(!lf->ComboBox15->isHidden(), c.baud) << c.firmware;
+        EXPECT_EQ(!lf->Button249->isHidden(), c.baud) << c.firmware;
+        EXPECT_EQ(!lf->RadioButton51->isHidden(), c.flowThrough) << c.firmware;
+        EXPECT_EQ(!lf->Button267->isHidden(), c.flowThrough) << c.firmware;
+    }
+}
+
+} // namespace

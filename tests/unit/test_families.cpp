@@ -1,0 +1,343 @@
+// The page handler families and the write-changes run, on the real main window:
+// value rules against a simulated device, marks, read toggles, page-show
+// handlers and the run's steps and ends with handlers bound by the test.
+#include "support/app_fixture.h"
+
+#include "app/PageFamilies.h"
+#include "app/Tags.h"
+#include "app/core/transport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+class FamiliesTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ConnectSimulator();
+        edit = new QLineEdit(Main());
+        edit->setObjectName("TestEdit");
+        combo = new QComboBox(Main());
+        combo->setObjectName("TestCombo");
+        combo->addItems({"1", "2", "4", "8"});
+    }
+
+    // Runs a write and returns the requests it caused.
+    std::vector<sim::Request> sent(const std::function<WriteOutcome()> &write, WriteOutcome expected)
+    {
+        device->clearRequests();
+        EXPECT_EQ(write(), expected);
+        if (expected == WriteOutcome::Sent)
+            EXPECT_TRUE(device->waitForRequests(1, 2000));
+        else
+            Pump(150);
+        return device->requests();
+    }
+
+    QLineEdit *edit = nullptr;
+    QComboBox *combo = nullptr;
+};
+
+TEST_F(FamiliesTest, RegisterValueRules)
+{
+    auto integer = [](long long min, long long max, bool clamp, std::optional<double> fallback) {
+        RegisterSetting s;
+        s.source = "TestEdit";
+        s.rule.kind = ValueRule::Integer;
+        s.rule.min = min;
+        s.rule.max = max;
+        s.rule.clamp = clamp;
+        s.rule.fallback = fallback;
+        s.reg = 244;
+        s.status = "Write average";
+        return s;
+    };
+    RegisterSetting scaled;
+    scaled.source = "TestEdit";
+    scaled.rule.kind = ValueRule::Scaled;
+    scaled.rule.factor = 1000;
+    scaled.rule.low = -30;
+    scaled.rule.high = 30;
+    scaled.rule.highIncluded = false;
+    scaled.reg = 243;
+
+    struct Case {
+        RegisterSetting member;
+        const char *text;
+        WriteOutcome outcome;
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {integer(1, 60, false, 1.0), "0", WriteOutcome::Refused, 0},
+        {integer(1, 60, false, 1.0), "61", WriteOutcome::Refused, 0},
+        {integer(1, 60, false, 1.0), "60", WriteOutcome::Sent, 60},
+        {integer(0, 255, true, 0.0), "300", WriteOutcome::Sent, 255},
+        {integer(0, 255, true, 0.0), "abc", WriteOutcome::Sent, 0},
+        {integer(0, 255, true, std::nullopt), "abc", WriteOutcome::NotANumber, 0},
+        {scaled, "-1.5", WriteOutcome::Sent, 0xFA24},
+        {scaled, "30", WriteOutcome::Refused, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        dialogs->asked.clear();
+        Main()->statusBar()->showMessage("before");
+        edit->setText(c.text);
+        const auto requests = sent([&] { return WriteRegisterSetting(Main(), c.member); }, c.outcome);
+        if (c.outcome == WriteOutcome::Sent) {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].function, 6);
+            EXPECT_EQ(requests[0].address, c.member.reg);
+            EXPECT_EQ(requests[0].countOrValue, c.value);
+        } else {
+            EXPECT_TRUE(requests.empty());
+            EXPECT_EQ(Main()->statusBar()->currentMessage(), "before");
+        }
+        EXPECT_EQ(dialogs->count("message"), c.outcome == WriteOutcome::NotANumber ? 1 : 0);
+    }
+
+    // A combo without a selection sends nothing; an index within the range is sent.
+    RegisterSetting gain;
+    gain.source = "TestCombo";
+    gain.rule.kind = ValueRule::ComboIndex;
+    gain.rule.max = 3;
+    gain.function = 0x60;
+    gain.reg = 209;
+    combo->setCurrentIndex(-1);
+    EXPECT_TRUE(sent([&] { return WriteRegisterSetting(Main(), gain); }, WriteOutcome::Refused).empty());
+    combo->setCurrentIndex(3);
+    const auto requests = sent([&] { return WriteRegisterSetting(Main(), gain); }, WriteOutcome::Sent);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].function, 0x60);
+    EXPECT_EQ(device->holding(209), 3);
+}
+
+TEST_F(FamiliesTest, FloatSettingConversionDefaultAndLimit)
+{
+    FloatSetting strict{"TestEdit", 16, 20, "IDS_6", {}, {}};
+    edit->setText("");
+    EXPECT_TRUE(sent([&] { return WriteFloatSetting(Main(), strict); }, WriteOutcome::NotANumber).empty());
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("not a valid number"));
+
+    FloatSetting withDefault{"TestEdit", 16, 28, "IDS_19", 25.0f, {}};
+    edit->setText("warm");
+    sent([&] { return WriteFloatSetting(Main(), withDefault); }, WriteOutcome::Sent);
+    EXPECT_FLOAT_EQ(device->holdingFloat(28), 25.0f);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write new Temperature correction");
+
+    FloatSetting limited{"TestEdit", 0x60, 38, "Write filter length", {}, 180.0f};
+    edit->setText("200");
+    const auto requests = sent([&] { return WriteFloatSetting(Main(), limited); }, WriteOutcome::Sent);
+    EXPECT_EQ(requests.at(0).function, 0x60);
+    EXPECT_FLOAT_EQ(device->holdingFloat(38), 180.0f);
+    EXPECT_EQ(edit->text(), "180");
+}
+
+TEST_F(FamiliesTest, ChangeMarksOfEditsRadioPairsAndPanels)
+{
+    auto *on = new QRadioButton(Main());
+    on->setObjectName("TestOn");
+    auto *off = new QRadioButton(Main());
+    off->setObjectName("TestOff");
+    auto *panel = new QWidget(Main());
+    panel->setObjectName("TestPanel");
+
+    MarkEdit(edit);
+    MarkRadio(on, off);
+    MarkRadio(off, on);   // "off" clicked after "on"
+    EXPECT_EQ(Tag(edit), 1);
+    EXPECT_TRUE(ShowsMark(edit));
+    EXPECT_EQ(Tag(on), 1);
+    EXPECT_EQ(Tag(off), 1);
+    EXPECT_FALSE(ShowsMark(on));
+    EXPECT_TRUE(ShowsMark(off));
+    EXPECT_TRUE(AnyMarked(Main(), {"TestOn", "TestOff"}));
+    EXPECT_FALSE(AnyMarked(Main(), {"TestPanel"}));
+    MarkPanel(panel);
+    EXPECT_TRUE(ShowsMark(panel));
+    EXPECT_TRUE(AnyMarked(Main(), {"TestPanel"}));
+
+    ClearChangeMarks(Main(), {"TestEdit", "TestOn", "TestOff", "TestPanel"});
+    for (QWidget *w : std::initializer_list<QWidget *>{edit, on, off, panel}) {
+        EXPECT_EQ(Tag(w), 0) << w->objectName().toStdString();
+        EXPECT_FALSE(ShowsMark(w)) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(FamiliesTest, ReadTogglesAndProductionButton)
+{
+    auto *toggle = new QToolButton(Main());
+    toggle->setObjectName("SpeedButton3");
+    ReadToggle(Main(), toggle);
+    EXPECT_TRUE(Main()->ReadTimer->isActive());
+    EXPECT_EQ(Tag(toggle), 1);
+    EXPECT_EQ(Tag(Main()->SpeedButton2), 1);
+    ReadToggle(Main(), toggle);
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+    EXPECT_EQ(Tag(toggle), 0);
+
+    auto *production = new QPushButton("read", Main());
+    auto pageToggle = [&] { ReadToggle(Main(), toggle); };
+    ProductionReadButton(Main(), production, pageToggle);
+    EXPECT_EQ(production->text(), "Stop");
+    EXPECT_TRUE(Main()->ReadTimer->isActive());
+    ProductionPageHidden(Main(), toggle, production);
+    EXPECT_EQ(production->text(), "read");
+    EXPECT_EQ(Tag(production), 0);
+    EXPECT_EQ(Tag(toggle), 0);
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+}
+
+TEST_F(FamiliesTest, PageShowHandlersAndTheHiddenModuleMenu)
+{
+    Main()->ReadTimer->start();
+    Main()->ShowPage(Main()->Page("TabSheet29"));   // conductivity production
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+
+    auto *calibration = new QWidget;
+    Main()->AddPage(calibration, "TabSheet27", "Cal_QJ_Turb");
+    Main()->ShowPage(calibration);
+    EXPECT_EQ(Tag(Main()->TabTimer), 6);
+    EXPECT_TRUE(Main()->TabTimer->isActive());
+
+    ASSERT_NE(Main()->Module1, nullptr);
+    EXPECT_FALSE(Main()->Module1->menuAction()->isVisible());
+    EXPECT_EQ(Main()->Module1->actions().size(), 14);
+    EXPECT_EQ(Main()->Module1->actions().first()->text(), "Vellix");
+}
+
+TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
+{
+    auto *unit = new QLabel("%", Main());
+    unit->setObjectName("Label74");
+    struct Case {
+        int type;
+        QString header;
+    };
+    const Case cases[] = {
+        {104, QString::fromUtf8("DateTime;O2 %;Temperature °C;")},
+        {102, "DateTime;Fluorescence ppm;Fluorescence RAW mV;"},
+        {115, "DateTime;Fluorescence ppm;"},
+        {116, "DateTime;Turbidity FNU;TSS mg/l"},
+        {107, "DateTime;Voltage1;Voltage2"},
+        {112, "DateTime;Digital In 1;Digital In 2"},
+        {110, ""},
+        {0, ""},
+    };
+    for (const Case &c : cases) {
+        Main()->DeviceType = c.type;
+        EXPECT_EQ(Main()->MeasurementLogHeader(), c.header) << c.type;
+    }
+
+    Main()->ComboBox5->setCurrentIndex(4);   // "30 s" while not logging
+    Main()->ComboBox5Change();
+    EXPECT_EQ(Main()->ReadTimer->interval(), 1000);
+}
+
+// The run against the relay module's list (four marked coefficient steps,
+// end kind "module") and the second-generation turbidity list ("sensor").
+class WriteChangesTest : public FamiliesTest {
+protected:
+    void SetUp() override
+    {
+        FamiliesTest::SetUp();
+        for (int i = 221; i <= 224; ++i) {
+            const QString name = QString("Button%1Click").arg(i);
+            Main()->RegisterPageHandler(name, [this, name] {
+                calls << name;
+                return name != failing;
+            });
+        }
+        for (const char *name : {"Button107Click", "Button108Click", "Button318Click"})
+            Main()->RegisterPageHandler(name, [this, name] {
+                calls << name;
+                return true;
+            });
+        for (int code : {113, 116}) {
+            DeviceTypeRow *row = Main()->DeviceTable.find(code);
+            row->clearChangeMarks = [this] { calls << "clear"; };
+            row->readConfigStep = [this] {
+                calls << "read";
+                readBackAt = clock.elapsed();
+            };
+        }
+        for (int i = 170; i <= 173; ++i) {
+            auto *e = new QLineEdit(Main());
+            e->setObjectName(QString("Edit%1").arg(i));
+        }
+        auto *e = new QLineEdit(Main());
+        e->setObjectName("Edit250");
+    }
+
+    bool idle() const { return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99; }
+
+    QStringList calls;
+    QString failing;
+    QElapsedTimer clock;
+    qint64 readBackAt = -1;
+};
+
+TEST_F(WriteChangesTest, OnlyMarkedStepsWriteThenTheModuleEnd)
+{
+    Main()->DeviceType = 113;
+    SetTag(Main()->findChild<QWidget *>("Edit172"), 1);
+    QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
+    Main()->ReadTimer->start();
+    clock.start();
+    StartWriteChanges(Main(), WriteChangesStart::All);
+    EXPECT_FALSE(Main()->ReadTimer->isActive());
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 4000));
+    EXPECT_EQ(calls, QStringList({"Button223Click", "clear", "read"}));
+    // Four ticks of 400 ms, then the 250 ms pause before the texts.
+    EXPECT_GE(readBackAt, 4 * 400 + 250);
+    EXPECT_LT(readBackAt, 4 * 400 + 250 + 600);
+    QStringList texts;
+    for (const QList<QVariant> &args : status)
+        texts << args.at(0).toString();
+    EXPECT_TRUE(texts.join("|").contains("Writing finished|Reread configuration"));
+}
+
+TEST_F(WriteChangesTest, PreCalibrationStepsWriteWithoutMarks)
+{
+    Main()->DeviceType = 113;
+    StartWriteChanges(Main(), WriteChangesStart::PreCalibration1);
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 3000));
+    EXPECT_EQ(calls, QStringList({"Button107Click", "Button108Click", "clear", "read"}));
+}
+
+TEST_F(WriteChangesTest, SensorEndReadsBackTwoSecondsAfterTheLastStep)
+{
+    Main()->DeviceType = 116;
+    SetTag(Main()->findChild<QWidget *>("Edit250"), 1);
+    clock.start();
+    StartWriteChanges(Main(), 5);   // only step 6, the end step
+    ASSERT_TRUE(WaitUntil([&] { return calls.contains("read"); }, 4000));
+    EXPECT_EQ(calls, QStringList({"Button318Click", "clear", "read"}));
+    EXPECT_GE(readBackAt, 400 + 2000);
+    EXPECT_LT(readBackAt, 400 + 2000 + 500);
+}
+
+TEST_F(WriteChangesTest, TextThatIsNoNumberInTheEndStepStillEndsTheRun)
+{
+    Main()->DeviceType = 113;
+    SetTag(Main()->findChild<QWidget *>("Edit173"), 1);
+    failing = "Button224Click";
+    StartWriteChanges(Main(), 3);
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 2000));
+    EXPECT_EQ(calls, QStringList({"Button224Click", "clear", "read"}));
+}
+
+} // namespace
