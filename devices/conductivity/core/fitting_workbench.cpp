@@ -1,13 +1,12 @@
 #include "devices/conductivity/core/fitting_workbench.h"
 
+#include "app/core/number_text.h"
 #include "devices/conductivity/core/fitting_math.h"
-#include "platform/core/inifile.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 std::array<double, 6> FitCoefficients{};
 float LfFitSets[4][6] = {};
@@ -19,42 +18,20 @@ std::vector<FitPoint> FittingPoints;
 
 namespace fitbench {
 
+// One parser and one formatter serve every page: these only adapt the arguments.
 std::optional<double> ParseNumber(QStringView text)
 {
-    return IniFile::parseFloat(text);
+    return ::ParseNumber(text.toString());
 }
 
 QString FormatExponent(double value, int precision, int digits, QChar decimalPoint)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0.0)
-        value = 0.0;   // no "-0.000000E+00"
-    precision = std::clamp(precision, 1, 18);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, value);
-    QString text = QString::fromLatin1(buf);
-    // printf gives at least two exponent digits; widen to the digits asked for.
-    const qsizetype e = text.indexOf(u'E');
-    QString exponent = text.mid(e + 2);
-    while (exponent.size() < digits)
-        exponent.prepend(u'0');
-    while (exponent.size() > std::max(digits, 1) && exponent.startsWith(u'0'))
-        exponent.remove(0, 1);
-    text = text.left(e + 2) + exponent;
-    if (decimalPoint != u'.')
-        text.replace(u'.', decimalPoint);
-    return text;
+    return FloatToStrF(value, FloatFormat::Exponent, precision, digits, QString(decimalPoint));
 }
 
 QString FormatFixed73(double value, QChar decimalPoint)
 {
-    QString text = QString::fromStdString(FormatRSquared(value));
-    if (decimalPoint != u'.')
-        text.replace(u'.', decimalPoint);
-    return text;
+    return FloatToStrF(value, FloatFormat::Fixed, 7, 3, QString(decimalPoint));
 }
 
 QString LfReferenceCell(const QString &value, const QString &temperature)

@@ -1,4 +1,4 @@
-#include "devices/conductivity/core/number_text.h"
+#include "app/core/number_text.h"
 
 #include <QLocale>
 
