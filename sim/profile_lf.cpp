@@ -18,6 +18,7 @@ Profile LfProfile()
 {
     Profile p;
     p.name = "lf";
+    p.writeHook = LfWriteHook();
     p.deviceType = 101;
     p.firmware = 310;
     p.serial = 123;

@@ -9,7 +9,7 @@ namespace sim {
 // registers, coefficient sets and live block.
 Profile LfProfile();
 // The sensor's reaction to its own registers: a write of the baud-rate index
-// (register 4) switches the rate it speaks. Install with setWriteHook.
+// (register 4) switches the rate it speaks. The profile installs it.
 Simulator::WriteHook LfWriteHook();
 
 } // namespace sim

@@ -394,6 +394,7 @@ void Simulator::Impl::run()
 Simulator::Simulator(Profile profile) : d(std::make_unique<Impl>())
 {
     d->self = this;
+    d->writeHook = profile.writeHook;
     d->profile = std::move(profile);
     d->map = modbus_mapping_new(0, 0, kRegisters, kRegisters);
     const Profile &p = d->profile;

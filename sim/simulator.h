@@ -11,6 +11,12 @@
 
 namespace sim {
 
+class Simulator;
+struct Request;
+// Called on the simulator's thread after a write was stored; a device profile
+// reacts to its own registers here (slave-ID change, baud switch, ...).
+using WriteHook = std::function<void(Simulator &, const Request &)>;
+
 // Identification block (holding registers 0..6) and the starting register banks.
 struct Profile {
     std::string name = "generic";
@@ -23,6 +29,7 @@ struct Profile {
     uint16_t year = 2021;
     std::map<int, uint16_t> holding;   // extra holding registers
     std::map<int, uint16_t> input;     // input registers
+    WriteHook writeHook;               // the device's own reaction to writes, if any
 };
 
 // Profiles by name ("generic", later one per device type).
@@ -81,9 +88,8 @@ public:
     void splitAnswer(int nth, int firstBytes, int pauseMs);
     void exceptionAnswer(int nth, uint8_t exceptionCode);
 
-    // Called on the simulator's thread after a write was stored; a device profile
-    // reacts to its own registers here (slave-ID change, baud switch, ...).
-    using WriteHook = std::function<void(Simulator &, const Request &)>;
+    // Replaces the profile's write hook.
+    using WriteHook = sim::WriteHook;
     void setWriteHook(WriteHook hook);
 
     // Called on the simulator's thread after each request was logged (the

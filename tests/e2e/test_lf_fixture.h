@@ -27,7 +27,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Main()->StartDirectory = dir.path();
         ConnectSimulator(p);
-        device->setWriteHook(sim::LfWriteHook());
         Identify();
         ASSERT_TRUE(WaitUntil([&] { return Main()->FirmwareVersion == firmware; }, 2000));
         ASSERT_TRUE(WaitForConfigurationRead());
