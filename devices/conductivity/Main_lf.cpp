@@ -227,6 +227,7 @@ void TLfPages::buildOptionsPage()
     baudGrid->addWidget(Button249, 0, 2);
     Label353 = label("Label353", "Sensor Test-Loop", "Sensor Test-Loop");
     Button267 = button("Button267", "Start Test-Loop", "Test-Loop starten");
+    Button267->setEnabled(false);   // the customer test loop has no procedure in this program
     baudGrid->addWidget(Label353, 1, 0);
     baudGrid->addWidget(Button267, 1, 1);
 
@@ -295,6 +296,7 @@ void TLfPages::buildMeasuringPage()
     Button178 = button("Button178", "write changes", "Änderungen schreiben");
     Label219 = named(new QLabel, "Label219");
     Button250 = button("Button250", "start reading refernce values", "Referenzwerte einlesen");
+    Button250->setEnabled(false);   // the reference test of the test-protocol window is not in this program
     NotesMemo = named(new QPlainTextEdit, "LfNotesMemo");
     NotesMemo->setReadOnly(true);
     NotesMemo->setPlainText("Notes:\n1. Sensor 3 must be <Conductivity uncomp.>\n2. Please clean the sensor prior measureing");
