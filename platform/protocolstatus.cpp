@@ -1,5 +1,7 @@
 #include "platform/protocolstatus.h"
 
+#include "platform/localisation.h"
+
 #include "platform/ymodem.h"
 
 #include <QDialogButtonBox>
@@ -28,11 +30,30 @@ constexpr int kProgressSteps = 1000;
 
 }  // namespace
 
+namespace {
+QLabel *rowLabel(QWidget *parent, const char *id, const char *en, const char *de)
+{
+    auto *label = new QLabel(parent);
+    Localisation::instance().addCaption(label, QStringLiteral("ProtocolStatus.") + id, "text",
+                                        QString::fromUtf8(en), QString::fromUtf8(de));
+    return label;
+}
+
+// "Cancel" while a transfer runs, "Close" after it, in the current language.
+void setButtonCaption(QPushButton *button, bool running)
+{
+    Localisation::instance().addCaption(button, QStringLiteral("ProtocolStatus.Button"), "text",
+                                        running ? QStringLiteral("Cancel") : QStringLiteral("Close"),
+                                        running ? QStringLiteral("Abbrechen") : QStringLiteral("Schließen"));
+}
+} // namespace
+
 ProtocolStatus::ProtocolStatus(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProtocolStatus"));
-    setWindowTitle(QStringLiteral("Protocol Status"));
+    Localisation::instance().addCaption(this, "ProtocolStatus", "windowTitle", "Protocol Status",
+                                        "Protokollstatus");
     setModal(false);
 
     m_fileName = valueLabel("fileNameLabel", this);
@@ -46,14 +67,14 @@ ProtocolStatus::ProtocolStatus(QWidget *parent)
     m_status->setWordWrap(true);
 
     auto *form = new QFormLayout;
-    form->addRow(tr("File name:"), m_fileName);
-    form->addRow(tr("File size:"), m_fileSize);
-    form->addRow(tr("Bytes transferred:"), m_bytesTransferred);
-    form->addRow(tr("Blocks:"), m_blocks);
-    form->addRow(tr("Errors:"), m_errors);
-    form->addRow(tr("Elapsed time:"), m_elapsed);
-    form->addRow(tr("Throughput:"), m_throughput);
-    form->addRow(tr("Status:"), m_status);
+    form->addRow(rowLabel(this, "fileName", "File name:", "Dateiname:"), m_fileName);
+    form->addRow(rowLabel(this, "fileSize", "File size:", "Dateigröße:"), m_fileSize);
+    form->addRow(rowLabel(this, "bytesTransferred", "Bytes transferred:", "Übertragene Bytes:"), m_bytesTransferred);
+    form->addRow(rowLabel(this, "blocks", "Blocks:", "Blöcke:"), m_blocks);
+    form->addRow(rowLabel(this, "errors", "Errors:", "Fehler:"), m_errors);
+    form->addRow(rowLabel(this, "elapsed", "Elapsed time:", "Verstrichene Zeit:"), m_elapsed);
+    form->addRow(rowLabel(this, "throughput", "Throughput:", "Durchsatz:"), m_throughput);
+    form->addRow(rowLabel(this, "status", "Status:", "Status:"), m_status);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
@@ -61,7 +82,8 @@ ProtocolStatus::ProtocolStatus(QWidget *parent)
     m_progress->setValue(0);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_button = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    m_button = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    setButtonCaption(m_button, true);
     m_button->setObjectName(QStringLiteral("cancelButton"));
     m_button->setEnabled(false);
     connect(m_button, &QPushButton::clicked, this, &ProtocolStatus::onButton);
@@ -99,7 +121,7 @@ void ProtocolStatus::onStarted(const QString &filePath, qint64 size)
     m_fileSize->setText(QString::number(size));
     m_status->clear();
     m_progress->setValue(0);
-    m_button->setText(tr("Cancel"));
+    setButtonCaption(m_button, true);
     m_button->setEnabled(true);
     m_clock.start();
     m_clockTimer->start();
@@ -130,7 +152,7 @@ void ProtocolStatus::onFinished(bool ok, const QString &status)
     // An empty file has no bytes to count; its success still fills the bar.
     if (ok)
         m_progress->setValue(kProgressSteps);
-    m_button->setText(tr("Close"));
+    setButtonCaption(m_button, false);
 }
 
 void ProtocolStatus::onButton()

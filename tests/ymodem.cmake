@@ -1,13 +1,7 @@
 # YMODEM sender against lrzsz's rb on pseudo-terminals, and its status window.
-# The sender's sources are compiled in directly: linking mtgui pulls in every
-# window through its shared moc object, and this test needs none of them.
-set(MT_YMODEM_SOURCES
-  ../platform/ymodem.h ../platform/ymodem.cpp
-  ../platform/protocolstatus.h ../platform/protocolstatus.cpp)
-
 mt_add_test(test_ymodem
-  SOURCES unit/test_ymodem.cpp unit/ymodem_peer.h ${MT_YMODEM_SOURCES}
-  LIBS mtcore Qt6::Widgets Qt6::SerialPort Qt6::Test
+  SOURCES unit/test_ymodem.cpp unit/ymodem_peer.h
+  LIBS mtgui
   TIMEOUT 300)
 
 # Throughput of our sender and of lrzsz's sb into rb; run by hand, not by ctest.

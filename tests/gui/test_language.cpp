@@ -2,7 +2,10 @@
 #include "support/app_fixture.h"
 
 #include "app/core/transport.h"
+#include "app/Monitor.h"
 #include "platform/localisation.h"
+#include "platform/protocolstatus.h"
+#include "platform/ymodem.h"
 
 #include <QFile>
 #include <QMenu>
@@ -71,6 +74,9 @@ TEST_F(LanguageTest, GermanSwitchesAtOnceAndSurvivesARestart)
     EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 3);
     EXPECT_EQ(Main()->Deutsch1->text(), "Deutsch");
     EXPECT_EQ(Main()->English1->text(), "Englisch");
+    // Other windows switch with the main window.
+    EXPECT_EQ(Main()->ApdProtocolStatus1->windowTitle(), "Protokollstatus");
+    EXPECT_EQ(Form1->windowTitle(), "Messdaten Chart");
 
     restart();
     EXPECT_EQ(Localisation::instance().language(), 2);
