@@ -199,8 +199,7 @@ void TMainForm::KoeffTimerTimer()
     auto *edit = findChild<QLineEdit *>(names[step - 1]);
     const std::optional<double> value = edit ? fitbench::ParseNumber(edit->text()) : std::nullopt;
     if (!value) {
-        // Half a coefficient set in the device is worse than none: stop here.
-        KoeffTimer->stop();
+        // This coefficient is not sent; the run goes on with the next one and ends as usual.
         Dialogs::message(edit ? NotANumber(edit->text())
                               : "The coefficient field " + names[step - 1] + " of this device is not available.",
                          QString(), this);

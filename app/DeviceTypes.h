@@ -65,8 +65,6 @@ struct DeviceTypeRow {
     std::function<void(uint8_t)> receive;        // Receive<Dev>
     std::function<void()> readConfigStep;        // ReadConfigStep<Dev>
     std::function<void()> clearChangeMarks;      // Clear<Dev>ChangeMarks
-    std::function<void()> saveSettings;          // Save<Dev>Settings
-    std::function<void()> loadSettings;          // Load<Dev>Settings
     std::function<void()> readToggle;            // the measuring page's read button
     // --- write-changes sequencer and settings files (filled by their rows file) ---
     // One step of the write-changes run: on the tick whose counter equals

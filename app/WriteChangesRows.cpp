@@ -3,6 +3,10 @@
 // named here and bound by each device's page when it is created.
 #include "app/DeviceTypes.h"
 
+#include "platform/dialogs.h"
+
+#include <QIODevice>
+
 #include <algorithm>
 
 namespace {
@@ -281,5 +285,11 @@ void AddWriteChangesRows(std::vector<DeviceTypeRow> &rows)
         it->writeSteps = t.steps();
         it->settingsPrefix = QString::fromUtf8(t.prefix);
         it->logHeader = t.header;
+        // The second-generation sensors have no settings-file contents: the file
+        // that "Save" opened stays as it was.
+        if (t.code == DeviceQjOil2 || t.code == DeviceTurbidity2) {
+            it->saveSettingsFile = [](QIODevice &) { Dialogs::message("not yet implemented"); };
+            it->loadSettingsFile = [](QIODevice &) { Dialogs::message("not yet implemented"); };
+        }
     }
 }

@@ -57,7 +57,9 @@ public:
                      const QString &filter, const QString &proposed) override
     {
         const QString start = proposed.isEmpty() ? dir : dir + "/" + proposed;
-        return QFileDialog::getSaveFileName(parent, caption, start, qtFilter(filter));
+        // The files saved here are appended to, so an existing name is no question.
+        return QFileDialog::getSaveFileName(parent, caption, start, qtFilter(filter), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     }
     QString choosePort(QWidget *parent, const QString &caption, const QString &invalidText,
                        const QString &chooseText, const QString &current) override

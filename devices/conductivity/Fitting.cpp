@@ -613,7 +613,7 @@ bool TFittingPage::RunFitting(int order)
     else if (row && row->fittingSetup.logarithm) {
         // The module production page's pre-calibration fits the values themselves.
         const bool preCalibration = Tag(m_main->findChild<QObject *>("Button109")) != 0;
-        rule = preCalibration ? fitbench::ReferenceRule::Plain : fitbench::ReferenceRule::Logarithm;
+        rule = preCalibration ? fitbench::ReferenceRule::NonZero : fitbench::ReferenceRule::Logarithm;
     }
 
     std::vector<fitbench::TableRow> table;

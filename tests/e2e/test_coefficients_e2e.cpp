@@ -300,7 +300,7 @@ TEST_F(CoefficientsTest, FailedFitSendsNothing)
     EXPECT_EQ(requestCount(), 0u);
 }
 
-TEST_F(CoefficientsTest, CoefficientThatIsNoNumberStopsTheRun)
+TEST_F(CoefficientsTest, CoefficientThatIsNoNumberIsSkippedAndTheRunGoesOn)
 {
     const auto a = edits({"Edit10", "Edit14", "Edit15", "Edit16", "Edit17", "Edit18"});
     fit(103, {{"1", "2"}, {"2", "4"}});
@@ -311,10 +311,13 @@ TEST_F(CoefficientsTest, CoefficientThatIsNoNumberStopsTheRun)
     ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
     Pump(500);
     const std::vector<Seen> w = writes();
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[1].request.address, 22);
+    ASSERT_EQ(w.size(), 5u);
+    const int expected[5] = {20, 22, 26, 28, 30};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w[size_t(i)].request.address, expected[i]);
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].contains("1,5e-2x"));
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Writing finished");
 }
 
 // Conductivity sensor on the simulator: "Measure" reads the live block every

@@ -183,6 +183,17 @@ TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)
     Main()->Save1Click();
     EXPECT_EQ(accepting->proposed, "");
     EXPECT_EQ(FileBytes("out.cfg"), QByteArray());
+
+    // The second-generation sensors say so and leave the file as it was.
+    for (int type : {115, 116}) {
+        dialogs->asked.clear();
+        Main()->DeviceType = type;
+        dialogs->fileAnswers.push_back(dir.filePath("plus"));
+        Main()->Save1Click();
+        Load("plus.cfg");
+        EXPECT_EQ(dialogs->messages(), QStringList({"not yet implemented", "not yet implemented"})) << type;
+        EXPECT_EQ(FileBytes("plus.cfg"), QByteArray()) << type;
+    }
 }
 
 } // namespace

@@ -346,13 +346,13 @@ TEST_F(FittingPageTest, IonSelectiveFitUsesTheLogarithm)
     EXPECT_NEAR(FitCoefficients[0], 0.0, 1e-9);
     EXPECT_NEAR(FitCoefficients[1], 1.0, 1e-9);
 
-    // In pre-calibration mode the references are fitted as they are.
+    // In pre-calibration mode the references are fitted as they are; 0 is still refused.
     auto *pre = new QObject(Main());
     pre->setObjectName("Button109");
     SetTag(pre, 1);
     page->OrderButtons[0]->click();
-    EXPECT_EQ(dialogs->messages().size(), 1);
-    EXPECT_EQ(page->Series2->count(), 3);
+    EXPECT_EQ(dialogs->messages(), QStringList({"Value 0 not allowed !", "Value 0 not allowed !"}));
+    EXPECT_EQ(page->Series2->count(), 2);
     EXPECT_NEAR(FitCoefficients[1], 495.0, 1e-9);
 }
 

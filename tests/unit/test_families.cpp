@@ -3,6 +3,8 @@
 // handlers and the run's steps and ends with handlers bound by the test.
 #include "support/app_fixture.h"
 
+#include "platform/localisation.h"
+
 #include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -241,6 +243,11 @@ TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
         Main()->DeviceType = c.type;
         EXPECT_EQ(Main()->MeasurementLogHeader(), c.header) << c.type;
     }
+    // A log reads the same whatever the language of the window.
+    Localisation::instance().setLanguage(2);
+    Main()->DeviceType = 102;
+    EXPECT_EQ(Main()->MeasurementLogHeader(), "DateTime;Fluorescence ppm;Fluorescence RAW mV;");
+    Localisation::instance().setLanguage(1);
 
     Main()->ComboBox5->setCurrentIndex(4);   // "30 s" while not logging
     Main()->ComboBox5Change();

@@ -82,6 +82,14 @@ TEST(FittingWorkbench, CollectPointsPerRule)
         EXPECT_EQ(p.zeroRows, (std::vector<int>{2}));
         EXPECT_EQ(p.negativeRows, (std::vector<int>{4}));
     }
+    // Pre-calibration of the ion-selective module: no logarithm, but 0 is still refused.
+    {
+        const auto p = CollectPoints({{"1", "10"}, {"2", "0"}, {"3", "-1"}}, ReferenceRule::NonZero);
+        EXPECT_EQ(p.rows, (std::vector<int>{1, 3}));
+        EXPECT_EQ(p.y, (std::vector<double>{10, -1}));
+        EXPECT_EQ(p.zeroRows, (std::vector<int>{2}));
+        EXPECT_TRUE(p.negativeRows.empty());
+    }
 }
 
 TEST(FittingWorkbench, CurveStopsOneStepShortOfTheLargestX)

@@ -266,6 +266,8 @@ TEST_F(LocalisationTest, ReloadWithFewerLanguagesFallsBackToEnglish)
 
 TEST_F(LocalisationTest, TextTableIsComplete)
 {
+    const QSet<QString> logHeaders = {"IDS_96", "IDS_97", "IDS_98", "IDS_99", "IDS_100", "IDS_101",
+                                      "IDS_102", "IDS_103", "IDS_126", "IDS_127", "IDS_157"};
     QSet<QString> keys;
     for (const TextEntry &e : textTable()) {
         const QString key = QString::fromUtf8(e.key);
@@ -275,7 +277,13 @@ TEST_F(LocalisationTest, TextTableIsComplete)
         EXPECT_FALSE(keys.contains(key)) << "duplicate " << e.key;
         keys.insert(key);
         EXPECT_FALSE(en.isEmpty()) << e.key;
-        EXPECT_FALSE(de.isEmpty()) << e.key;
+        // The log's header lines have no German text: a log reads the same in every language.
+        const bool englishOnly = logHeaders.contains(key);
+        EXPECT_EQ(de.isEmpty(), englishOnly) << e.key;
+        if (englishOnly) {
+            EXPECT_EQ(loc().text(key, 2), en) << e.key;
+            continue;
+        }
         // Pieces that are joined with numbers or other texts keep their joining blank.
         if (en.startsWith(' ') && !en.endsWith(' ')) {
             EXPECT_TRUE(de.startsWith(' ')) << e.key;

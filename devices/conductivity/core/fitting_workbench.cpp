@@ -78,11 +78,11 @@ CollectedPoints CollectPoints(const std::vector<TableRow> &rows, ReferenceRule r
             if (!v)
                 continue;
             y = *v;
+            if ((rule == ReferenceRule::Logarithm || rule == ReferenceRule::NonZero) && y == 0) {
+                out.zeroRows.push_back(row);
+                continue;
+            }
             if (rule == ReferenceRule::Logarithm) {
-                if (y == 0) {
-                    out.zeroRows.push_back(row);
-                    continue;
-                }
                 if (y < 0) {
                     out.negativeRows.push_back(row);
                     continue;

@@ -64,6 +64,7 @@ enum class ReferenceRule {
     Plain,         // the number itself
     Conductivity,  // value at 25 °C converted to the measured temperature
     Logarithm,     // log10 of the number (ion-selective module)
+    NonZero,       // the number itself, 0 refused (ion-selective pre-calibration)
 };
 
 struct TableRow {
