@@ -46,6 +46,11 @@ void TMainForm::ReadTimerTimer()
 void TMainForm::StopCyclicReading()
 {
     ReadTimer->stop();
+    ResetReadButtons();
+}
+
+void TMainForm::ResetReadButtons()
+{
     for (const char *name : ReadButtons)
         SetReadButtonState(findChild<QWidget *>(name), false);
 }

@@ -150,6 +150,7 @@ public:
     // --- cyclic reading and monitor windows ---
     void ReadTimerTimer();
     void StopCyclicReading();
+    void ResetReadButtons();   // every read button back to idle; reading itself goes on
     void SpeedButton2Click();
     void Button12Click();
     void Button13Click();

@@ -460,9 +460,9 @@ void TFittingPage::TabSheet6Hide()
 {
     CheckBox2->show();
     Panel50->hide();
-    // Leaving the page ends the live capture; the read buttons show it.
-    CheckBox2->setChecked(false);
-    m_main->StopCyclicReading();
+    // "Measure" stays as it is: other pages (the production page's raw read)
+    // go on feeding the table while it is ticked.
+    m_main->ResetReadButtons();
 }
 
 void TFittingPage::TabTimerTimer()

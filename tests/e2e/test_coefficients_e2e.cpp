@@ -369,7 +369,7 @@ TEST_F(LiveCaptureTest, PointsCapturedFromLiveAnswersAndFitted)
     EXPECT_NEAR(FitCoefficients[1], (2760.0 - 1413.0) / (30000.0 - 23456.0), 1e-9);
     EXPECT_NEAR(FitCoefficients[0] + FitCoefficients[1] * 23456.0, 1413.0, 1e-6);
     EXPECT_EQ(page->Series2->count(), 2);
-    Main()->ShowPage(Main()->TabSheet2);
+    page->CheckBox2->setChecked(false);   // "Measure" off ends the live reading
     EXPECT_FALSE(Main()->ReadTimer->isActive());
 }
 

@@ -154,11 +154,13 @@ TEST_F(FittingPageTest, ConductivitySetUpStartsMeasuringInTheFirstRow)
         EXPECT_EQ(dialogs->asked.back().caption, "Temperatur:");
         EXPECT_EQ(cell(1, 1), "1413   21");
     }
-    // Leaving ends the live reading.
+    // Leaving puts the read buttons back to idle; "Measure" and the reading stay.
+    SetTag(Main()->SpeedButton2, 1);
     Main()->ShowPage(Main()->TabSheet2);
-    EXPECT_FALSE(page->CheckBox2->isChecked());
-    EXPECT_FALSE(Main()->ReadTimer->isActive());
-    EXPECT_TRUE(page->ValueListEditor1->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(page->CheckBox2->isChecked());
+    EXPECT_TRUE(Main()->ReadTimer->isActive());
+    EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
+    EXPECT_TRUE(page->Panel50->isHidden());
 }
 
 TEST_F(FittingPageTest, EnterAppendsRowsUpToTen)
