@@ -1,6 +1,7 @@
 #include "platform/seriallink.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,9 @@
 SerialLink::SerialLink(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLink::notifyAvailable);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(5);
+    connect(m_poll, &QTimer::timeout, this, &SerialLink::pollWhileNotifying);
 }
 
 SerialLink::~SerialLink() { close(); }
@@ -68,6 +72,7 @@ void SerialLink::flushInput()
 {
     if (m_port->isOpen())
         m_port->clear(QSerialPort::Input);
+    m_lastNotified = 0;
 }
 
 void SerialLink::flushOutput()
@@ -94,6 +99,7 @@ qint64 SerialLink::read(uint8_t *data, qint64 max)
     const qint64 n = m_port->read(reinterpret_cast<char *>(data), max);
     if (n > 0)
         m_readDuringNotify += n;
+    m_lastNotified = m_port->bytesAvailable();   // what is left has been seen
     return n;
 }
 
@@ -101,13 +107,27 @@ void SerialLink::notifyAvailable()
 {
     if (!m_port->isOpen())
         return;
-    const qint64 before = m_port->bytesAvailable();
-    m_readDuringNotify = 0;
-    emit dataAvailable(before);
     // QSerialPort does not signal bytes that arrive while a readyRead handler
-    // runs (a handler may wait with the event loop running). When bytes are
-    // waiting that the handler has not seen, look once more.
+    // runs, and handlers wait with the event loop running (message boxes, pauses).
+    // While one runs, a short poll hands new bytes over as the port would.
+    if (m_depth++ == 0) {
+        m_readDuringNotify = 0;
+        m_poll->start();
+    }
+    m_lastNotified = m_port->bytesAvailable();
+    emit dataAvailable(m_lastNotified);
+    if (--m_depth > 0)
+        return;
+    m_poll->stop();
+    // Bytes that came too late for the poll get one more look.
     const qint64 after = bytesAvailable();
-    if (after > 0 && (m_readDuringNotify > 0 || after != before))
+    if (after > 0 && (m_readDuringNotify > 0 || after != m_lastNotified))
         QMetaObject::invokeMethod(this, &SerialLink::notifyAvailable, Qt::QueuedConnection);
+}
+
+void SerialLink::pollWhileNotifying()
+{
+    const qint64 n = bytesAvailable();
+    if (n > 0 && n != m_lastNotified)
+        notifyAvailable();
 }

@@ -41,10 +41,14 @@ signals:
 
 private:
     void notifyAvailable();
+    void pollWhileNotifying();
 
     QSerialPort *m_port;
     QString m_portName;
     int m_baud = 9600;
     bool m_rs485 = false;
     qint64 m_readDuringNotify = 0;
+    qint64 m_lastNotified = 0;   // bytes waiting that a handler has already seen
+    int m_depth = 0;             // handlers running (they may nest)
+    class QTimer *m_poll;
 };

@@ -169,17 +169,20 @@ TEST_F(TransportTest, FirmwarePageLeavesTheBytesAlone)
 
 TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
 {
-    // A decoder that sends the next request and then waits, as the sequencers do:
-    // the answer comes in during the wait and must not be lost.
+    // A decoder that sends the next request and then waits: the answer is decoded
+    // during the wait, as the serial events of the original were.
     int calls = 0;
+    int callsAfterWait = 0;
     Main()->DeviceTable.find(DevicePh)->receive = [&](uint8_t) {
         if (++calls == 1) {
             sendRead(RequestPhConfig, 20, 4);
             BusyWait(300);
+            callsAfterWait = calls;
         }
     };
     sendRead(RequestPhConfig, 20, 4);
-    ASSERT_TRUE(WaitUntil([&] { return calls == 2; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2 && callsAfterWait != 0; }, 2000));
+    EXPECT_EQ(callsAfterWait, 2);
     EXPECT_EQ(device->requests().size(), 2u);
 }
 
