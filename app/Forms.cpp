@@ -29,6 +29,10 @@ void CreateApplicationForms()
     ManEingabe = new TManEingabe();
     Abweichungen = new TAbweichungen();
     Nasstest = new TNasstest();
+    // Closing a secondary window never ends the program; closing the main window does.
+    for (QWidget *w : std::initializer_list<QWidget *>{Form1, Form2, Form3, TestProtokoll, Hilfe, ManEingabe,
+                                                       Abweichungen, Nasstest})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void DestroyApplicationForms()

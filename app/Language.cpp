@@ -2,6 +2,7 @@
 #include "app/Main.h"
 
 #include "app/Forms.h"
+#include "app/Tags.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
 
@@ -100,6 +101,7 @@ void TMainForm::siLangDispatcher1LanguageChanged()
     if (RootNode->childCount() > 0)
         RootNode->child(0)->setText(0, T("IDS_5"));
     ShowPage(TabSheet1);
+    Button5->setText(T(Tag(IDSearchTimer) != 0 ? "IDS_53" : "IDS_55"));
     RemoveDeviceNodes();
     AddDeviceNodes(DeviceType);
     English1->setText(Localisation::instance().languageName(1));

@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +35,21 @@
 #include <cstring>
 
 namespace {
+// Pages are shown only by code: the keyboard's page switching is switched off.
+class PageControl : public QTabWidget {
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->modifiers() & Qt::ControlModifier)
+            && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp
+                || event->key() == Qt::Key_PageDown)) {
+            event->ignore();
+            return;
+        }
+        QTabWidget::keyPressEvent(event);
+    }
+};
+
 void caption(QObject *control, const QString &id, const QString &en, const QString &de,
              const char *property = "text")
 {
@@ -58,7 +74,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     QPalette treePalette = TreeView1->palette();
     treePalette.setColor(QPalette::HighlightedText, Qt::red);   // the selected node is drawn red
     TreeView1->setPalette(treePalette);
-    PageControl1 = new QTabWidget;
+    PageControl1 = new PageControl;
     PageControl1->setObjectName("PageControl1");
     PageControl1->tabBar()->hide();
 

@@ -185,6 +185,8 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode)
     }
     if (row->readConfigStep)
         row->readConfigStep();
+    else
+        CommandBlock.RequestCode = RequestNone;   // nothing to read: no answer is pending
     if (row->configurationMenu)
         Configuration1->menuAction()->setVisible(true);
 }

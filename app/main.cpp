@@ -17,6 +17,8 @@ public:
         } catch (const std::exception &) {
             if (Dialogs::question("a program error has occurred, terminate?"))
                 QApplication::quit();
+        } catch (...) {
+            Dialogs::message(QString());
         }
         return false;
     }
@@ -26,9 +28,15 @@ public:
 int main(int argc, char *argv[])
 {
     ModbusToolApplication app(argc, argv);
-    CreateApplicationForms();
-    MainForm->show();
-    app.exec();
+    try {
+        CreateApplicationForms();
+        MainForm->show();
+        app.exec();
+    } catch (const std::exception &) {
+        Dialogs::question("a program error has occurred, terminate?");   // the program ends either way
+    } catch (...) {
+        Dialogs::message(QString());
+    }
     DestroyApplicationForms();
     return 0;
 }

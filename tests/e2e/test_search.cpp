@@ -153,6 +153,10 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         EXPECT_EQ(children(Main()->DeviceNode), c.nodes);
         EXPECT_EQ(Main()->DataNode != nullptr, c.dataRoot);
         EXPECT_EQ(Main()->Configuration1->menuAction()->isVisible(), c.configMenu);
+        // A type without a configuration read of its own leaves no answer pending.
+        if (!Main()->DeviceTable.find(p.deviceType)->readConfigStep) {
+            EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
+        }
         // Roots: "Serial Communication", the device and, where it has one, "Data Processing".
         EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), c.dataRoot ? 3 : 2);
     }
@@ -333,6 +337,21 @@ TEST_F(SearchTest, TreeClicksOpenPagesOnlyOnLabelsAndNotDuringATransfer)
     EXPECT_EQ(current(), Main()->TabSheet2);
     EXPECT_EQ(info->foreground(0).color(), QColor(Qt::red));
     EXPECT_NE(modbus->foreground(0).color(), QColor(Qt::red));
+}
+
+TEST_F(SearchTest, KeyboardCannotSwitchTheHiddenPages)
+{
+    Main()->show();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+    Main()->Button5->setFocus();
+    using Press = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    for (auto [key, mods] : {Press{Qt::Key_Tab, Qt::ControlModifier},
+                             Press{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+                             Press{Qt::Key_PageDown, Qt::ControlModifier}}) {
+        QTest::keyClick(Main()->Button5, key, mods);
+        QTest::keyClick(Main()->PageControl1, key, mods);
+        EXPECT_EQ(current(), Main()->TabSheet1);
+    }
 }
 
 TEST_F(SearchTest, StartTwiceRemovesNothingTheSecondTime)

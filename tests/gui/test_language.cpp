@@ -78,6 +78,14 @@ TEST_F(LanguageTest, GermanSwitchesAtOnceAndSurvivesARestart)
     EXPECT_EQ(Main()->ApdProtocolStatus1->windowTitle(), "Protokollstatus");
     EXPECT_EQ(Form1->windowTitle(), "Messdaten Chart");
 
+    // A running search keeps its "Stop" in the new language.
+    Main()->English1Click();
+    Main()->Button5Click();
+    ASSERT_EQ(Main()->Button5->text(), "Stop");
+    Main()->Deutsch1Click();
+    EXPECT_EQ(Main()->Button5->text(), "Stopp");
+    Main()->IDSearchTimer->stop();
+
     restart();
     EXPECT_EQ(Localisation::instance().language(), 2);
     EXPECT_TRUE(Main()->Deutsch1->isChecked());

@@ -1,7 +1,9 @@
 // Start-up and shut-down of the main window.
 #include "support/app_fixture.h"
 
+#include "app/Monitor.h"
 #include "platform/portchooser.h"
+#include "protocols/TestProtokoll.h"
 #include "platform/seriallink.h"
 #include "platform/wait.h"
 
@@ -76,6 +78,13 @@ TEST_F(MainWindowTest, ChosenPortIsNamedInTheStatusBar)
     ConnectSimulator();
     const QString path = QString::fromStdString(device->slavePath());
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "COM " + path + " selected");
+}
+
+TEST_F(MainWindowTest, OnlyTheMainWindowEndsTheProgram)
+{
+    EXPECT_TRUE(Main()->testAttribute(Qt::WA_QuitOnClose));
+    for (QWidget *w : std::initializer_list<QWidget *>{Form1, Form2, Form3, TestProtokoll})
+        EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose)) << w->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, PortChooserTakesATypedPath)
