@@ -7,7 +7,7 @@
 #include "database/core/records.h"
 #include "devices/conductivity/Fitting.h"
 #include "devices/conductivity/core/fitting_workbench.h"
-#include "app/core/number_text.h"
+#include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/wait.h"

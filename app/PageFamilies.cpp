@@ -3,7 +3,7 @@
 #include "app/Main.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
-#include "app/core/number_text.h"
+#include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 

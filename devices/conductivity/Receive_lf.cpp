@@ -9,7 +9,7 @@
 #include "app/core/transport.h"
 #include "database/core/records.h"
 #include "devices/conductivity/core/lf_values.h"
-#include "app/core/number_text.h"
+#include "platform/core/number_text.h"
 #include "platform/localisation.h"
 
 #include <QComboBox>

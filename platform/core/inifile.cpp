@@ -1,5 +1,7 @@
 #include "platform/core/inifile.h"
 
+#include "platform/core/number_text.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -142,45 +144,5 @@ double IniFile::readFloat(const QString& section, const QString& key, double def
 
 std::optional<double> IniFile::parseFloat(QStringView text)
 {
-    text = text.trimmed();
-    // Check the shape ourselves: from_chars alone would accept "inf", "nan"
-    // and stop early at a second separator.
-    std::string ascii;
-    ascii.reserve(text.size());
-    qsizetype i = 0;
-    auto digits = [&] {
-        const qsizetype start = i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-            ascii += char(text[i++].unicode());
-        return i - start;
-    };
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-')
-            ascii += '-';
-        ++i;
-    }
-    qsizetype mantissaDigits = digits();
-    if (i < text.size() && (text[i] == u'.' || text[i] == u',')) {
-        ascii += '.';
-        ++i;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0)
-        return std::nullopt;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        ascii += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-            ascii += char(text[i++].unicode());
-        if (digits() == 0)
-            return std::nullopt;
-    }
-    if (i != text.size())
-        return std::nullopt;
-
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || ptr != ascii.data() + ascii.size())
-        return std::nullopt;
-    return value;
+    return ParseNumber(text.toString());
 }

@@ -1,6 +1,6 @@
 // Number texts of the pages and the scaled register values, without windows.
 #include "devices/conductivity/core/lf_values.h"
-#include "app/core/number_text.h"
+#include "platform/core/number_text.h"
 
 #include <gtest/gtest.h>
 

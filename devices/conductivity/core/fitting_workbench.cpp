@@ -1,6 +1,6 @@
 #include "devices/conductivity/core/fitting_workbench.h"
 
-#include "app/core/number_text.h"
+#include "platform/core/number_text.h"
 #include "devices/conductivity/core/fitting_math.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/core/number_text.h"
+#include "platform/core/number_text.h"
 
 #include <QLocale>
 
