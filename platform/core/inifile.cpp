@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <charconv>
-#include <string>
 
 namespace {
 
