@@ -97,8 +97,12 @@ void TMainForm::Button14Click() { openMonitor(this, Form3, 2); }
 
 void TMainForm::TabSheet5Show()
 {
-    if (DeviceType != DeviceLf)
-        return;
+    if (DeviceType == DeviceLf)
+        CaptionDataButtonsByQuantities();
+}
+
+void TMainForm::CaptionDataButtonsByQuantities()
+{
     const char *combos[3] = {"ComboBox2", "ComboBox3", "ComboBox4"};
     QPushButton *buttons[3] = {Button12, Button13, Button14};
     for (int i = 0; i < 3; ++i)

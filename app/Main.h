@@ -156,6 +156,8 @@ public:
     void Button13Click();
     void Button14Click();
     void TabSheet5Show();
+    // The data page's buttons named after the conductivity quantity lists.
+    void CaptionDataButtonsByQuantities();
     // Shows a read button's state (running or idle) and keeps it in its Tag.
     static void SetReadButtonState(QWidget *button, bool running);
 

@@ -27,11 +27,7 @@ void TMainForm::AddDeviceNodes(int deviceType)
     if (row->dataRoot) {
         DataNode = new QTreeWidgetItem(TreeView1, QStringList(T("IDS_33")));
         new QTreeWidgetItem(DataNode, QStringList(T("IDS_34")));
-        const char *combos[3] = {"ComboBox2", "ComboBox3", "ComboBox4"};
-        QPushButton *buttons[3] = {Button12, Button13, Button14};
-        for (int i = 0; i < 3; ++i)
-            if (auto *combo = findChild<QComboBox *>(combos[i]))
-                buttons[i]->setText(combo->currentText());
+        CaptionDataButtonsByQuantities();
     }
     TreeView1->expandAll();
     TreeView1->setCurrentItem(DeviceNode);
