@@ -313,12 +313,15 @@ void YmodemSender::finish(bool ok, const QString &status)
         return;
     m_state = State::Idle;
     release();
-    setStatus(status);
-    writeHistory(ok, status);
+    QString shown = status;
+    // The operator sees when the history could not be kept.
+    if (!writeHistory(ok, status))
+        shown += QStringLiteral(" (history not written to %1)").arg(QDir::toNativeSeparators(m_historyFile));
+    setStatus(shown);
     // Whatever the receiver sent after its last answer belongs to the terminal.
     if (m_device && m_device->bytesAvailable() > 0)
         QMetaObject::invokeMethod(m_device, "readyRead", Qt::QueuedConnection);
-    emit finished(ok, status);
+    emit finished(ok, shown);
 }
 
 QString YmodemSender::historyLine(const QDateTime &when, const QString &filePath, qint64 size,
@@ -331,16 +334,14 @@ QString YmodemSender::historyLine(const QDateTime &when, const QString &filePath
         .arg(bytesSent);
 }
 
-void YmodemSender::writeHistory(bool ok, const QString &status)
+bool YmodemSender::writeHistory(bool ok, const QString &status)
 {
     if (m_historyFile.isEmpty())
-        return;
+        return true;
     QFile file(m_historyFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qWarning("YMODEM history %s: %s", qPrintable(m_historyFile), qPrintable(file.errorString()));
-        return;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
     const QString line = historyLine(QDateTime::currentDateTime(), m_filePath, m_data.size(), ok,
                                      status, m_bytesSent);
-    file.write(line.toLatin1() + "\r\n");
+    return file.write(line.toLatin1() + "\r\n") > 0;
 }

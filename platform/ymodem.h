@@ -94,7 +94,7 @@ private:
     void setStatus(const QString &status);
     void emitProgress();
     void finish(bool ok, const QString &status);
-    void writeHistory(bool ok, const QString &status);
+    bool writeHistory(bool ok, const QString &status);   // false when the file could not be written
     void armTimer(int ms);
     void release();
 

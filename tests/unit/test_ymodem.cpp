@@ -326,6 +326,21 @@ TEST_F(YmodemTransfer, SilentReceiverEndsWithFailure)
     EXPECT_TRUE(lines[0].endsWith("sent 0\r"));
 }
 
+TEST_F(YmodemTransfer, HistoryThatCannotBeWrittenIsShown)
+{
+    const QString path = writeFile(QStringLiteral("fw.bin"), randomBytes(100, 4));
+    sender.setHistoryFile(QStringLiteral("/nonexistent-folder/APRO.HIS"));
+    sender.setHandshakeTimeout(200);
+    QSignalSpy finished(&sender, &YmodemSender::finished);
+    ASSERT_TRUE(sender.start(path));
+    ASSERT_TRUE(finished.wait(3000));
+    const QString status = finished.at(0).at(1).toString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("No answer from the receiver"))) << qPrintable(status);
+    EXPECT_TRUE(status.endsWith(QStringLiteral("(history not written to /nonexistent-folder/APRO.HIS)")))
+        << qPrintable(status);
+    EXPECT_EQ(label("statusLabel"), status);
+}
+
 TEST_F(YmodemTransfer, UnansweredBlockIsResentThenGivenUp)
 {
     const QString path = writeFile(QStringLiteral("fw.bin"), randomBytes(3000, 5));
