@@ -19,17 +19,6 @@
 
 namespace {
 
-QChar DecimalPoint()
-{
-    const QString dp = QLocale().decimalPoint();
-    return dp.isEmpty() ? QChar(u'.') : dp.front();
-}
-
-QString NotANumber(const QString &text)
-{
-    return NotANumberMessage(text.trimmed());
-}
-
 // Channel under calibration of the two-channel modules (the Tag of "Kanal").
 int CalibratedChannel(const TMainForm *main)
 {
@@ -121,7 +110,7 @@ void TMainForm::Button15Click()
             return;
         const int base = 16 * set;
         for (int k = 0; k < 4; ++k)
-            edits[k]->setText(fitbench::FormatExponent(FitCoefficients[size_t(k)], 7, 2, DecimalPoint()));
+            edits[k]->setText(fitbench::FormatExponent(FitCoefficients[size_t(k)], 7, 2, SystemDecimalPoint()));
         if (FirmwareVersion > 299) {
             static const char *const status[4] = {"Initialisiere Koeffizient A0", "Initialisiere Koeffizienten A1",
                                                   "Initialisiere Koeffizienten A2",
@@ -129,7 +118,7 @@ void TMainForm::Button15Click()
             for (int k = 0; k < 4; ++k) {
                 const std::optional<double> value = fitbench::ParseNumber(edits[k]->text());
                 if (!value) {
-                    Dialogs::message(NotANumber(edits[k]->text()), QString(), this);
+                    Dialogs::message(NotANumberMessage(edits[k]->text()), QString(), this);
                     return;
                 }
                 PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, uint16_t(base + 36 + 2 * k), float(*value));
@@ -154,7 +143,7 @@ void TMainForm::Button15Click()
     if (!Dialogs::question(TextOf(cw.question), QString(), this))
         return;
     for (int i = 0; i < edits.size() && i < 6; ++i)
-        edits[i]->setText(fitbench::FormatExponent(FitCoefficients[size_t(i)], 7, 2, DecimalPoint()));
+        edits[i]->setText(fitbench::FormatExponent(FitCoefficients[size_t(i)], 7, 2, SystemDecimalPoint()));
     SetTag(KoeffTimer, 0);
     KoeffTimer->start();
     // Filling the edits marked them; what is written is no pending change.
@@ -200,7 +189,7 @@ void TMainForm::KoeffTimerTimer()
     const std::optional<double> value = edit ? fitbench::ParseNumber(edit->text()) : std::nullopt;
     if (!value) {
         // This coefficient is not sent; the run goes on with the next one and ends as usual.
-        Dialogs::message(edit ? NotANumber(edit->text())
+        Dialogs::message(edit ? NotANumberMessage(edit->text())
                               : "The coefficient field " + names[step - 1] + " of this device is not available.",
                          QString(), this);
         return;

@@ -24,13 +24,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-void caption(QObject *control, const QString &id, const QString &en, const QString &de)
-{
-    Localisation::instance().addCaption(control, "TMainForm." + id, "text", en, de);
-}
-} // namespace
-
 void TMainForm::buildFirmwarePage()
 {
     TabSheet28 = new QWidget;
@@ -43,7 +36,7 @@ void TMainForm::buildFirmwarePage()
     auto button = [&](QPushButton *&b, const char *name, const char *en, const char *de, int row, int col) {
         b = new QPushButton(en);
         b->setObjectName(name);
-        caption(b, name, en, de);
+        Caption(b, name, en, de);
         buttons->addWidget(b, row, col);
     };
     button(Button101, "Button101", "Start Update...", "Update starten...", 0, 0);
@@ -75,11 +68,11 @@ void TMainForm::buildFirmwarePage()
     // The page is reached through the "Tools" menu, which Ctrl+U reveals.
     Tools1 = menuBar()->addMenu("Tools");
     Tools1->setObjectName("Tools1");
-    caption(Tools1->menuAction(), "Tools1", "Tools", "Werkzeuge");
+    Caption(Tools1->menuAction(), "Tools1", "Tools", "Werkzeuge");
     Tools1->menuAction()->setVisible(false);
     FirmwareUpdate1 = Tools1->addAction("Firmware Update");
     FirmwareUpdate1->setObjectName("FirmwareUpdate1");
-    caption(FirmwareUpdate1, "FirmwareUpdate1", "Firmware Update", "Firmware Update");
+    Caption(FirmwareUpdate1, "FirmwareUpdate1", "Firmware Update", "Firmware Update");
     connect(FirmwareUpdate1, &QAction::triggered, this, [this] { FirmwareUpdate1Click(); });
     Action1 = new QAction(this);
     Action1->setObjectName("Action1");

@@ -50,12 +50,12 @@ protected:
     }
 };
 
-void caption(QObject *control, const QString &id, const QString &en, const QString &de,
-             const char *property = "text")
+} // namespace
+
+void Caption(QObject *control, const QString &id, const QString &en, const QString &de, const char *property)
 {
     Localisation::instance().addCaption(control, "TMainForm." + id, property, en, de);
 }
-} // namespace
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
@@ -146,20 +146,20 @@ void TMainForm::buildMenus()
 {
     File1 = menuBar()->addMenu("File");
     File1->setObjectName("File1");
-    caption(File1->menuAction(), "File1", "File", "Datei");
+    Caption(File1->menuAction(), "File1", "File", "Datei");
     Exit1 = File1->addAction("Exit");
     Exit1->setObjectName("Exit1");
-    caption(Exit1, "Exit1", "Exit", "Beenden");
+    Caption(Exit1, "Exit1", "Exit", "Beenden");
     connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
 
     Configuration1 = menuBar()->addMenu("Configuration");
     Configuration1->setObjectName("Configuration1");
-    caption(Configuration1->menuAction(), "Configuration1", "Configuration", "Konfiguration");
+    Caption(Configuration1->menuAction(), "Configuration1", "Configuration", "Konfiguration");
     Configuration1->menuAction()->setVisible(false);
 
     Language1 = menuBar()->addMenu("Language");
     Language1->setObjectName("Language1");
-    caption(Language1->menuAction(), "Language1", "Language", "Sprache");
+    Caption(Language1->menuAction(), "Language1", "Language", "Sprache");
     English1 = Language1->addAction("English");
     English1->setObjectName("English1");
     English1->setCheckable(true);
@@ -194,7 +194,7 @@ void TMainForm::buildInfoPage()
     for (const Field &f : fields) {
         auto *label = new QLabel(f.en);
         label->setObjectName(f.label);
-        caption(label, f.label, f.en, f.de);
+        Caption(label, f.label, f.en, f.de);
         *f.edit = new QLineEdit;
         (*f.edit)->setObjectName(f.name);
         (*f.edit)->setReadOnly(true);
@@ -245,7 +245,7 @@ void TMainForm::buildSerialPage()
 
     Label1 = new QLabel("PC Baudrate");
     Label1->setObjectName("Label1");
-    caption(Label1, "Label1", "PC Baudrate", "PC Baudrate");
+    Caption(Label1, "Label1", "PC Baudrate", "PC Baudrate");
     ComboBox14 = new QComboBox;
     ComboBox14->setObjectName("ComboBox14");
     ComboBox14->addItems({"9600", "19200", "57600"});
@@ -254,7 +254,7 @@ void TMainForm::buildSerialPage()
 
     Button3 = new QPushButton("Change COM Port");
     Button3->setObjectName("Button3");
-    caption(Button3, "Button3", "Change COM Port", "COM Port wechseln");
+    Caption(Button3, "Button3", "Change COM Port", "COM Port wechseln");
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
     Button5 = new QPushButton(T("IDS_55"));
@@ -274,10 +274,10 @@ void TMainForm::buildSerialPage()
 
     Button2 = new QPushButton(" Change ID");
     Button2->setObjectName("Button2");
-    caption(Button2, "Button2", " Change ID", " ID ändern");
+    Caption(Button2, "Button2", " Change ID", " ID ändern");
     Button4 = new QPushButton("Reset ID to 1");
     Button4->setObjectName("Button4");
-    caption(Button4, "Button4", "Reset ID to 1", "ID auf 1 setzen");
+    Caption(Button4, "Button4", "Reset ID to 1", "ID auf 1 setzen");
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 

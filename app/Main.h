@@ -28,6 +28,10 @@ class SerialLink;
 class TerminalWidget;
 class YmodemSender;
 
+// Registers a caption of a control of the main window in English and German.
+void Caption(QObject *control, const QString &id, const QString &en, const QString &de,
+             const char *property = "text");
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:

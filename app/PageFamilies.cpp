@@ -118,19 +118,30 @@ void FillEdit(QLineEdit *edit, const QString &text)
 
 // ---------------------------------------------------------------- write buttons
 
+namespace {
+// A typed value, or the rule's fallback when the text is no number; with no
+// fallback the operator is told and nothing is returned.
+template <typename T, typename F>
+std::optional<T> TypedOrFallback(TMainForm *main, const QLineEdit *edit, std::optional<T> typed,
+                                 const std::optional<F> &fallback)
+{
+    if (typed)
+        return typed;
+    if (fallback)
+        return T(*fallback);
+    Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
+    return std::nullopt;
+}
+} // namespace
+
 WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
 {
     auto *edit = main->findChild<QLineEdit *>(m.edit);
     if (!edit)
         return WriteOutcome::Refused;
-    std::optional<float> value = ParseSingle(edit->text());
-    if (!value) {
-        if (!m.fallback) {
-            Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
-            return WriteOutcome::NotANumber;
-        }
-        value = m.fallback;
-    }
+    std::optional<float> value = TypedOrFallback(main, edit, ParseSingle(edit->text()), m.fallback);
+    if (!value)
+        return WriteOutcome::NotANumber;
     if (m.upperLimit && *value > *m.upperLimit) {
         value = m.upperLimit;
         edit->setText(QString::number(double(*value)));
@@ -177,14 +188,9 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         auto *edit = main->findChild<QLineEdit *>(m.source);
         if (!edit)
             return WriteOutcome::Refused;
-        std::optional<long long> v = ParseInteger(edit->text());
-        if (!v) {
-            if (!r.fallback) {
-                Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
-                return WriteOutcome::NotANumber;
-            }
-            v = (long long)(*r.fallback);
-        }
+        std::optional<long long> v = TypedOrFallback(main, edit, ParseInteger(edit->text()), r.fallback);
+        if (!v)
+            return WriteOutcome::NotANumber;
         if (*v < r.min || *v > r.max) {
             if (!r.clamp)
                 return WriteOutcome::Refused;
@@ -197,14 +203,9 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         auto *edit = main->findChild<QLineEdit *>(m.source);
         if (!edit)
             return WriteOutcome::Refused;
-        std::optional<float> v = ParseSingle(edit->text());
-        if (!v) {
-            if (!r.fallback) {
-                Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
-                return WriteOutcome::NotANumber;
-            }
-            v = float(*r.fallback);
-        }
+        std::optional<float> v = TypedOrFallback(main, edit, ParseSingle(edit->text()), r.fallback);
+        if (!v)
+            return WriteOutcome::NotANumber;
         const double x = *v;
         if (x < r.low || (r.highIncluded ? x > r.high : x >= r.high))
             return WriteOutcome::Refused;

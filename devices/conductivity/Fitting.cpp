@@ -1,5 +1,7 @@
 #include "devices/conductivity/Fitting.h"
 
+#include "platform/core/number_text.h"
+
 #include "app/Main.h"
 #include "app/Tags.h"
 #include "database/core/records.h"
@@ -39,17 +41,6 @@
 #include <functional>
 
 namespace {
-
-void caption(QObject *control, const QString &id, const QString &en, const QString &de)
-{
-    Localisation::instance().addCaption(control, "TMainForm." + id, "text", en, de);
-}
-
-QChar DecimalPoint()
-{
-    const QString dp = QLocale().decimalPoint();
-    return dp.isEmpty() ? QChar(u'.') : dp.front();
-}
 
 // Cell editor of the point table: numbers only, and every key is reported
 // first (pressing a key releases the point buttons, Enter appends a row).
@@ -181,7 +172,7 @@ void TFittingPage::buildPage()
     auto *controls = new QHBoxLayout;
     auto *orderLabel = new QLabel("Order:");
     orderLabel->setObjectName("Label215");
-    caption(orderLabel, "Label215", "Order:", "Ordnung:");
+    Caption(orderLabel, "Label215", "Order:", "Ordnung:");
     controls->addWidget(orderLabel);
     for (int i = 0; i < 5; ++i) {
         auto *b = new QToolButton;
@@ -194,17 +185,17 @@ void TFittingPage::buildPage()
     }
     CheckBox2 = new QCheckBox("Measure");
     CheckBox2->setObjectName("CheckBox2");
-    caption(CheckBox2, "CheckBox2", "Measure", "Messen");
+    Caption(CheckBox2, "CheckBox2", "Measure", "Messen");
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
     controls->addSpacing(12);
     controls->addWidget(CheckBox2);
     Button15 = new QPushButton("apply coefficients");
     Button15->setObjectName("Button15");
-    caption(Button15, "Button15", "apply coefficients", "Koeffizienten übernehmen");
+    Caption(Button15, "Button15", "apply coefficients", "Koeffizienten übernehmen");
     connect(Button15, &QPushButton::clicked, m_main, [this] { m_main->Button15Click(); });
     Button16 = new QPushButton("apply PRE coefficients");
     Button16->setObjectName("Button16");
-    caption(Button16, "Button16", "apply PRE coefficients", "PRE Koeffizienten übernehmen");
+    Caption(Button16, "Button16", "apply PRE coefficients", "PRE Koeffizienten übernehmen");
     Button16->hide();
     connect(Button16, &QPushButton::clicked, this, [this] { Button16Click(); });
     controls->addSpacing(12);
@@ -285,7 +276,7 @@ void TFittingPage::buildPage()
     Memo1->setMaximumHeight(120);
     auto *r2Caption = new QLabel("Correlation coefficient:");
     r2Caption->setObjectName("Label452");
-    caption(r2Caption, "Label452", "Correlation coefficient:", "Korrelationskoeffizient:");
+    Caption(r2Caption, "Label452", "Correlation coefficient:", "Korrelationskoeffizient:");
     Label453 = new QLabel;
     Label453->setObjectName("Label453");
     Memo5 = new QPlainTextEdit;
@@ -579,7 +570,7 @@ void TFittingPage::CaptureFittingValue(float value)
     }
     const int r = PressedPointRow();
     if (r > 0 && r <= ValueListEditor1->rowCount())
-        setCellText(r, 0, fitbench::FormatFixed73(value, DecimalPoint()));
+        setCellText(r, 0, fitbench::FormatFixed73(value, SystemDecimalPoint()));
 }
 
 // ---------------------------------------------------------------- fitting
@@ -640,11 +631,11 @@ bool TFittingPage::RunFitting(int order)
     }
     if (std::abs(FitCoefficients[0]) < 1e-12)
         FitCoefficients[0] = 0.0;
-    Label453->setText(fitbench::FormatFixed73(fit.rSquared, DecimalPoint()));
+    Label453->setText(fitbench::FormatFixed73(fit.rSquared, SystemDecimalPoint()));
 
     const auto [xmin, xmax] = std::minmax_element(points.x.begin(), points.x.end());
     FittingCurve = fitbench::CurveSamples(FitCoefficients, *xmin, *xmax);
-    Memo1->setPlainText(fitbench::CoefficientLines(FitCoefficients, order, DecimalPoint()).join(u'\n'));
+    Memo1->setPlainText(fitbench::CoefficientLines(FitCoefficients, order, SystemDecimalPoint()).join(u'\n'));
     QTextCursor cursor = Memo1->textCursor();
     cursor.movePosition(QTextCursor::Start);
     Memo1->setTextCursor(cursor);
@@ -723,7 +714,7 @@ bool TFittingPage::FitLfRange(int order, int k)
     if (fit.ok) {
         if (std::abs(FitCoefficients[0]) < 1e-12)
             FitCoefficients[0] = 0.0;
-        Label453->setText(fitbench::FormatFixed73(fit.rSquared, DecimalPoint()));
+        Label453->setText(fitbench::FormatFixed73(fit.rSquared, SystemDecimalPoint()));
         const auto [xmin, xmax] = std::minmax_element(points.x.begin(), points.x.end());
         FittingCurve = fitbench::CurveSamples(FitCoefficients, *xmin, *xmax);
     } else {

@@ -26,11 +26,6 @@
 
 namespace {
 
-void caption(QObject *control, const QString &name, const QString &en, const QString &de)
-{
-    Localisation::instance().addCaption(control, "TMainForm." + name, "text", en, de);
-}
-
 template <class W>
 W *named(W *w, const char *name)
 {
@@ -41,21 +36,21 @@ W *named(W *w, const char *name)
 QPushButton *button(const char *name, const QString &en, const QString &de)
 {
     auto *b = named(new QPushButton(en), name);
-    caption(b, name, en, de);
+    Caption(b, name, en, de);
     return b;
 }
 
 QLabel *label(const char *name, const QString &en, const QString &de)
 {
     auto *l = named(new QLabel(en), name);
-    caption(l, name, en, de);
+    Caption(l, name, en, de);
     return l;
 }
 
 QRadioButton *radio(const char *name, const QString &en, const QString &de)
 {
     auto *r = named(new QRadioButton(en), name);
-    caption(r, name, en, de);
+    Caption(r, name, en, de);
     return r;
 }
 

@@ -135,7 +135,13 @@ std::optional<long long> ParseInteger(const QString &text)
 
 QString NotANumberMessage(const QString &text)
 {
-    return QString("'%1' is not a valid number; nothing was sent.").arg(text);
+    return QString("'%1' is not a valid number; nothing was sent.").arg(text.trimmed());
+}
+
+QChar SystemDecimalPoint()
+{
+    const QString dp = QLocale().decimalPoint();
+    return dp.isEmpty() ? QChar(u'.') : dp.front();
 }
 
 uint16_t ScaledRegisterValue(float value, float offset, float factor)

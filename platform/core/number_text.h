@@ -16,6 +16,9 @@ enum class FloatFormat {
     Exponent,   // "-d.ddddddE+dd": precision digits, exponent at least `digits` digits
 };
 
+// The system's decimal separator.
+QChar SystemDecimalPoint();
+
 // `decimalPoint` empty: the system locale's separator.
 QString FloatToStrF(double value, FloatFormat format, int precision, int digits,
                     const QString &decimalPoint = QString());
