@@ -4,9 +4,7 @@
 
 #include "app/Tags.h"
 #include "app/core/transport.h"
-#include "database/core/records.h"
-#include "devices/conductivity/Fitting.h"
-#include "devices/conductivity/core/fitting_workbench.h"
+#include "app/PageFamilies.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
@@ -19,15 +17,16 @@
 
 namespace {
 
-// Channel under calibration of the two-channel modules (the Tag of "Kanal").
-int CalibratedChannel(const TMainForm *main)
+// Channel under calibration of the two-channel modules.
+int CalibratedChannel(TMainForm *main)
 {
-    return Tag(main->findChild<QObject *>("Kanal"));
+    Device *device = main->ConnectedDevice();
+    return device ? device->CalibratedChannel(main->DeviceType) : 0;
 }
 
 // The coefficient edits of the connected type for the channel under
 // calibration; empty when the type has none or no channel is chosen.
-QStringList CoefficientEdits(const TMainForm *main, const DeviceTypeRow &row)
+QStringList CoefficientEdits(TMainForm *main, const DeviceTypeRow &row)
 {
     const DeviceTypeRow::CoefficientWrite &cw = row.coefficientWrite;
     if (cw.edits2.isEmpty())
@@ -95,43 +94,8 @@ void TMainForm::Button15Click()
         return;
     }
 
-    if (cw.rangeSets) {
-        // Conductivity: A0..A3 of the coefficient set of the range and mounting.
-        const int set = LfRecord.RangeMountingType;
-        if (set < 0 || set > 3) {
-            Dialogs::message("Unknown range/mounting type " + QString::number(set) + ": nothing written.", QString(),
-                             this);
-            return;
-        }
-        const QList<QLineEdit *> edits = FindEdits(this, cw.edits);
-        if (edits.isEmpty())
-            return;
-        if (!Dialogs::question(TextOf(cw.question), QString(), this))
-            return;
-        const int base = 16 * set;
-        for (int k = 0; k < 4; ++k)
-            edits[k]->setText(fitbench::FormatExponent(FitCoefficients[size_t(k)], 7, 2, SystemDecimalPoint()));
-        if (FirmwareVersion > 299) {
-            static const char *const status[4] = {"Initialisiere Koeffizient A0", "Initialisiere Koeffizienten A1",
-                                                  "Initialisiere Koeffizienten A2",
-                                                  "Initialisiere Koeffizienten A3"};
-            for (int k = 0; k < 4; ++k) {
-                const std::optional<double> value = fitbench::ParseNumber(edits[k]->text());
-                if (!value) {
-                    Dialogs::message(NotANumberMessage(edits[k]->text()), QString(), this);
-                    return;
-                }
-                PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, uint16_t(base + 36 + 2 * k), float(*value));
-                CmdTimerTimer();
-                statusBar()->showMessage(status[k]);
-                BusyWait(500);
-            }
-        }
-        SetTag(KonfigTimer, 22);
-        KonfigTimer->start();
-        statusBar()->showMessage(T("IDS_87"));
+    if (row->device && row->device->ApplyCoefficients(DeviceType))
         return;
-    }
 
     if (!cw.edits2.isEmpty() && CalibratedChannel(this) != 1 && CalibratedChannel(this) != 2) {
         Dialogs::message(ChannelMissing, QString(), this);
@@ -143,12 +107,12 @@ void TMainForm::Button15Click()
     if (!Dialogs::question(TextOf(cw.question), QString(), this))
         return;
     for (int i = 0; i < edits.size() && i < 6; ++i)
-        edits[i]->setText(fitbench::FormatExponent(FitCoefficients[size_t(i)], 7, 2, SystemDecimalPoint()));
+        edits[i]->setText(FloatToStrF(FittingPage->FitCoefficient(i), FloatFormat::Exponent, 7, 2));
     SetTag(KoeffTimer, 0);
     KoeffTimer->start();
     // Filling the edits marked them; what is written is no pending change.
-    if (row->clearChangeMarks)
-        row->clearChangeMarks();
+    if (row->device)
+        row->device->ClearChangeMarks(DeviceType);
 }
 
 void TMainForm::KoeffTimerTimer()
@@ -162,16 +126,19 @@ void TMainForm::KoeffTimerTimer()
     if (step >= 7) {
         KoeffTimer->stop();
         statusBar()->showMessage(T("IDS_95"));
-        for (int code : {int(DeviceQjOil), int(DevicePh), int(DeviceRedox), int(DeviceIse), int(DeviceStrom)})
-            if (const DeviceTypeRow *r = DeviceTable.find(code); r && r->clearChangeMarks)
-                r->clearChangeMarks();
+        for (const DeviceTypeRow &r : DeviceTable.rows())
+            if (r.clearMarksAfterCoefficients && r.device)
+                r.device->ClearChangeMarks(r.code);
         if (row && row->coefficientWrite.readBack) {
             QElapsedTimer since;
             since.start();
             statusBar()->showMessage(T("IDS_116"));
             BusyWait(int(2000 - since.elapsed()));
-            if (row->readConfigStep)
-                row->readConfigStep();
+            // The read-back starts at its first step even when an earlier read stalled.
+            if (QWidget *options = Page(row->optionsPage))
+                SetTag(options, 0);
+            if (row->device)
+                row->device->ReadConfigStep(DeviceType);
         }
         return;
     }
@@ -186,7 +153,7 @@ void TMainForm::KoeffTimerTimer()
         return;
     }
     auto *edit = findChild<QLineEdit *>(names[step - 1]);
-    const std::optional<double> value = edit ? fitbench::ParseNumber(edit->text()) : std::nullopt;
+    const std::optional<float> value = edit ? ParseSingle(edit->text()) : std::nullopt;
     if (!value) {
         // This coefficient is not sent; the run goes on with the next one and ends as usual.
         Dialogs::message(edit ? NotANumberMessage(edit->text())
@@ -195,7 +162,7 @@ void TMainForm::KoeffTimerTimer()
         return;
     }
     const uint16_t base = (!cw.edits2.isEmpty() && CalibratedChannel(this) == 2) ? cw.firstRegister2 : cw.firstRegister;
-    PrepareFloatWrite(CommandBlock, cw.function, CurrentSlaveId, uint16_t(base + 2 * (step - 1)), float(*value));
+    PrepareFloatWrite(CommandBlock, cw.function, CurrentSlaveId, uint16_t(base + 2 * (step - 1)), *value);
     CmdTimerTimer();
     statusBar()->showMessage(T("IDS_94") + QString::number(step));
 }

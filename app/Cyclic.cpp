@@ -14,14 +14,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-namespace {
-// Read buttons that StopCyclicReading releases; those of the production pages stay.
-const char *const ReadButtons[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4",
-                                   "SpeedButton5", "SpeedButton6", "SpeedButton7", "SpeedButton8",
-                                   "SpeedButton9", "SpeedButton18", "SpeedButton19", "SpeedButton31",
-                                   "SpeedButton32", "SpeedButton33", "SpeedButton35"};
-} // namespace
-
 void TMainForm::SetReadButtonState(QWidget *button, bool running)
 {
     if (!button)
@@ -37,8 +29,8 @@ void TMainForm::ReadTimerTimer()
     if (!row || row->live.requestCode == 0)
         return;
     LiveRequest live = row->live;
-    if (DeviceType == DeviceLf && FirmwareVersion < 202 && Tag(findChild<QWidget *>("SpeedButton17")) == 1)
-        live = {RequestLfRaw, 0x0125, 2};
+    if (row->device)
+        live = row->device->CurrentLiveRequest(DeviceType).value_or(live);
     PrepareRead(CommandBlock, live.requestCode, 4, live.start, live.count);
     CmdTimerTimer();
 }
@@ -51,15 +43,17 @@ void TMainForm::StopCyclicReading()
 
 void TMainForm::ResetReadButtons()
 {
-    for (const char *name : ReadButtons)
-        SetReadButtonState(findChild<QWidget *>(name), false);
+    SetReadButtonState(SpeedButton2, false);
+    // Those of the production pages stay as they are.
+    for (const Device *device : Devices)
+        for (const QString &name : device->ReadButtons())
+            SetReadButtonState(findChild<QWidget *>(name), false);
 }
 
 void TMainForm::SpeedButton2Click()
 {
-    if (const DeviceTypeRow *row = DeviceTable.find(DeviceType))
-        if (row->readToggle)
-            row->readToggle();
+    if (Device *device = ConnectedDevice())
+        device->ReadToggle(DeviceType);
 }
 
 namespace {
@@ -68,22 +62,11 @@ void openMonitor(TMainForm *main, TMonitorForm *form, int window)
     if (!form)
         return;
     QString title;
-    auto text = [main](const char *name) {
-        if (auto *combo = main->findChild<QComboBox *>(name))
-            return combo->currentText();
-        if (auto *label = main->findChild<QLabel *>(name))
-            return label->text();
-        return QString();
-    };
-    if (main->DeviceType == DeviceLf) {
-        // The quantities assigned to the sensor's outputs, with their units.
-        const char *combos[3] = {"ComboBox2", "ComboBox3", "ComboBox4"};
-        const char *units[3] = {"Label21", "Label22", "Label23"};
-        title = text(combos[window]) + " [" + text(units[window]) + "]";
-    } else if (main->DeviceType == DeviceO2 && window == 0) {
-        title = T("IDS_70") + text("Label74") + "]";
-    } else if (const DeviceTypeRow *row = main->DeviceTable.find(main->DeviceType)) {
-        title = row->monitorTitle ? row->monitorTitle(window) : TextOf(row->monitorTitles[window]);
+    if (const DeviceTypeRow *row = main->ConnectedRow()) {
+        if (row->device)
+            title = row->device->MonitorTitle(main->DeviceType, window);
+        if (title.isEmpty())
+            title = TextOf(row->monitorTitles[window]);
     }
     if (!title.isEmpty())
         form->SetTitle(title);
@@ -97,15 +80,6 @@ void TMainForm::Button14Click() { openMonitor(this, Form3, 2); }
 
 void TMainForm::TabSheet5Show()
 {
-    if (DeviceType == DeviceLf)
-        CaptionDataButtonsByQuantities();
-}
-
-void TMainForm::CaptionDataButtonsByQuantities()
-{
-    const char *combos[3] = {"ComboBox2", "ComboBox3", "ComboBox4"};
-    QPushButton *buttons[3] = {Button12, Button13, Button14};
-    for (int i = 0; i < 3; ++i)
-        if (auto *combo = findChild<QComboBox *>(combos[i]))
-            buttons[i]->setText(combo->currentText());
+    if (Device *device = ConnectedDevice())
+        device->DataButtonsShown(DeviceType);
 }

@@ -60,12 +60,25 @@ struct DeviceTypeRow {
     int button13HiddenFromFirmware = 0;  // Button13 hidden from this firmware on (0: never)
     QString monitorTitles[3];        // chart titles of the monitor windows; empty leaves them
     LiveRequest live;
+    // Pages whose showing stops the cyclic read (production pages) or moves on
+    // to the fitting page (calibration pages).
+    QStringList pagesStoppingRead;
+    QStringList pagesOpeningFitting;
 
-    // Bound by the device's page class.
-    std::function<void(uint8_t)> receive;        // Receive<Dev>
-    std::function<void()> readConfigStep;        // ReadConfigStep<Dev>
-    std::function<void()> clearChangeMarks;      // Clear<Dev>ChangeMarks
-    std::function<void()> readToggle;            // the measuring page's read button
+    // The device that serves this row; set when the device registers.
+    class Device *device = nullptr;
+    // A row without pages yet: its names are not resolved and nothing is bound.
+    bool pending = false;
+    // "Start" clears the type's change marks.
+    bool clearMarksOnSearch = true;
+    // The coefficient sequencer's end clears the type's change marks.
+    bool clearMarksAfterCoefficients = false;
+    // Shown in place of the information page's firmware text when the firmware is in range.
+    struct FirmwareVariant {
+        int from = 0, to = 0;
+        QString suffix;
+    } firmwareVariant;
+
     // --- write-changes sequencer and settings files (filled by their rows file) ---
     // One step of the write-changes run: on the tick whose counter equals
     // `number` the named write handler runs when one of `marks` carries a
@@ -78,6 +91,9 @@ struct DeviceTypeRow {
         bool end = false;             // the run ends after this step
         int endBelowFirmware = 0;     // non-zero: also ends here below this firmware
         int endFromFirmware = 0;      // non-zero: also ends here from this firmware on
+        // Resolved when the device registers.
+        std::function<bool()> run;
+        std::vector<class QWidget *> markWidgets;
         bool endsRun(int firmware) const
         {
             return end || (endBelowFirmware && firmware < endBelowFirmware)
@@ -92,9 +108,8 @@ struct DeviceTypeRow {
     // Header line of the measurement log: keys ("IDS_96"), fixed texts, and
     // "@Name" for the text of a control of the main window.
     QStringList logHeader;
-    // Save<Dev>Settings / Load<Dev>Settings on an open settings file.
-    std::function<void(class QIODevice &)> saveSettingsFile;
-    std::function<void(class QIODevice &)> loadSettingsFile;
+    // No settings-file contents: "Save" and "Load" say so.
+    bool settingsNotImplemented = false;
 
     // --- fitting workbench and coefficient sequencer (filled by their rows file) ---
     // Fitting page set-up of the type (TabSheet6Show).
@@ -118,30 +133,38 @@ struct DeviceTypeRow {
         uint16_t firstRegister2 = 36;         // A0 of channel 2
         uint8_t function = 16;
         bool readBack = false;                // configuration read 2 s after the run
-        // Conductivity: A0..A3 of the coefficient set of RangeMountingType,
-        // written by the button itself 500 ms apart (registers 36 + 16 k).
-        bool rangeSets = false;
     } coefficientWrite;
 
-    // Overrides where the texts depend on the device's own pages.
-    std::function<QString(int window)> monitorTitle;
-    std::function<QString(int button)> dataButtonCaption;
+    // The last step number of the write-changes run (0: no steps).
+    int lastWriteStep() const;
 };
 
-// The sixteen types with their static facts.
-std::vector<DeviceTypeRow> DefaultDeviceTypeTable();
-// Rows' data kept beside the features that use them.
-void AddWriteChangesRows(std::vector<DeviceTypeRow> &rows);
-void AddFittingRows(std::vector<DeviceTypeRow> &rows);
+// Building blocks of the rows' step lists.
+namespace steps {
+using Step = DeviceTypeRow::WriteStep;
+// A marked setting's step: `marks` decide, `handler` writes.
+Step Marked(int number, QStringList marks, const QString &handler);
+// A step that always writes.
+Step Always(int number, const QString &handler);
+// The run ends after this step.
+Step Last(Step s);
+// Consecutive steps first..first+n-1 over the edits, with handlers ButtonN numbered from firstButton.
+void Series(std::vector<Step> &steps, int first, const QStringList &edits, int firstButton);
+// "Edit<from>" .. "Edit<to>".
+QStringList EditRange(int from, int to);
+} // namespace steps
 
+// Rows and devices. A device's rows are checked when it registers: every
+// handler and control they name must exist, and a type is served once.
 class DeviceTypeTable {
 public:
-    DeviceTypeTable() : m_rows(DefaultDeviceTypeTable()) {}
     DeviceTypeRow *find(int code);
     const DeviceTypeRow *find(int code) const;
-    // The row whose decoder owns an answer code; nullptr when none is bound.
+    // The row whose device decodes an answer code; nullptr when none does.
     DeviceTypeRow *forRequest(uint8_t requestCode);
     std::vector<DeviceTypeRow> &rows() { return m_rows; }
+    const std::vector<DeviceTypeRow> &rows() const { return m_rows; }
+    void add(DeviceTypeRow row);
 
 private:
     std::vector<DeviceTypeRow> m_rows;

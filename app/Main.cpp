@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "app/DevicePages.h"
+#include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "platform/dialogs.h"
@@ -132,8 +132,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     ToolVersion = "1.50";
     TempPath = QDir::tempPath();
 
-    CreateDevicePages(this);
-    CreateFittingPage(this);
+    CreateDeviceFamilies();
+    connect(TabTimer, &QTimer::timeout, this, &TMainForm::TabTimerTimer);
+    connect(KoeffTimer, &QTimer::timeout, this, &TMainForm::KoeffTimerTimer);
 }
 
 TMainForm::~TMainForm()
@@ -394,12 +395,16 @@ void TMainForm::ApdComPort1TriggerAvail(qint64 count)
     const bool fits = expected >= 2 && expected <= RxBufferSize && n >= expected;
     if (fits && CheckFrameCrc(expected - 2, RxBuffer)) {
         const uint8_t code = CommandBlock.RequestCode;
+        // The decoder reads its own copy: an answer that arrives while it waits
+        // is dispatched on its own and clears the buffer, not this frame.
+        const RxFrame frame(RxBuffer, RxBuffer + RxBufferSize);
+        std::memset(RxBuffer, 0, RxBufferSize);
         if (DispatchObserver)
-            DispatchObserver(code, RxBuffer, int(n));
-        if (DeviceTypeRow *row = DeviceTable.forRequest(code))
-            row->receive(code);
-        else
-            ReceiveGeneral(code);
+            DispatchObserver(code, frame.data(), int(n));
+        DeviceTypeRow *row = DeviceTable.forRequest(code);
+        if (!row || !row->device->Receive(row->code, code, frame))
+            ReceiveGeneral(code, frame);
+        return;
     }
     std::memset(RxBuffer, 0, RxBufferSize);
 }

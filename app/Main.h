@@ -1,7 +1,9 @@
 // The main window: tree, pages, serial port, timers and the Modbus transport.
 #pragma once
 
+#include "app/Device.h"
 #include "app/DeviceTypes.h"
+#include "app/Peers.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -134,7 +136,7 @@ public:
     void CmdTimerTimer();
     void FlushPortBuffers();
     void ApdComPort1TriggerAvail(qint64 count);
-    void ReceiveGeneral(uint8_t requestCode);
+    void ReceiveGeneral(uint8_t requestCode, const RxFrame &frame);
     void Button3Click();
     void ComboBox14Change();
 
@@ -160,8 +162,6 @@ public:
     void Button13Click();
     void Button14Click();
     void TabSheet5Show();
-    // The data page's buttons named after the conductivity quantity lists.
-    void CaptionDataButtonsByQuantities();
     // Shows a read button's state (running or idle) and keeps it in its Tag.
     static void SetReadButtonState(QWidget *button, bool running);
 
@@ -184,19 +184,20 @@ public:
     // Test seam: sees each answer as it is handed to its decoder.
     std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;
 
-    // --- device pages, handler families, write-changes sequencer, log, settings files ---
-    class TLfPages *LfPages = nullptr;   // "Opt_LF", "Mess_LF" and the conductivity production fields
+    // --- devices, handler families, write-changes sequencer, log, settings files ---
+    // Adds a device's rows after checking every handler and control they name;
+    // throws std::logic_error naming the first that does not resolve.
+    void RegisterDevice(Device *device);
+    std::vector<Device *> Devices;
+    // The connected type's row and device; nullptr when none is identified.
+    DeviceTypeRow *ConnectedRow();
+    Device *ConnectedDevice();
     // Scratch of the live decoders: the values of the answer being decoded.
     float LiveValues[5] = {};
-    // Write handlers by name, registered by the device pages; the write-changes
+    // Write handlers by name, from the registered devices; the write-changes
     // run calls them. A handler returns false when its text was no number.
-    std::vector<std::pair<QString, std::function<bool()>>> PageHandlers;
-    void RegisterPageHandler(const QString &name, std::function<bool()> handler);
-    std::function<bool()> PageHandler(const QString &name) const;
-    // Live values for the fitting workbench; it ignores them unless "Measure" is ticked.
-    std::function<void(float value)> CaptureFittingValueHook;
-    // Empties the fitting page (points, listing, charts) when the conductivity range changes.
-    std::function<void()> ClearFittingChartsHook;
+    std::vector<std::pair<QString, PageWriteHandler>> PageHandlers;
+    PageWriteHandler PageHandler(const QString &name) const;
 
     void KonfigTimerTimer();
     bool KonfigTimerBusy = false;   // a write handler of the run is still running
@@ -225,7 +226,8 @@ public:
     void CreateDeviceFamilies();
 
     // --- fitting workbench and coefficient sequencer ---
-    class TFittingPage *FittingPage = nullptr;   // the "Fitting" page TabSheet6 and its handlers
+    FittingWorkbench *FittingPage = nullptr;     // the "Fitting" page TabSheet6 and its handlers
+    ProtocolWindowPeer *ProtocolWindow = nullptr;  // the test-protocol window
     // A live value for the selected point of the fitting table (the live
     // decoders call it while "Measure" is ticked).
     void CaptureFittingValue(float value);

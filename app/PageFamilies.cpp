@@ -119,18 +119,14 @@ void FillEdit(QLineEdit *edit, const QString &text)
 // ---------------------------------------------------------------- write buttons
 
 namespace {
-// A typed value, or the rule's fallback when the text is no number; with no
-// fallback the operator is told and nothing is returned.
-template <typename T, typename F>
-std::optional<T> TypedOrFallback(TMainForm *main, const QLineEdit *edit, std::optional<T> typed,
-                                 const std::optional<F> &fallback)
+// A typed value; a text that is no number is reported and gives none, so a
+// typo never sends a default in place of what the operator meant.
+template <typename T>
+std::optional<T> Typed(TMainForm *main, const QLineEdit *edit, std::optional<T> typed)
 {
-    if (typed)
-        return typed;
-    if (fallback)
-        return T(*fallback);
-    Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
-    return std::nullopt;
+    if (!typed)
+        Dialogs::message(NotANumberMessage(edit->text()), QString(), main);
+    return typed;
 }
 } // namespace
 
@@ -139,7 +135,7 @@ WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
     auto *edit = main->findChild<QLineEdit *>(m.edit);
     if (!edit)
         return WriteOutcome::Refused;
-    std::optional<float> value = TypedOrFallback(main, edit, ParseSingle(edit->text()), m.fallback);
+    std::optional<float> value = Typed(main, edit, ParseSingle(edit->text()));
     if (!value)
         return WriteOutcome::NotANumber;
     if (m.upperLimit && *value > *m.upperLimit) {
@@ -188,7 +184,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         auto *edit = main->findChild<QLineEdit *>(m.source);
         if (!edit)
             return WriteOutcome::Refused;
-        std::optional<long long> v = TypedOrFallback(main, edit, ParseInteger(edit->text()), r.fallback);
+        std::optional<long long> v = Typed(main, edit, ParseInteger(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;
         if (*v < r.min || *v > r.max) {
@@ -203,7 +199,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         auto *edit = main->findChild<QLineEdit *>(m.source);
         if (!edit)
             return WriteOutcome::Refused;
-        std::optional<float> v = TypedOrFallback(main, edit, ParseSingle(edit->text()), r.fallback);
+        std::optional<float> v = Typed(main, edit, ParseSingle(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;
         const double x = *v;
@@ -226,6 +222,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
 void StartWriteChanges(TMainForm *main, int startValue)
 {
     main->ReadTimer->stop();
+    ForgetKeptMarks();
     SetTag(main->KonfigTimer, startValue);
     main->KonfigTimer->start();
 }
@@ -236,24 +233,6 @@ void WriteChangesButton(TMainForm *main, int startValue)
         return;
     StartWriteChanges(main, startValue);
     showStatus(main, "IDS_87");
-}
-
-void TMainForm::RegisterPageHandler(const QString &name, std::function<bool()> handler)
-{
-    for (auto &entry : PageHandlers)
-        if (entry.first == name) {
-            entry.second = std::move(handler);
-            return;
-        }
-    PageHandlers.emplace_back(name, std::move(handler));
-}
-
-std::function<bool()> TMainForm::PageHandler(const QString &name) const
-{
-    for (const auto &entry : PageHandlers)
-        if (entry.first == name)
-            return entry.second;
-    return {};
 }
 
 // ---------------------------------------------------------------- reading
@@ -322,22 +301,6 @@ std::optional<QString> SettingsValue(const QString &line, const QString &key)
 
 namespace {
 
-enum class ShowEffect { ReadTimerOff, OpenFitting, Nothing };
-
-struct PageShowMember {
-    const char *page;
-    ShowEffect effect;
-};
-
-// Production pages stop the reading; a calibration page moves on to the fitting page.
-const PageShowMember kPageShow[] = {
-    {"TabSheet29", ShowEffect::ReadTimerOff},
-    {"TabSheet7", ShowEffect::ReadTimerOff},
-    {"TabSheet30", ShowEffect::ReadTimerOff},
-    {"TabSheet27", ShowEffect::OpenFitting},
-    {"TabSheet12", ShowEffect::Nothing},
-};
-
 const char *const kModuleItems[][2] = {
     {"Vellix1", "Vellix"},
     {"QuenorOil1", "Quenor Oil"},
@@ -365,19 +328,13 @@ void InstallPageFamilies(TMainForm *main)
         const QWidget *page = main->PageControl1->currentWidget();
         if (!page)
             return;
-        for (const PageShowMember &m : kPageShow) {
-            if (page->objectName() != QLatin1String(m.page))
-                continue;
-            switch (m.effect) {
-            case ShowEffect::ReadTimerOff:
+        // Production pages stop the reading; a calibration page moves on to the fitting page.
+        for (const DeviceTypeRow &row : main->DeviceTable.rows()) {
+            if (row.pagesStoppingRead.contains(page->objectName()))
                 main->ReadTimer->stop();
-                break;
-            case ShowEffect::OpenFitting:
+            if (row.pagesOpeningFitting.contains(page->objectName())) {
                 SetTag(main->TabTimer, 6);
                 main->TabTimer->start();
-                break;
-            case ShowEffect::Nothing:
-                break;
             }
         }
     });

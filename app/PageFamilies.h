@@ -41,7 +41,6 @@ struct FloatSetting {
     uint8_t function = 16;
     uint16_t reg = 0;
     QString status;                  // key ("IDS_19") or fixed text
-    std::optional<float> fallback;   // sent when the text is no number; none: nothing is sent
     std::optional<float> upperLimit; // larger values are sent as the limit and shown so
 };
 
@@ -59,7 +58,6 @@ struct ValueRule {
     std::vector<uint16_t> radioValues;
     long long min = 0, max = 0;
     bool clamp = false;
-    std::optional<double> fallback;  // Integer and Scaled: value of a text that is no number
     float offset = 0, factor = 1;
     double low = 0, high = 0;
     bool highIncluded = true;
@@ -89,14 +87,11 @@ inline bool Completed(WriteOutcome o) { return o != WriteOutcome::NotANumber; }
 // Start values of the run (the first tick runs the step after it).
 namespace WriteChangesStart {
 constexpr int All = 0;
-constexpr int LfSensorAssignment = 7;       // conductivity: only the assignment write
-constexpr int PreCalibration1 = 20;         // module pre-coefficients, channel 1
-constexpr int Coefficients = 22;            // conductivity coefficients written by their starter
-constexpr int PreCalibration2 = 26;
-constexpr int LfTemperatureCoefficients = 99;
 } // namespace WriteChangesStart
 // Cyclic reading off, the run from `startValue`.
 void StartWriteChanges(TMainForm *main, int startValue);
+// A new run starts without marks kept from an earlier one.
+void ForgetKeptMarks();
 // A "write changes" button: asks first, then starts the run.
 void WriteChangesButton(TMainForm *main, int startValue);
 

@@ -9,7 +9,6 @@
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
-#include "protocols/TestProtokoll.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,19 +24,13 @@ void TMainForm::Button5Click()
         StopCyclicReading();
 
     for (DeviceTypeRow &row : DeviceTable.rows())
-        if (row.clearChangeMarks && row.code != DeviceVoltage && row.code != DeviceMbcan)
-            row.clearChangeMarks();
+        if (row.clearMarksOnSearch && row.device)
+            row.device->ClearChangeMarks(row.code);
 
     IDSearchTimer->setInterval(500);
-    if (QWidget *options = Page("TabSheet3"))
-        SetTag(options, 0);
+    for (Device *device : Devices)
+        device->SearchStarted();
     Configuration1->menuAction()->setVisible(false);
-    for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107"})
-        if (auto *edit = findChild<QLineEdit *>(name)) {
-            QPalette p = edit->palette();
-            p.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-            edit->setPalette(p);
-        }
 
     ResetProductionRecords();
 
@@ -61,10 +54,8 @@ void TMainForm::Button5Click()
         SetTag(IDSearchTimer, 1);
     }
 
-    if (TestProtokoll) {
-        TestProtokoll->Button5->setEnabled(false);
-        TestProtokoll->Button7->setEnabled(false);
-    }
+    if (ProtocolWindow)
+        ProtocolWindow->DisableCertificateButtons();
 }
 
 void TMainForm::IDSearchTimerTimer()
@@ -107,7 +98,7 @@ void TMainForm::IDSearchTimerTimer()
     }
 }
 
-void TMainForm::ReceiveGeneral(uint8_t requestCode)
+void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
 {
     if (requestCode == RequestIdSearch) {
         IdSearchStopped = 1;
@@ -116,7 +107,7 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode)
         ProgressBar1->setValue(1);
         Button5->setText(T("IDS_55"));
 
-        CurrentSlaveId = RxBuffer[0];
+        CurrentSlaveId = frame[0];
         statusBar()->showMessage(T("IDS_49") + QString::number(CurrentSlaveId) + T("IDS_52"));
         ComboBox1->setCurrentText(QString::number(CurrentSlaveId));
 
@@ -135,57 +126,38 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode)
     }
 
     // The voltage-input module keeps its own code, so it gets its own pages.
-    DeviceType = RxRegister(RxBuffer, 0);
-    FirmwareVersion = RxRegister(RxBuffer, 1);
+    const uint8_t *rx = frame.data();
+    DeviceType = RxRegister(rx, 0);
+    FirmwareVersion = RxRegister(rx, 1);
     ShowFirmwareText(FirmwareVersion);
-    Edit3->setText(QString::number(ShownSerialNumber(DeviceType, RxRegister(RxBuffer, 2))));
-    Edit4->setText(QString::number(RxRegister(RxBuffer, 3) & 0xFF));
-    switch (RxRegister(RxBuffer, 4) & 0xFF) {
+    Edit3->setText(QString::number(ShownSerialNumber(DeviceType, RxRegister(rx, 2))));
+    Edit4->setText(QString::number(RxRegister(rx, 3) & 0xFF));
+    switch (RxRegister(rx, 4) & 0xFF) {
     case 0: Edit5->setText(T("IDS_63")); break;
     case 1: Edit5->setText("19200"); break;
     case 2: Edit5->setText("57600"); break;
     default: Edit5->setText(T("IDS_64")); break;
     }
-    for (const char *name : {"ComboBox15", "ComboBox16"})
-        if (auto *combo = findChild<QComboBox *>(name))
-            combo->setCurrentIndex(ComboBox14->currentIndex());
-    Edit6->setText(ProductionDateText(RxRegister(RxBuffer, 5), RxRegister(RxBuffer, 6)));
+    Edit6->setText(ProductionDateText(RxRegister(rx, 5), RxRegister(rx, 6)));
 
     // Adjustments of pages that depend on type and firmware.
-    if (DeviceType == DeviceTurbidity) {
-        for (const char *name : {"Label127", "Label222", "Edit139"})
-            if (auto *w = findChild<QWidget *>(name))
-                w->hide();
-    }
-    if (DeviceType == DeviceStromout && FirmwareVersion >= 220 && FirmwareVersion <= 229)
-        Edit2->setText(Edit2->text() + " (Variant 2)");
-    if (DeviceType == DeviceLf) {
-        const bool chloride = FirmwareVersion > 309;
-        for (const char *name : {"Edit217", "Label374", "Label375"})
-            if (auto *w = findChild<QWidget *>(name))
-                w->setVisible(chloride);
-        for (const char *name : {"ComboBox2", "ComboBox3", "ComboBox4"}) {
-            auto *combo = findChild<QComboBox *>(name);
-            if (!combo)
-                continue;
-            if (chloride && combo->count() < 7)
-                combo->addItem("Chlorid");
-            else if (!chloride && combo->count() > 6)
-                combo->removeItem(6);
-        }
+    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    if (row) {
+        const DeviceTypeRow::FirmwareVariant &v = row->firmwareVariant;
+        if (!v.suffix.isEmpty() && FirmwareVersion >= v.from && FirmwareVersion <= v.to)
+            Edit2->setText(Edit2->text() + v.suffix);
+        if (row->device)
+            row->device->Identified(DeviceType, FirmwareVersion);
     }
 
     AddDeviceNodes(DeviceType);
     ShowPage(TabSheet2);
 
-    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
     if (!row) {
         CommandBlock.RequestCode = RequestNone;
         return;
     }
-    if (row->readConfigStep)
-        row->readConfigStep();
-    else
+    if (!row->device || !row->device->ReadConfigStep(DeviceType))
         CommandBlock.RequestCode = RequestNone;   // nothing to read: no answer is pending
     if (row->configurationMenu)
         Configuration1->menuAction()->setVisible(true);

@@ -39,8 +39,10 @@ void TMainForm::Save1Click()
         Dialogs::message(T("IDS_105") + "\n" + name, QString(), this);
         return;
     }
-    if (row && row->saveSettingsFile)
-        row->saveSettingsFile(file);
+    if (row && row->settingsNotImplemented)
+        Dialogs::message("not yet implemented");
+    else if (row && row->device)
+        row->device->SaveSettings(DeviceType, file);
     file.close();
 }
 
@@ -55,7 +57,9 @@ void TMainForm::Load1Click()
         return;
     }
     const DeviceTypeRow *row = DeviceTable.find(DeviceType);
-    if (row && row->loadSettingsFile)
-        row->loadSettingsFile(file);
+    if (row && row->settingsNotImplemented)
+        Dialogs::message("not yet implemented");
+    else if (row && row->device)
+        row->device->LoadSettings(DeviceType, file);
     file.close();
 }

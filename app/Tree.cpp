@@ -2,7 +2,6 @@
 #include "app/Main.h"
 
 #include "app/Tags.h"
-#include "database/core/records.h"
 #include "platform/localisation.h"
 #include "platform/ymodem.h"
 
@@ -27,7 +26,8 @@ void TMainForm::AddDeviceNodes(int deviceType)
     if (row->dataRoot) {
         DataNode = new QTreeWidgetItem(TreeView1, QStringList(T("IDS_33")));
         new QTreeWidgetItem(DataNode, QStringList(T("IDS_34")));
-        CaptionDataButtonsByQuantities();
+        if (row->device)
+            row->device->DataButtonsShown(deviceType);
     }
     TreeView1->expandAll();
     TreeView1->setCurrentItem(DeviceNode);
@@ -73,15 +73,8 @@ void TMainForm::TreeNodeClicked(QTreeWidgetItem *node)
     if (DeviceNode && DeviceNode->childCount() > 0 && row) {
         const int child = DeviceNode->indexOfChild(node);
         if (child >= 0 && child < int(row->treeChildren.size())) {
-            QString page = row->treeChildren[size_t(child)].page;
-            // The wiper page belongs to the wiper variants only.
-            if (row->treeChildren[size_t(child)].text == "Wiper") {
-                const bool wiper = DeviceType == DeviceQjOil2 ? QjOil2Record.ConfigurationType != 0
-                                                              : Turbidity2Record.ConfigurationType > 1;
-                if (!wiper)
-                    page.clear();
-            }
-            if (!page.isEmpty())
+            const QString page = row->treeChildren[size_t(child)].page;
+            if (!page.isEmpty() && (!row->device || row->device->PageAvailable(DeviceType, page)))
                 ShowPage(Page(page));
         }
         if (row->dataRoot && DataNode && DataNode->indexOfChild(node) == 0) {
@@ -100,7 +93,9 @@ void TMainForm::setDataButtons()
         return;
     QPushButton *buttons[3] = {Button12, Button13, Button14};
     for (int i = 0; i < 3; ++i) {
-        QString caption = row->dataButtonCaption ? row->dataButtonCaption(i) : TextOf(row->dataButtons[i].caption);
+        QString caption = row->device ? row->device->DataButtonCaption(DeviceType, i) : QString();
+        if (caption.isEmpty())
+            caption = TextOf(row->dataButtons[i].caption);
         if (!caption.isEmpty())
             buttons[i]->setText(caption);
         if (i > 0)

@@ -14,7 +14,15 @@
 
 namespace {
 
-void endRun(TMainForm *main, const DeviceTypeRow &row)
+// A control's mark as it shows: colours, panel fill and Tag.
+struct SavedMark {
+    QWidget *control;
+    QPalette palette;
+    bool autoFill;
+    int tag;
+};
+
+void endRun(TMainForm *main, const DeviceTypeRow &row, const std::vector<SavedMark> &keep)
 {
     SetTag(main->KonfigTimer, 99);
     main->KonfigTimer->stop();
@@ -23,19 +31,38 @@ void endRun(TMainForm *main, const DeviceTypeRow &row)
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Module)
         BusyWait(250);
     main->statusBar()->showMessage(T("IDS_95"));
-    if (row.clearChangeMarks)
-        row.clearChangeMarks();
+    if (row.device)
+        row.device->ClearChangeMarks(row.code);
+    // A setting whose text was no number was not written: its mark stays.
+    for (const SavedMark &m : keep) {
+        m.control->setPalette(m.palette);
+        m.control->setAutoFillBackground(m.autoFill);
+        SetTag(m.control, m.tag);
+    }
     main->statusBar()->showMessage(T("IDS_116"));
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Sensor)
         BusyWait(int(2000 - since.elapsed()));
     // The read-back starts at its first step even when an earlier read stalled.
     if (QWidget *options = main->Page(row.optionsPage))
         SetTag(options, 0);
-    if (row.readConfigStep)
-        row.readConfigStep();
+    if (row.device)
+        row.device->ReadConfigStep(row.code);
 }
 
+bool anyMarked(const DeviceTypeRow::WriteStep &step)
+{
+    for (const QWidget *w : step.markWidgets)
+        if (Tag(w) == 1)
+            return true;
+    return false;
+}
+
+// Marks of the steps whose handler refused its text in the running run.
+std::vector<SavedMark> g_keptMarks;
+
 } // namespace
+
+void ForgetKeptMarks() { g_keptMarks.clear(); }
 
 void TMainForm::KonfigTimerTimer()
 {
@@ -49,8 +76,13 @@ void TMainForm::KonfigTimerTimer()
     SetTag(KonfigTimer, tag);
 
     const DeviceTypeRow *row = DeviceTable.find(DeviceType);
-    if (!row)
+    // Past the type's last step (or a type without steps): nothing more to tick for.
+    if (!row || tag > row->lastWriteStep()) {
+        KonfigTimer->stop();
+        SetTag(KonfigTimer, 99);
+        g_keptMarks.clear();
         return;
+    }
     const DeviceTypeRow::WriteStep *step = nullptr;
     for (const DeviceTypeRow::WriteStep &s : row->writeSteps)
         if (s.number == tag)
@@ -59,15 +91,19 @@ void TMainForm::KonfigTimerTimer()
         return;
 
     const bool firmwareWrites = step->writesBelowFirmware == 0 || FirmwareVersion < step->writesBelowFirmware;
-    if (firmwareWrites && (step->marks.isEmpty() || AnyMarked(this, step->marks))) {
-        if (const std::function<bool()> handler = PageHandler(step->handler)) {
-            KonfigTimerBusy = true;
-            handler();
-            KonfigTimerBusy = false;
-        }
+    if (firmwareWrites && step->run && (step->markWidgets.empty() || anyMarked(*step))) {
+        KonfigTimerBusy = true;
+        const bool written = step->run();
+        KonfigTimerBusy = false;
+        if (!written)
+            for (QWidget *w : step->markWidgets)
+                g_keptMarks.push_back({w, w->palette(), w->autoFillBackground(), Tag(w)});
     }
     // A text that was no number has been reported and not sent; the run still
     // ends here, or the timer would tick on and keep cyclic reading off for good.
-    if (step->endsRun(FirmwareVersion))
-        endRun(this, *row);
+    if (step->endsRun(FirmwareVersion)) {
+        const std::vector<SavedMark> keep = std::move(g_keptMarks);
+        g_keptMarks.clear();
+        endRun(this, *row, keep);
+    }
 }

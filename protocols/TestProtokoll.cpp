@@ -24,3 +24,9 @@ TTestProtokoll::TTestProtokoll(QWidget *parent) : QDialog(parent)
     LoadVellixIni(this);
     LoadQuenorIni();
 }
+
+void TTestProtokoll::DisableCertificateButtons()
+{
+    Button5->setEnabled(false);
+    Button7->setEnabled(false);
+}

@@ -533,7 +533,7 @@ void TFittingPage::ValueListEditor1EditButtonClick(int row)
     const QString value = Dialogs::inputBox("Messwert:", mS ? "mS" : QString::fromUtf8("µS"), "0", m_main);
     const QString temperature = Dialogs::inputBox("Temperatur:", QString::fromUtf8("°C"), "0", m_main);
     for (const QString &answer : {value, temperature})
-        if (!fitbench::ParseNumber(answer)) {
+        if (!ParseNumber(answer)) {
             Dialogs::message("'" + answer.trimmed() + "' is not a valid number.", QString(), m_main);
             return;
         }
@@ -704,7 +704,7 @@ bool TFittingPage::FitLfRange(int order, int k)
     fitbench::CollectedPoints points;
     for (int q = 0; q < 3; ++q) {
         const QTableWidgetItem *item = grid ? grid->item(q, 1) : nullptr;
-        points.x.push_back(item ? fitbench::ParseNumber(item->text()).value_or(0.0) : 0.0);
+        points.x.push_back(item ? ParseNumber(item->text()).value_or(0.0) : 0.0);
         points.y.push_back(LfCalibrationPoints[size_t(3 * k + q)]);
         points.rows.push_back(q + 1);
     }

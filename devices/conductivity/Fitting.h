@@ -3,6 +3,7 @@
 // the conductivity range fit that the calibration drives.
 #pragma once
 
+#include "app/Peers.h"
 #include "devices/conductivity/core/fitting_workbench.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ class QWidget;
 class TMainForm;
 struct DeviceTypeRow;
 
-class TFittingPage : public QObject {
+class TFittingPage : public QObject, public FittingWorkbench {
     Q_OBJECT
 public:
     explicit TFittingPage(TMainForm *main);
@@ -57,7 +58,7 @@ public:
     // --- handlers ---
     void TabSheet6Show();
     void TabSheet6Hide();
-    void TabTimerTimer();
+    void TabTimerTimer() override;
     void CheckBox2Click();
     void SpeedButton20Click(int row);           // a point button (row 1..10) pressed
     void SpeedButton11Click() { OrderClick(1); }
@@ -74,7 +75,7 @@ public:
     void Button16Click();
 
     // --- workbench ---
-    void CaptureFittingValue(float value);
+    void CaptureFittingValue(float value) override;
     void ResetFittingAverage();
     float AddFittingAverage(float value);
     // Number of data rows; fills the conductivity reference arrays.
@@ -88,10 +89,11 @@ public:
     // Chart picture "lf_<k>.bmp" in the temporary-files folder; false when it could not be written.
     bool SaveChartBitmap(int k);
     // Empties the table (one empty row stays), the listing and the chart.
-    void ResetFittingPage();
+    void ResetFittingPage() override;
 
     // True while FitCoefficients hold the result of a fit that succeeded.
-    bool FitValid() const { return m_fitValid; }
+    bool FitValid() const override { return m_fitValid; }
+    double FitCoefficient(int i) const override { return FitCoefficients[size_t(i)]; }
     // Data rows of the table (the title row not counted).
     int DataRowCount() const;
     int PressedPointRow() const;   // 1..10, 0 when no point button is down

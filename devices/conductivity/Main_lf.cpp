@@ -68,16 +68,17 @@ QComboBox *baudCombo(const char *name)
 }
 
 // Members of the float and register write families on these pages.
-const FloatSetting kTemperature{"Edit7", 16, LfRegister::ReferenceTemperature, "IDS_19", 25.0f, {}};
-const FloatSetting kFactor{"Edit8", 16, LfRegister::TemperatureFactor, "IDS_20", 0.02f, {}};
-const FloatSetting kTemperatureA0{"Edit104", 16, 36, "IDS_22", {}, {}};
-const FloatSetting kTemperatureA1{"Edit105", 16, 38, "IDS_23", {}, {}};
+const FloatSetting kTemperature{"Edit7", 16, LfRegister::ReferenceTemperature, "IDS_19", {}};
+const FloatSetting kFactor{"Edit8", 16, LfRegister::TemperatureFactor, "IDS_20", {}};
+const FloatSetting kTemperatureA0{"Edit104", 16, 36, "IDS_22", {}};
+const FloatSetting kTemperatureA1{"Edit105", 16, 38, "IDS_23", {}};
 const FloatSetting kCoefficient[4] = {
-    {"Edit113", 0x60, LfRegister::Coefficients + 0, "IDS_6", {}, {}},
-    {"Edit114", 0x60, LfRegister::Coefficients + 2, "IDS_7", {}, {}},
-    {"Edit115", 0x60, LfRegister::Coefficients + 4, "IDS_8", {}, {}},
-    {"Edit116", 0x60, LfRegister::Coefficients + 6, "IDS_9", {}, {}},
+    {"Edit113", 0x60, LfRegister::Coefficients + 0, "IDS_6", {}},
+    {"Edit114", 0x60, LfRegister::Coefficients + 2, "IDS_7", {}},
+    {"Edit115", 0x60, LfRegister::Coefficients + 4, "IDS_8", {}},
+    {"Edit116", 0x60, LfRegister::Coefficients + 6, "IDS_9", {}},
 };
+
 
 RegisterSetting termination()
 {
@@ -110,7 +111,6 @@ RegisterSetting factor(const char *edit, uint16_t reg, double high, const char *
     s.rule.factor = 100.0f;
     s.rule.low = 0;
     s.rule.high = high;
-    s.rule.fallback = 0.0;
     s.reg = reg;
     s.status = status;
     return s;
@@ -137,7 +137,7 @@ TLfPages::TLfPages(TMainForm *main) : QObject(main), m_main(main)
     buildOptionsPage();
     buildMeasuringPage();
     buildProductionFields();
-    bindRow();
+    buildCalibrationPage();
 }
 
 void TLfPages::buildOptionsPage()
@@ -365,16 +365,8 @@ void TLfPages::buildProductionFields()
     connect(ComboBox16, &QComboBox::activated, m_main, [this] { m_main->ComboBox14Change(); });
 }
 
-void TLfPages::bindRow()
+std::vector<std::pair<QString, PageWriteHandler>> TLfPages::Handlers()
 {
-    DeviceTypeRow *row = m_main->DeviceTable.find(DeviceLf);
-    row->receive = [this](uint8_t code) { ReceiveLf(code); };
-    row->readConfigStep = [this] { ReadConfigStepLf(); };
-    row->clearChangeMarks = [this] { ClearLfChangeMarks(); };
-    row->readToggle = [this] { SpeedButton1Click(); };
-    row->saveSettingsFile = [this](QIODevice &out) { SaveLfSettings(out); };
-    row->loadSettingsFile = [this](QIODevice &in) { LoadLfSettings(in); };
-
     const std::pair<const char *, bool (TLfPages::*)()> handlers[] = {
         {"Button6Click", &TLfPages::Button6Click},     {"Button8Click", &TLfPages::Button8Click},
         {"Button9Click", &TLfPages::Button9Click},     {"Button10Click", &TLfPages::Button10Click},
@@ -383,8 +375,10 @@ void TLfPages::bindRow()
         {"Button138Click", &TLfPages::Button138Click}, {"Button139Click", &TLfPages::Button139Click},
         {"Button141Click", &TLfPages::Button141Click}, {"Button142Click", &TLfPages::Button142Click},
     };
+    std::vector<std::pair<QString, PageWriteHandler>> out;
     for (const auto &[name, handler] : handlers)
-        m_main->RegisterPageHandler(name, [this, handler] { return (this->*handler)(); });
+        out.emplace_back(name, [this, handler = handler] { return (this->*handler)(); });
+    return out;
 }
 
 // ---------------------------------------------------------------- write handlers
@@ -442,11 +436,10 @@ void TLfPages::Button7Click()
         return;
     if (WriteRegisterSetting(m_main, range()) != WriteOutcome::Sent)
         return;
-    StartWriteChanges(m_main, WriteChangesStart::LfSensorAssignment);
+    StartWriteChanges(m_main, LfWriteStart::SensorAssignment);
 
     // The fitting points belong to the old range.
-    if (m_main->ClearFittingChartsHook)
-        m_main->ClearFittingChartsHook();
+    m_main->ResetFittingPage();
 }
 
 void TLfPages::writeBaudRate(QComboBox *source, QComboBox *other)
@@ -468,17 +461,17 @@ void TLfPages::Button249Click() { writeBaudRate(ComboBox15, ComboBox16); }
 void TLfPages::Button251Click() { writeBaudRate(ComboBox16, ComboBox15); }
 
 void TLfPages::Button92Click() { WriteChangesButton(m_main, WriteChangesStart::All); }
-void TLfPages::Button178Click() { WriteChangesButton(m_main, WriteChangesStart::LfSensorAssignment); }
+void TLfPages::Button178Click() { WriteChangesButton(m_main, LfWriteStart::SensorAssignment); }
 
 void TLfPages::Button124Click()
 {
     if (!Dialogs::question(T("IDS_121"), QString(), m_main))
         return;
-    StartWriteChanges(m_main, WriteChangesStart::LfTemperatureCoefficients);
+    StartWriteChanges(m_main, LfWriteStart::TemperatureCoefficients);
     m_main->statusBar()->showMessage(T("IDS_87"));
 }
 
-void TLfPages::SpeedButton1Click() { ReadToggle(m_main, SpeedButton1); }
+void TLfPages::SpeedButton1Click() { ::ReadToggle(m_main, SpeedButton1); }
 
 void TLfPages::TabSheet3Show()
 {
@@ -501,7 +494,7 @@ void TLfPages::RadioButton2Click() { MarkRadio(RadioButton2, RadioButton1); }
 
 void TLfPages::ClearLfChangeMarks()
 {
-    ClearChangeMarks(m_main, {"Edit7", "Edit8", "Edit9", "Edit217", "RadioButton1", "RadioButton2"});
+    ::ClearChangeMarks(m_main, {"Edit7", "Edit8", "Edit9", "Edit217", "RadioButton1", "RadioButton2"});
 }
 
 // ---------------------------------------------------------------- settings file

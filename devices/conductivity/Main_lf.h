@@ -3,6 +3,8 @@
 // single write buttons send. Controls and handlers keep their names.
 #pragma once
 
+#include "app/Device.h"
+
 #include <QObject>
 #include <cstdint>
 
@@ -17,10 +19,34 @@ class QToolButton;
 class QWidget;
 class TMainForm;
 
-class TLfPages : public QObject {
+// Start values of the write-changes run (its first tick runs the step after it).
+namespace LfWriteStart {
+constexpr int SensorAssignment = 7;       // only the assignment write
+constexpr int Coefficients = 22;          // coefficients written by their starter
+constexpr int TemperatureCoefficients = 99;
+} // namespace LfWriteStart
+
+class TLfPages : public QObject, public Device {
     Q_OBJECT
 public:
     explicit TLfPages(TMainForm *main);
+
+    // ---- the device as the shell sees it ----
+    std::vector<DeviceTypeRow> Rows() const override;
+    std::vector<std::pair<QString, PageWriteHandler>> Handlers() override;
+    bool ReadConfigStep(int) override { ReadConfigStepLf(); return true; }
+    bool Receive(int, uint8_t requestCode, const RxFrame &frame) override;
+    void ClearChangeMarks(int) override { ClearLfChangeMarks(); }
+    void ReadToggle(int) override { SpeedButton1Click(); }
+    void SaveSettings(int, QIODevice &out) override { SaveLfSettings(out); }
+    void LoadSettings(int, QIODevice &in) override { LoadLfSettings(in); }
+    void SearchStarted() override;
+    void Identified(int type, int firmware) override;
+    void DataButtonsShown(int type) override;
+    QString MonitorTitle(int type, int window) const override;
+    std::optional<LiveRequest> CurrentLiveRequest(int type) const override;
+    QStringList ReadButtons() const override { return {"SpeedButton1"}; }
+    bool ApplyCoefficients(int type) override;
 
     // ---- "Opt_LF" ----
     QWidget *TabSheet3;
@@ -68,6 +94,9 @@ public:
     QLabel *Label219;              // range
     QPushButton *Button250;        // "start reading refernce values"
     QPlainTextEdit *NotesMemo;
+
+    // ---- "Cal_LF": leads straight on to the fitting page ----
+    QWidget *TabSheet33;
 
     // ---- "Fert_Lf": the fields of this unit ----
     QWidget *TabSheet29;
@@ -123,7 +152,7 @@ public:
 
     // ---- decoder (Receive_lf.cpp) ----
     void ReadConfigStepLf();
-    void ReceiveLf(uint8_t requestCode);
+    void ReceiveLf(uint8_t requestCode, const RxFrame &frame);
 
     // ---- settings file ----
     void SaveLfSettings(QIODevice &out);
@@ -133,10 +162,12 @@ private:
     void buildOptionsPage();
     void buildMeasuringPage();
     void buildProductionFields();
-    void bindRow();
+    void buildCalibrationPage();
+    // The data page's buttons named after the quantity lists.
+    void CaptionDataButtonsByQuantities();
     void writeBaudRate(QComboBox *source, QComboBox *other);
-    void decodeConfigStep(int step);
-    void decodeLive();
+    void decodeConfigStep(int step, const uint8_t *rx);
+    void decodeLive(const uint8_t *rx);
     void setUnitLabels();
 
     TMainForm *m_main;

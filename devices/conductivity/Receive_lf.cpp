@@ -43,18 +43,23 @@ void TLfPages::ReadConfigStepLf()
     m_main->CmdTimer->start();
 }
 
-void TLfPages::ReceiveLf(uint8_t requestCode)
+bool TLfPages::Receive(int, uint8_t requestCode, const RxFrame &frame)
+{
+    ReceiveLf(requestCode, frame);
+    return true;
+}
+
+void TLfPages::ReceiveLf(uint8_t requestCode, const RxFrame &frame)
 {
     switch (requestCode) {
     case RequestLfConfig:
-        decodeConfigStep(Tag(TabSheet3));
+        decodeConfigStep(Tag(TabSheet3), frame.data());
         break;
     case RequestLfLive:
-        decodeLive();
+        decodeLive(frame.data());
         break;
     case RequestLfRaw:
-        if (m_main->CaptureFittingValueHook)
-            m_main->CaptureFittingValueHook(RxFloat(RxBuffer, 0));
+        m_main->CaptureFittingValue(RxFloat(frame.data(), 0));
         break;
     default:
         CommandBlock.RequestCode = RequestNone;
@@ -72,7 +77,7 @@ void TLfPages::setUnitLabels()
             units[k]->setText(*unit);
 }
 
-void TLfPages::decodeConfigStep(int step)
+void TLfPages::decodeConfigStep(int step, const uint8_t *rx)
 {
     const int fw = m_main->FirmwareVersion;
     vellix &rec = LfRecord;
@@ -80,7 +85,7 @@ void TLfPages::decodeConfigStep(int step)
 
     switch (step) {
     case 1: {
-        const int v = RxRegister(RxBuffer, 0);
+        const int v = RxRegister(rx, 0);
         rec.RangeMountingType = v;
         QRadioButton *radios[4] = {RadioButton3, RadioButton4, RadioButton51, RadioButton52};
         if (v >= 0 && v <= 3) {
@@ -91,8 +96,8 @@ void TLfPages::decodeConfigStep(int step)
         break;
     }
     case 2: {
-        const float reference = RxFloat(RxBuffer, 0);
-        const float factor = RxFloat(RxBuffer, 2);
+        const float reference = RxFloat(rx, 0);
+        const float factor = RxFloat(rx, 2);
         Edit7->setText(fixed(reference, 4));
         Edit8->setText(fixed(factor, 4));
         if (oldRangeTwo(fw)) {
@@ -105,7 +110,7 @@ void TLfPages::decodeConfigStep(int step)
         break;
     }
     case 3: {
-        const uint16_t v = RxRegister(RxBuffer, 0);
+        const uint16_t v = RxRegister(rx, 0);
         rec.Termination = v;
         (v != 0 ? RadioButton1 : RadioButton2)->setChecked(true);
         if (button125)
@@ -121,13 +126,13 @@ void TLfPages::decodeConfigStep(int step)
         break;
     }
     case 4: {
-        const float v = float(RxRegister(RxBuffer, 0)) / 100.0f;
+        const float v = float(RxRegister(rx, 0)) / 100.0f;
         rec.TdsFactor = v;
         Edit9->setText(fixed(v, 2));
         break;
     }
     case 5: {
-        const float v = float(RxRegister(RxBuffer, 0)) / 100.0f;
+        const float v = float(RxRegister(rx, 0)) / 100.0f;
         rec.ChlorideFactor = v;
         Edit217->setText(fixed(v, 2));
         break;
@@ -135,7 +140,7 @@ void TLfPages::decodeConfigStep(int step)
     case 6: {
         QComboBox *combos[3] = {ComboBox2, ComboBox3, ComboBox4};
         for (int k = 0; k < 3; ++k) {
-            const uint16_t v = RxRegister(RxBuffer, k);
+            const uint16_t v = RxRegister(rx, k);
             rec.SensorAssignment[k] = v;
             combos[k]->setCurrentIndex(v < combos[k]->count() ? int(v) : -1);
             combos[k]->setEnabled(true);
@@ -145,13 +150,13 @@ void TLfPages::decodeConfigStep(int step)
         break;
     }
     case 7: {
-        rec.TemperatureA0 = RxFloat(RxBuffer, 0);
-        rec.TemperatureA1 = RxFloat(RxBuffer, 2);
+        rec.TemperatureA0 = RxFloat(rx, 0);
+        rec.TemperatureA1 = RxFloat(rx, 2);
         Edit104->setText(exponent(rec.TemperatureA0));
         Edit105->setText(exponent(rec.TemperatureA1));
         QLineEdit *edits[4] = {Edit113, Edit114, Edit115, Edit116};
         for (int k = 0; k < 4; ++k) {
-            const float a = RxFloat(RxBuffer, 4 + 2 * k);
+            const float a = RxFloat(rx, 4 + 2 * k);
             edits[k]->setText(exponent(a));
             if (oldRangeTwo(fw))
                 rec.CoefficientSets[0][k] = a;
@@ -171,13 +176,13 @@ void TLfPages::decodeConfigStep(int step)
     ReadConfigStepLf();
 }
 
-void TLfPages::decodeLive()
+void TLfPages::decodeLive(const uint8_t *rx)
 {
     const int registers[3] = {1, 4, 7};   // 0x0101, 0x0104, 0x0107
     QLineEdit *edits[3] = {Edit11, Edit12, Edit13};
     QStringList row;
     for (int k = 0; k < 3; ++k) {
-        m_main->LiveValues[k] = RxFloat(RxBuffer, registers[k]);
+        m_main->LiveValues[k] = RxFloat(rx, registers[k]);
         edits[k]->setText(fixed(m_main->LiveValues[k], 3));
         row << edits[k]->text();
     }
@@ -186,10 +191,9 @@ void TLfPages::decodeLive()
         if (windows[k])
             windows[k]->AddPoint(m_main->LiveValues[k]);
 
-    const float counts = RxFloat(RxBuffer, 0x10);
+    const float counts = RxFloat(rx, 0x10);
     if (m_main->FirmwareVersion > 299)
         Edit120->setText(fixed(counts, 0));
-    if (m_main->CaptureFittingValueHook)
-        m_main->CaptureFittingValueHook(counts);
+    m_main->CaptureFittingValue(counts);
     m_main->MeasurementLogRow(row);
 }

@@ -1,12 +1,14 @@
 #include "protocols/core/settings_files.h"
 
 #include "platform/core/inifile.h"
+#include "platform/core/number_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdint>
+#include <climits>
 #include <optional>
 
 namespace {
@@ -16,21 +18,12 @@ const QString kSection = QStringLiteral("VAR");
 // Whole-text integer as the original's conversion took it: blanks around,
 // optional sign, decimal digits, within 32 bits signed. Anything else is no
 // number at all (no leading-number reading as in IniFile::readInteger).
-std::optional<int32_t> ParseInteger(QStringView text)
+std::optional<int32_t> ParseInt32(QStringView text)
 {
-    text = text.trimmed();
-    const QStringView digits =
-        (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) ? text.sliced(1) : text;
-    if (digits.isEmpty())
+    const std::optional<long long> v = ::ParseInteger(text.toString());
+    if (!v || *v < INT32_MIN || *v > INT32_MAX)
         return std::nullopt;
-    for (QChar ch : digits)
-        if (ch < u'0' || ch > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value < INT32_MIN || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(value);
+    return int32_t(*v);
 }
 
 QString ResolvePath(const QString& folder, const QString& fileName)
@@ -67,7 +60,7 @@ VellixSettings ReadVellixIniFile(const QString& path)
                                         .arg(range + 1)
                                         .arg(row + 1)
                                         .arg(upper ? QStringLiteral("max") : QStringLiteral("min"));
-                const int32_t value = ParseInteger(ini.readString(kSection, key)).value_or(0);
+                const int32_t value = ParseInt32(ini.readString(kSection, key)).value_or(0);
                 // Only the low 16 bits are kept: 70000 becomes 4464, -1 becomes 65535.
                 s.record.LfCountLimits[vellix3::CountLimitIndex(range, row, upper)] =
                     static_cast<uint16_t>(value);

@@ -40,7 +40,7 @@ protected:
         ConnectSimulator();
         CurrentSlaveId = 1;
         CommandBlock.SlaveId = 1;
-        page = Main()->FittingPage;
+        page = Main()->findChild<TFittingPage *>("FittingPage");
         device->setRequestHook([this](const sim::Request &r) {
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back({r, Clock::now()});
@@ -332,13 +332,13 @@ protected:
         ConnectSimulator(sim::profileByName("lf"));
         CurrentSlaveId = 1;
         CommandBlock.SlaveId = 1;
-        page = Main()->FittingPage;
+        page = Main()->findChild<TFittingPage *>("FittingPage");
     }
 };
 
 TEST_F(LiveCaptureTest, PointsCapturedFromLiveAnswersAndFitted)
 {
-    ASSERT_TRUE(Main()->DeviceTable.find(101)->receive) << "conductivity decoder not bound";
+    ASSERT_TRUE(Main()->DeviceTable.forRequest(RequestLfLive)) << "conductivity decoder not bound";
     Main()->DeviceType = 101;
     Main()->FirmwareVersion = 310;
     LfRecord.RangeMountingType = 0;

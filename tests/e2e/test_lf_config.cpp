@@ -124,6 +124,20 @@ protected:
         QFile f(dir.filePath("run1.csv"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The fitting workbench is replaced by one that records what it is given.
+    struct Recorder : FittingWorkbench {
+        std::vector<float> *values = nullptr;
+        void CaptureFittingValue(float v) override { values->push_back(v); }
+        void ResetFittingPage() override {}
+        void TabTimerTimer() override {}
+        bool FitValid() const override { return false; }
+        double FitCoefficient(int) const override { return 0; }
+    } recorder;
+    void CaptureFitting(std::vector<float> &values)
+    {
+        recorder.values = &values;
+        Main()->FittingPage = &recorder;
+    }
     int live = 0;
 };
 
@@ -131,7 +145,7 @@ TEST_F(LfLiveTest, MeasuringPageMonitorsCaptureAndLog)
 {
     ConnectLf(310);
     std::vector<float> captured;
-    Main()->CaptureFittingValueHook = [&](float v) { captured.push_back(v); };
+    CaptureFitting(captured);
     for (TMonitorForm *form : std::initializer_list<TMonitorForm *>{Form1, Form2, Form3})
         form->show();
 
@@ -227,7 +241,7 @@ TEST_F(LfLiveTest, RawValueOfOldFirmwareAndCountsBelow300)
 {
     ConnectLf(299);
     std::vector<float> captured;
-    Main()->CaptureFittingValueHook = [&](float v) { captured.push_back(v); };
+    CaptureFitting(captured);
     Tick();
     EXPECT_EQ(Lf()->Edit11->text(), "1413.000");
     EXPECT_EQ(Lf()->Edit120->text(), "");   // counts are shown from firmware 300 on

@@ -64,7 +64,7 @@ protected:
         return out;
     }
 
-    TLfPages *Lf() const { return Main()->LfPages; }
+    TLfPages *Lf() const { return Main()->findChild<TLfPages *>("LfPages"); }
 
     QTemporaryDir dir;
 };

@@ -3,6 +3,7 @@
 #include "e2e/test_lf_fixture.h"
 
 #include "app/PageFamilies.h"
+#include "platform/core/number_text.h"
 #include "platform/seriallink.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -55,8 +58,6 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
          [&] { EXPECT_EQ(device->holding(209), 0); }, "Write RS485 Termination"},
         {"TDS 0.237", [&] { lf->Edit9->setText("0.237"); }, [&] { return lf->Button10Click(); }, 6, 211,
          [&] { EXPECT_EQ(device->holding(211), 24); }, "Write new TDS factor"},
-        {"TDS no number", [&] { lf->Edit9->setText("much"); }, [&] { return lf->Button10Click(); }, 6, 211,
-         [&] { EXPECT_EQ(device->holding(211), 0); }, "Write new TDS factor"},
         {"chloride 600", [&] { lf->Edit217->setText("600"); }, [&] { return lf->Button285Click(); }, 6, 212,
          [&] { EXPECT_EQ(device->holding(212), 60000); }, "Write new Chlorid factor"},
         {"reference temperature", [&] { lf->Edit7->setText("23,5"); }, [&] { return lf->Button8Click(); }, 16, 28,
@@ -104,13 +105,15 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
     device->clearRequests();
     lf->Edit9->setText("1.01");
     EXPECT_TRUE(lf->Button10Click());
+    lf->Edit9->setText("much");
+    EXPECT_FALSE(lf->Button10Click());
     lf->Edit217->setText("-1");
     EXPECT_TRUE(lf->Button285Click());
     lf->Edit113->setText("1.2.3");
     EXPECT_FALSE(lf->Button138Click());
     Pump(200);
     EXPECT_TRUE(device->requests().empty());
-    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().size(), 2);
 }
 
 TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
@@ -125,12 +128,14 @@ TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
     EXPECT_TRUE(device->requests().empty());
     EXPECT_FALSE(Main()->KonfigTimer->isActive());
 
-    bool fittingReset = false;
-    Main()->ClearFittingChartsHook = [&] { fittingReset = true; };
+    // The fitting points of the old range go.
+    auto *table = Main()->findChild<QTableWidget *>("ValueListEditor1");
+    ASSERT_NE(table, nullptr);
+    table->setRowCount(3);
     Main()->ReadTimer->start();
     lf->Button7Click();
     EXPECT_FALSE(Main()->ReadTimer->isActive());
-    EXPECT_TRUE(fittingReset);
+    EXPECT_EQ(table->rowCount(), 1);   // one empty row stays
     ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
     const std::vector<sim::Request> writes = Writes();
     ASSERT_EQ(writes.size(), 2u);
@@ -143,6 +148,61 @@ TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
     EXPECT_EQ(ConfigReads(), kAllConfigReads);
     EXPECT_TRUE(lf->RadioButton52->isChecked());
     EXPECT_EQ(lf->Label21->text(), "mS");
+}
+
+// A typo in a setting is reported and nothing reaches the sensor, also where the
+// field once had a default; the field stays marked as a change not written.
+TEST_F(LfWritesTest, TextThatIsNoNumberIsNeverSent)
+{
+    ConnectLf(310);
+    TLfPages *lf = Lf();
+    Main()->show();
+    Main()->ShowPage(lf->TabSheet3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+    struct Case {
+        QLineEdit *edit;
+        QPushButton *button;
+        const char *text;
+    };
+    const Case cases[] = {
+        {lf->Edit7, lf->Button8, "abc"},   {lf->Edit7, lf->Button8, "1e39"}, {lf->Edit8, lf->Button9, "abc"},
+        {lf->Edit9, lf->Button10, "abc"},  {lf->Edit217, lf->Button285, "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.edit->objectName().toStdString()) + " " + c.text);
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.text);
+        ASSERT_EQ(c.edit->text(), c.text);
+        ASSERT_EQ(Tag(c.edit), 1);
+        device->clearRequests();
+        dialogs->asked.clear();
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(dialogs->messages().size(), 1);
+        Pump(150);
+        EXPECT_TRUE(device->requests().empty());
+        EXPECT_EQ(Tag(c.edit), 1);
+    }
+
+    // Inside "write changes": the marked typo is reported and skipped, the rest is
+    // written, and the read-back shows what the sensor really holds.
+    const float before = device->holdingFloat(28);
+    for (const auto &[edit, text] : {std::pair{lf->Edit7, "abc"}, {lf->Edit8, "0.021"}, {lf->Edit9, "1"},
+                                     {lf->Edit217, "2.5"}}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    device->clearRequests();
+    dialogs->asked.clear();
+    dialogs->questionAnswers = {true};
+    QTest::mouseClick(lf->Button92, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 8000));
+    std::vector<uint16_t> written;
+    for (const sim::Request &w : Writes())
+        written.push_back(w.address);
+    EXPECT_EQ(written, std::vector<uint16_t>({30, 211, 212}));
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_FLOAT_EQ(device->holdingFloat(28), before);
+    EXPECT_EQ(ParseNumber(lf->Edit7->text()), double(before));
 }
 
 TEST_F(LfWritesTest, WriteChangesWritesOnlyTheMarkedAndReadsBack)

@@ -68,7 +68,8 @@ TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
     EXPECT_EQ(current(), Main()->TabSheet2);
     ASSERT_NE(Main()->DeviceNode, nullptr);
     EXPECT_EQ(Main()->DeviceNode->text(0), "Conductivity");
-    EXPECT_EQ(children(Main()->DeviceNode), QStringList({"Info", "Parameter", "Measuring"}));
+    // The specified children, then our own "Calibration" that opens the fitting page.
+    EXPECT_EQ(children(Main()->DeviceNode), QStringList({"Info", "Parameter", "Measuring", "Calibration"}));
     ASSERT_NE(Main()->DataNode, nullptr);
     EXPECT_EQ(children(Main()->DataNode), QStringList({"Data"}));
     EXPECT_TRUE(Main()->Configuration1->menuAction()->isVisible());
@@ -108,7 +109,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
     const QStringList ipm = {"Info", "Parameter", "Measuring"};
     const QStringList ipcm = {"Info", "Parameter", "Calibration", "Measuring"};
     const Case cases[] = {
-        {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm, true, true},
+        {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm + QStringList{"Calibration"}, true, true},
         {"qjoil", 99, 7, 1, "Quenor Oil in water", "0.99", "7", "19200", ipcm, true, true},
         {"ph", 1050, 1, 2, "Ostrel pH", "10.50", "1", "57600", ipcm, true, true},
         {"o2", 310, 2, 3, "Ostrel O2", "3.10", "2", "unknown", ipcm, true, true},
@@ -154,7 +155,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         EXPECT_EQ(Main()->DataNode != nullptr, c.dataRoot);
         EXPECT_EQ(Main()->Configuration1->menuAction()->isVisible(), c.configMenu);
         // A type without a configuration read of its own leaves no answer pending.
-        if (!Main()->DeviceTable.find(p.deviceType)->readConfigStep) {
+        if (Main()->DeviceTable.find(p.deviceType)->pending) {
             EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
         }
         // Roots: "Serial Communication", the device and, where it has one, "Data Processing".

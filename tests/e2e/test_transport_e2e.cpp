@@ -18,16 +18,27 @@ struct Dispatch {
     std::vector<uint8_t> bytes;
 };
 
+// A device that decodes nothing, or what the test gives it.
+struct StubDevice : Device {
+    std::function<void(uint8_t)> receive;
+    std::vector<DeviceTypeRow> Rows() const override { return {}; }
+    bool Receive(int, uint8_t code, const RxFrame &) override
+    {
+        if (!receive)
+            return false;
+        receive(code);
+        return true;
+    }
+};
+
 class TransportTest : public AppFixture {
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
         // Only the transport is under test here: no device decoder takes part.
-        for (DeviceTypeRow &row : Main()->DeviceTable.rows()) {
-            row.receive = nullptr;
-            row.readConfigStep = nullptr;
-        }
+        for (DeviceTypeRow &row : Main()->DeviceTable.rows())
+            row.device = &stub;
         ConnectSimulator();
         Main()->DispatchObserver = [this](uint8_t code, const uint8_t *rx, int n) {
             seen.push_back({code, n, std::vector<uint8_t>(rx, rx + n)});
@@ -42,6 +53,7 @@ protected:
     }
 
     std::vector<Dispatch> seen;
+    StubDevice stub;
 };
 
 TEST_F(TransportTest, IdentificationIsDispatchedOnceWithNineteenBytes)
@@ -173,7 +185,8 @@ TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
     // during the wait, as the serial events of the original were.
     int calls = 0;
     int callsAfterWait = 0;
-    Main()->DeviceTable.find(DevicePh)->receive = [&](uint8_t) {
+    Main()->DeviceTable.find(DevicePh)->pending = false;
+    stub.receive = [&](uint8_t) {
         if (++calls == 1) {
             sendRead(RequestPhConfig, 20, 4);
             BusyWait(300);

@@ -38,7 +38,7 @@ protected:
         AppFixture::SetUp();
         ASSERT_TRUE(temp.isValid());
         Main()->TempPath = temp.path();
-        page = Main()->FittingPage;
+        page = Main()->findChild<TFittingPage *>("FittingPage");
         ASSERT_NE(page, nullptr);
         LfRecord.RangeMountingType = 0;
     }
@@ -232,7 +232,7 @@ TEST_F(FittingPageTest, CaptureAveragesTheOilSensorsValues)
 
     page->PointButtons[1]->click();
     EXPECT_EQ(page->ProgressBar2->value(), 0);
-    Main()->CaptureFittingValueHook(10);   // the live decoders' way in
+    Main()->CaptureFittingValue(10);   // the live decoders' way in
     EXPECT_EQ(cell(2, 0), "10.000");
     Main()->CaptureFittingValue(55);
     EXPECT_EQ(cell(2, 0), "11.000");
@@ -412,7 +412,7 @@ TEST_F(FittingPageTest, ResetEmptiesTableListingAndChart)
     showFittingFor(103);
     fill({{"1", "2"}, {"2", "4"}, {"3", "6"}});
     page->OrderButtons[0]->click();
-    Main()->ClearFittingChartsHook();
+    Main()->ResetFittingPage();
     EXPECT_EQ(page->DataRowCount(), 1);
     EXPECT_EQ(cell(1, 0), "");
     EXPECT_EQ(cell(1, 1), "");

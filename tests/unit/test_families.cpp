@@ -55,14 +55,13 @@ protected:
 
 TEST_F(FamiliesTest, RegisterValueRules)
 {
-    auto integer = [](long long min, long long max, bool clamp, std::optional<double> fallback) {
+    auto integer = [](long long min, long long max, bool clamp) {
         RegisterSetting s;
         s.source = "TestEdit";
         s.rule.kind = ValueRule::Integer;
         s.rule.min = min;
         s.rule.max = max;
         s.rule.clamp = clamp;
-        s.rule.fallback = fallback;
         s.reg = 244;
         s.status = "Write average";
         return s;
@@ -83,14 +82,17 @@ TEST_F(FamiliesTest, RegisterValueRules)
         uint16_t value;
     };
     const Case cases[] = {
-        {integer(1, 60, false, 1.0), "0", WriteOutcome::Refused, 0},
-        {integer(1, 60, false, 1.0), "61", WriteOutcome::Refused, 0},
-        {integer(1, 60, false, 1.0), "60", WriteOutcome::Sent, 60},
-        {integer(0, 255, true, 0.0), "300", WriteOutcome::Sent, 255},
-        {integer(0, 255, true, 0.0), "abc", WriteOutcome::Sent, 0},
-        {integer(0, 255, true, std::nullopt), "abc", WriteOutcome::NotANumber, 0},
+        {integer(1, 60, false), "0", WriteOutcome::Refused, 0},
+        {integer(1, 60, false), "61", WriteOutcome::Refused, 0},
+        {integer(1, 60, false), "60", WriteOutcome::Sent, 60},
+        {integer(0, 255, true), "300", WriteOutcome::Sent, 255},
+        // A typo is never sent as some default.
+        {integer(0, 255, true), "abc", WriteOutcome::NotANumber, 0},
+        {integer(0, 255, true), "", WriteOutcome::NotANumber, 0},
         {scaled, "-1.5", WriteOutcome::Sent, 0xFA24},
         {scaled, "30", WriteOutcome::Refused, 0},
+        {scaled, "abc", WriteOutcome::NotANumber, 0},
+        {scaled, "1e39", WriteOutcome::NotANumber, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -126,21 +128,23 @@ TEST_F(FamiliesTest, RegisterValueRules)
     EXPECT_EQ(device->holding(209), 3);
 }
 
-TEST_F(FamiliesTest, FloatSettingConversionDefaultAndLimit)
+TEST_F(FamiliesTest, FloatSettingConversionAndLimit)
 {
-    FloatSetting strict{"TestEdit", 16, 20, "IDS_6", {}, {}};
-    edit->setText("");
-    EXPECT_TRUE(sent([&] { return WriteFloatSetting(Main(), strict); }, WriteOutcome::NotANumber).empty());
-    ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages()[0].contains("not a valid number"));
-
-    FloatSetting withDefault{"TestEdit", 16, 28, "IDS_19", 25.0f, {}};
-    edit->setText("warm");
-    sent([&] { return WriteFloatSetting(Main(), withDefault); }, WriteOutcome::Sent);
-    EXPECT_FLOAT_EQ(device->holdingFloat(28), 25.0f);
+    FloatSetting temperature{"TestEdit", 16, 28, "IDS_19", {}};
+    for (const char *text : {"", "warm", "1e39", "2,5,0"}) {
+        SCOPED_TRACE(text);
+        dialogs->asked.clear();
+        edit->setText(text);
+        EXPECT_TRUE(sent([&] { return WriteFloatSetting(Main(), temperature); }, WriteOutcome::NotANumber).empty());
+        ASSERT_EQ(dialogs->messages().size(), 1);
+        EXPECT_TRUE(dialogs->messages()[0].contains("not a valid number"));
+    }
+    edit->setText("23,5");
+    sent([&] { return WriteFloatSetting(Main(), temperature); }, WriteOutcome::Sent);
+    EXPECT_FLOAT_EQ(device->holdingFloat(28), 23.5f);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write new Temperature correction");
 
-    FloatSetting limited{"TestEdit", 0x60, 38, "Write filter length", {}, 180.0f};
+    FloatSetting limited{"TestEdit", 0x60, 38, "Write filter length", 180.0f};
     edit->setText("200");
     const auto requests = sent([&] { return WriteFloatSetting(Main(), limited); }, WriteOutcome::Sent);
     EXPECT_EQ(requests.at(0).function, 0x60);
@@ -261,33 +265,49 @@ protected:
     void SetUp() override
     {
         FamiliesTest::SetUp();
-        for (int i = 221; i <= 224; ++i) {
-            const QString name = QString("Button%1Click").arg(i);
-            Main()->RegisterPageHandler(name, [this, name] {
-                calls << name;
-                return name != failing;
-            });
-        }
-        for (const char *name : {"Button107Click", "Button108Click", "Button318Click"})
-            Main()->RegisterPageHandler(name, [this, name] {
-                calls << name;
-                return true;
-            });
-        for (int code : {113, 116}) {
-            DeviceTypeRow *row = Main()->DeviceTable.find(code);
-            row->clearChangeMarks = [this] { calls << "clear"; };
-            row->readConfigStep = [this] {
-                calls << "read";
-                readBackAt = clock.elapsed();
-            };
-        }
         for (int i = 170; i <= 173; ++i) {
             auto *e = new QLineEdit(Main());
             e->setObjectName(QString("Edit%1").arg(i));
         }
         auto *e = new QLineEdit(Main());
         e->setObjectName("Edit250");
+        recorder.test = this;
+        // The rows of these types wait for their pages; here they are bound to
+        // handlers that only record what the run calls.
+        for (int code : {113, 116}) {
+            DeviceTypeRow *row = Main()->DeviceTable.find(code);
+            row->pending = false;
+            row->device = &recorder;
+            for (DeviceTypeRow::WriteStep &step : row->writeSteps) {
+                const QString name = step.handler;
+                step.run = [this, name] {
+                    calls << name;
+                    return name != failing;
+                };
+                step.markWidgets.clear();
+                for (const QString &mark : step.marks)
+                    if (QWidget *w = Main()->findChild<QWidget *>(mark))
+                        step.markWidgets.push_back(w);
+            }
+        }
     }
+
+    struct Recorder : Device {
+        WriteChangesTest *test = nullptr;
+        std::vector<DeviceTypeRow> Rows() const override { return {}; }
+        void ClearChangeMarks(int) override
+        {
+            test->calls << "clear";
+            for (const char *name : {"Edit170", "Edit171", "Edit172", "Edit173", "Edit250"})
+                ClearMark(test->Main()->findChild<QWidget *>(name));
+        }
+        bool ReadConfigStep(int) override
+        {
+            test->calls << "read";
+            test->readBackAt = test->clock.elapsed();
+            return true;
+        }
+    } recorder;
 
     bool idle() const { return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99; }
 
@@ -320,7 +340,7 @@ TEST_F(WriteChangesTest, OnlyMarkedStepsWriteThenTheModuleEnd)
 TEST_F(WriteChangesTest, PreCalibrationStepsWriteWithoutMarks)
 {
     Main()->DeviceType = 113;
-    StartWriteChanges(Main(), WriteChangesStart::PreCalibration1);
+    StartWriteChanges(Main(), 20);   // the module pre-coefficients of channel 1
     ASSERT_TRUE(WaitUntil([&] { return idle(); }, 3000));
     EXPECT_EQ(calls, QStringList({"Button107Click", "Button108Click", "clear", "read"}));
 }
@@ -345,6 +365,16 @@ TEST_F(WriteChangesTest, TextThatIsNoNumberInTheEndStepStillEndsTheRun)
     StartWriteChanges(Main(), 3);
     ASSERT_TRUE(WaitUntil([&] { return idle(); }, 2000));
     EXPECT_EQ(calls, QStringList({"Button224Click", "clear", "read"}));
+    // Not written, so still a pending change.
+    EXPECT_EQ(Tag(Main()->findChild<QWidget *>("Edit173")), 1);
+}
+
+TEST_F(WriteChangesTest, RunStartedPastTheLastStepStopsTicking)
+{
+    Main()->DeviceType = 113;
+    StartWriteChanges(Main(), 40);
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 2000));
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/core/number_text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -70,6 +71,9 @@ TEST(NumberText, ScaledValuesInSinglePrecision)
     const Case cases[] = {
         {0.237f, 0.005f, 100.0f, 24},   {0.004f, 0.005f, 100.0f, 0},      {1.0f, 0.005f, 100.0f, 100},
         {123.456f, 0.005f, 100.0f, 12346}, {600.0f, 0.005f, 100.0f, 60000}, {-1.5f, 0.0f, 1000.0f, 0xFA24},
+        // Beyond 16 bits (or no number): the nearest end, never an undefined cast.
+        {3.0e38f, 0.0f, 100.0f, 0xFFFF},  {-3.0e38f, 0.0f, 100.0f, 0x8000}, {1000.0f, 0.005f, 100.0f, 0xFFFF},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ScaledRegisterValue(c.value, c.offset, c.factor), c.reg) << c.value;

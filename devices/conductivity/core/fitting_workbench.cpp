@@ -18,11 +18,7 @@ std::vector<FitPoint> FittingPoints;
 
 namespace fitbench {
 
-// One parser and one formatter serve every page: these only adapt the arguments.
-std::optional<double> ParseNumber(QStringView text)
-{
-    return ::ParseNumber(text.toString());
-}
+// One formatter serves every page: this only adapts the arguments.
 
 QString FormatExponent(double value, int precision, int digits, QChar decimalPoint)
 {
@@ -45,13 +41,13 @@ std::optional<LfReference> ParseLfReference(QStringView cell)
     const QStringList parts = cell.toString().split(blanks, Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return std::nullopt;
-    const std::optional<double> value = ParseNumber(parts[0]);
+    const std::optional<double> value = ::ParseNumber(parts[0]);
     if (!value)
         return std::nullopt;
     LfReference r;
     r.value = float(*value);
     if (parts.size() > 1) {
-        const std::optional<double> t = ParseNumber(parts[1]);
+        const std::optional<double> t = ::ParseNumber(parts[1]);
         if (!t)
             return std::nullopt;
         r.temperature = float(*t);
@@ -64,7 +60,7 @@ CollectedPoints CollectPoints(const std::vector<TableRow> &rows, ReferenceRule r
     CollectedPoints out;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = int(i) + 1;
-        const std::optional<double> x = ParseNumber(rows[i].key);
+        const std::optional<double> x = ::ParseNumber(rows[i].key);
         if (!x)
             continue;
         double y = 0;
@@ -74,7 +70,7 @@ CollectedPoints CollectPoints(const std::vector<TableRow> &rows, ReferenceRule r
                 continue;
             y = CompensateLfTemperature(ref->value, ref->temperature);
         } else {
-            const std::optional<double> v = ParseNumber(rows[i].value);
+            const std::optional<double> v = ::ParseNumber(rows[i].value);
             if (!v)
                 continue;
             y = *v;

@@ -38,10 +38,6 @@ constexpr int MaxDataRows = 10;
 constexpr int CurveSampleCount = 4096;
 constexpr int AverageLength = 45;
 
-// A number as the operator types it or a cell holds it: blanks around, optional
-// sign, '.' or ',' as decimal separator, optional exponent.
-std::optional<double> ParseNumber(QStringView text);
-
 // The class library's ffExponent: one digit, separator, precision-1 digits,
 // "E", sign, at least `digits` exponent digits ("1.250000E+01").
 QString FormatExponent(double value, int precision, int digits, QChar decimalPoint = u'.');

@@ -1,0 +1,115 @@
+// The registry of devices: each device's rows are checked against the
+// controls and handlers it created before they join the device-type table.
+#include "app/Main.h"
+
+#include "app/PageFamilies.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void unresolved(const DeviceTypeRow &row, const QString &what)
+{
+    throw std::logic_error(QString("device type %1 (%2): %3").arg(row.code).arg(row.name, what).toStdString());
+}
+
+template <class W>
+W *resolve(TMainForm *main, const DeviceTypeRow &row, const QString &name, const char *kind)
+{
+    QObject *found = main->findChild<QObject *>(name);
+    if (!found)
+        unresolved(row, QString("no control \"%1\"").arg(name));
+    W *w = qobject_cast<W *>(found);
+    if (!w)
+        unresolved(row, QString("\"%1\" is a %2, not a %3").arg(name, found->metaObject()->className(), kind));
+    return w;
+}
+
+} // namespace
+
+void TMainForm::CreateDeviceFamilies()
+{
+    InstallPageFamilies(this);
+    CreateMeasurementLog(this);
+    CreateSettingsFileMenu(this);
+}
+
+void TMainForm::RegisterDevice(Device *device)
+{
+    std::vector<std::pair<QString, PageWriteHandler>> handlers = device->Handlers();
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        if (!handlers[i].second)
+            throw std::logic_error("write handler " + handlers[i].first.toStdString() + " is empty");
+        for (size_t j = 0; j < i; ++j)
+            if (handlers[j].first == handlers[i].first)
+                throw std::logic_error("write handler " + handlers[i].first.toStdString() + " is named twice");
+        if (PageHandler(handlers[i].first))
+            throw std::logic_error("write handler " + handlers[i].first.toStdString()
+                                   + " already belongs to another device");
+    }
+
+    std::vector<DeviceTypeRow> rows = device->Rows();
+    for (DeviceTypeRow &row : rows) {
+        row.device = device;
+        if (row.pending)
+            continue;
+        auto page = [&](const QString &name) {
+            if (!Page(name))
+                unresolved(row, QString("no page \"%1\"").arg(name));
+        };
+        page(row.optionsPage);
+        for (const TreeChild &child : row.treeChildren)
+            if (!child.page.isEmpty())
+                page(child.page);
+        for (const QString &name : row.pagesStoppingRead + row.pagesOpeningFitting)
+            page(name);
+        for (DeviceTypeRow::WriteStep &step : row.writeSteps) {
+            auto it = std::find_if(handlers.begin(), handlers.end(), [&](auto &h) { return h.first == step.handler; });
+            if (it == handlers.end())
+                unresolved(row, QString("write step %1 names no handler \"%2\"").arg(step.number).arg(step.handler));
+            step.run = it->second;
+            step.markWidgets.clear();
+            for (const QString &mark : step.marks)
+                step.markWidgets.push_back(resolve<QWidget>(this, row, mark, "widget"));
+        }
+        for (const QString &name : row.coefficientWrite.edits + row.coefficientWrite.edits2)
+            resolve<QLineEdit>(this, row, name, "line edit");
+        for (const QString &item : row.logHeader)
+            if (item.startsWith('@')) {
+                QObject *found = findChild<QObject *>(item.mid(1));
+                if (!qobject_cast<QComboBox *>(found) && !qobject_cast<QLabel *>(found))
+                    unresolved(row, QString("log header names no combo or label \"%1\"").arg(item.mid(1)));
+            }
+    }
+    if (!std::all_of(rows.begin(), rows.end(), [](auto &r) { return r.pending; }))
+        for (const QString &name : device->ReadButtons())
+            resolve<QWidget>(this, rows.front(), name, "widget");
+
+    for (DeviceTypeRow &row : rows)
+        DeviceTable.add(std::move(row));
+    PageHandlers.insert(PageHandlers.end(), handlers.begin(), handlers.end());
+    Devices.push_back(device);
+}
+
+PageWriteHandler TMainForm::PageHandler(const QString &name) const
+{
+    for (const auto &entry : PageHandlers)
+        if (entry.first == name)
+            return entry.second;
+    return {};
+}
+
+DeviceTypeRow *TMainForm::ConnectedRow()
+{
+    return DeviceTable.find(DeviceType);
+}
+
+Device *TMainForm::ConnectedDevice()
+{
+    DeviceTypeRow *row = ConnectedRow();
+    return row ? row->device : nullptr;
+}

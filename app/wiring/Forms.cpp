@@ -1,0 +1,68 @@
+// The one place where the shell, the devices and the protocol windows meet:
+// the windows are created in their fixed order and the devices registered.
+#include "app/Forms.h"
+
+#include "app/Main.h"
+#include "app/Monitor.h"
+#include "devices/conductivity/Fitting.h"
+#include "devices/conductivity/Main_lf.h"
+#include "devices/conductivity/Nasstest.h"
+#include "devices/pending/PendingDevices.h"
+#include "protocols/Abweichung.h"
+#include "protocols/Hilfe.h"
+#include "protocols/ManEingabe.h"
+#include "protocols/TestProtokoll.h"
+
+namespace {
+
+void RegisterDevices(TMainForm *main)
+{
+    main->RegisterDevice(new TLfPages(main));
+    main->FittingPage = new TFittingPage(main);
+    main->RegisterDevice(new TPendingDevices(main));
+}
+
+} // namespace
+
+void CreateApplicationForms()
+{
+    MainForm = new TMainForm();
+    RegisterDevices(MainForm);
+    Form1 = new TForm1();
+    Form2 = new TForm2();
+    Form3 = new TForm3();
+    TestProtokoll = new TTestProtokoll();
+    MainForm->ProtocolWindow = TestProtokoll;
+    Hilfe = new THilfe();
+    ManEingabe = new TManEingabe();
+    Abweichungen = new TAbweichungen();
+    Nasstest = new TNasstest();
+    // Closing a secondary window never ends the program; closing the main window does.
+    for (QWidget *w : std::initializer_list<QWidget *>{Form1, Form2, Form3, TestProtokoll, Hilfe, ManEingabe,
+                                                       Abweichungen, Nasstest})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void DestroyApplicationForms()
+{
+    delete Nasstest;
+    delete Abweichungen;
+    delete ManEingabe;
+    delete Hilfe;
+    if (MainForm)
+        MainForm->ProtocolWindow = nullptr;
+    delete TestProtokoll;
+    delete Form3;
+    delete Form2;
+    delete Form1;
+    delete MainForm;
+    Nasstest = nullptr;
+    Abweichungen = nullptr;
+    ManEingabe = nullptr;
+    Hilfe = nullptr;
+    TestProtokoll = nullptr;
+    Form3 = nullptr;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    MainForm = nullptr;
+}
