@@ -5,3 +5,4 @@ mt_add_test(test_search SOURCES e2e/test_search.cpp support/app_fixture.cpp LIBS
 mt_add_test(test_cyclic SOURCES e2e/test_cyclic.cpp support/app_fixture.cpp LIBS mtgui mtsim)
 mt_add_test(test_language SOURCES gui/test_language.cpp support/app_fixture.cpp LIBS mtgui mtsim)
 mt_add_test(test_identify_text SOURCES unit/test_identify_text.cpp LIBS mtcore)
+mt_add_test(test_devices SOURCES gui/test_devices.cpp support/app_fixture.cpp LIBS mtgui mtsim)

@@ -13,13 +13,21 @@
 #include "protocols/ManEingabe.h"
 #include "protocols/TestProtokoll.h"
 
+#include <stdexcept>
+
 namespace {
 
 void RegisterDevices(TMainForm *main)
 {
-    main->RegisterDevice(new TLfPages(main));
-    main->FittingPage = new TFittingPage(main);
-    main->RegisterDevice(new TPendingDevices(main));
+    // A row naming a control or handler that does not exist is a fault of the
+    // program itself: it stops here, naming it, instead of doing nothing later.
+    try {
+        main->RegisterDevice(new TLfPages(main));
+        main->FittingPage = new TFittingPage(main);
+        main->RegisterDevice(new TPendingDevices(main));
+    } catch (const std::logic_error &e) {
+        qFatal("Device table: %s", e.what());
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QRegularExpressionValidator>
 #include <QScatterSeries>
 #include <QStatusBar>
@@ -266,6 +267,8 @@ void TFittingPage::buildPage()
     Chart1 = new QChartView(chart);
     Chart1->setObjectName("Chart1");
     Chart1->setRenderHint(QPainter::Antialiasing);
+    // Partial updates leave the old range's axis labels behind after a refit.
+    Chart1->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     Chart1->setMinimumSize(360, 260);
     grid->addWidget(Chart1, 2, 1);
 
@@ -361,6 +364,24 @@ void TFittingPage::setFirstRowReadOnly(bool readOnly)
     item->setFlags(readOnly ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable);
 }
 
+namespace {
+// A cell widget that is only there where its button is.
+class EllipsisHolder : public QWidget {
+public:
+    QWidget *button = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (layout())
+            layout()->activate();
+        if (button)
+            setMask(QRegion(button->geometry()));
+    }
+};
+} // namespace
+
 void TFittingPage::setEllipsis(int row, bool on)
 {
     const int r = row - 1;
@@ -370,9 +391,8 @@ void TFittingPage::setEllipsis(int row, bool on)
     }
     if (ValueListEditor1->cellWidget(r, 1))
         return;
-    // The holder lets clicks through to the cell; only the button takes them.
-    auto *holder = new QWidget;
-    holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The holder takes clicks only where its button is; the rest reach the cell.
+    auto *holder = new EllipsisHolder;
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
@@ -381,6 +401,7 @@ void TFittingPage::setEllipsis(int row, bool on)
     button->setText("...");
     button->setFixedWidth(22);
     layout->addWidget(button);
+    holder->button = button;
     ValueListEditor1->setCellWidget(r, 1, holder);
     // The row is looked up at the click: rows may have moved since.
     connect(button, &QToolButton::clicked, this, [this, holder] {

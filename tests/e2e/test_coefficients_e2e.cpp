@@ -1,6 +1,7 @@
 // "apply coefficients" and the coefficient sequencer of the real main window
 // against a simulated device: what lands in which registers, and when.
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -41,6 +42,9 @@ protected:
         CurrentSlaveId = 1;
         CommandBlock.SlaveId = 1;
         page = Main()->findChild<TFittingPage *>("FittingPage");
+        // Clicks go through the window, as a person's do.
+        Main()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
         device->setRequestHook([this](const sim::Request &r) {
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back({r, Clock::now()});
@@ -78,13 +82,14 @@ protected:
     void fit(int type, const std::vector<std::pair<QString, QString>> &rows, int order = 1)
     {
         Main()->DeviceType = type;
+        Main()->ShowPage(page->TabSheet6);
         while (page->ValueListEditor1->rowCount() < int(rows.size()))
             QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
         for (size_t i = 0; i < rows.size(); ++i) {
             page->ValueListEditor1->item(int(i), 0)->setText(rows[i].first);
             page->ValueListEditor1->item(int(i), 1)->setText(rows[i].second);
         }
-        page->OrderButtons[order - 1]->click();
+        ClickAsUser(page->OrderButtons[order - 1]);
     }
     std::vector<Seen> writes()
     {
@@ -130,12 +135,29 @@ protected:
 TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
 {
     const auto a = edits({"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit25"});
+    // The sensor's configuration read, stalled at its third step before.
+    struct ReadBack : Device {
+        QWidget *options = nullptr;
+        int calls = 0, stepSeen = -1;
+        std::vector<DeviceTypeRow> Rows() const override { return {}; }
+        bool ReadConfigStep(int) override
+        {
+            ++calls;
+            stepSeen = Tag(options);
+            return true;
+        }
+    } readBack;
+    readBack.options = new QWidget;
+    Main()->AddPage(readBack.options, "TabSheet10", "Opt_QJ");
+    SetTag(readBack.options, 3);
+    Main()->DeviceTable.find(102)->device = &readBack;
+
     fit(102, {{"0", "12.5"}, {"1", "14.5"}, {"2", "16,5"}});
     ASSERT_TRUE(page->FitValid());
     Main()->ReadTimer->start();
 
     const Clock::time_point clicked = Clock::now();
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     ASSERT_EQ(dialogs->count("question"), 1);
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Quenor?");
@@ -177,6 +199,9 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     EXPECT_EQ(Tag(Main()->KoeffTimer), 7);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_TRUE(dialogs->messages().isEmpty());
+    // The read-back starts at its first step.
+    ASSERT_TRUE(WaitUntil([&] { return readBack.calls == 1; }, 3000));
+    EXPECT_EQ(readBack.stepSeen, 0);
 }
 
 TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
@@ -187,7 +212,7 @@ TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
     ASSERT_TRUE(page->FitValid());
 
     // No channel chosen yet: refused before anything is filled or asked.
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_EQ(dialogs->count("question"), 0);
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].startsWith("No channel chosen"));
@@ -197,7 +222,7 @@ TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
     auto *kanal = new QLabel("Select Input", Main());
     kanal->setObjectName("Kanal");
     SetTag(kanal, 2);
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel Current Input?");
     EXPECT_EQ(ch2[0]->text(), "-2.000000E+00");
     EXPECT_EQ(ch2[1]->text(), "5.000000E-01");
@@ -221,7 +246,7 @@ TEST_F(CoefficientsTest, ConductivityWritesItsRangeSetFromFirmware300)
     Main()->FirmwareVersion = 310;
     LfRecord.RangeMountingType = 2;
 
-    page->Button15->click();   // returns after its four writes
+    ClickAsUser(page->Button15);   // returns after its four writes
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Conductivity?");
     EXPECT_EQ(a[0]->text(), "1.000000E+03");
     EXPECT_EQ(a[1]->text(), "5.000000E-01");
@@ -261,7 +286,7 @@ TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
     device->clearRequests();
 
     const Clock::time_point clicked = Clock::now();
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_LT(ms(clicked, Clock::now()), 300);   // no 500 ms waits
     EXPECT_EQ(a[0]->text(), "1.000000E+03");
     EXPECT_EQ(a[1]->text(), "5.000000E-01");
@@ -275,7 +300,7 @@ TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
     a[0]->setText("kept");
     LfRecord.RangeMountingType = 7;
     Main()->FirmwareVersion = 310;
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_EQ(a[0]->text(), "kept");
     EXPECT_EQ(dialogs->messages().size(), 1);
     Pump(200);
@@ -290,7 +315,7 @@ TEST_F(CoefficientsTest, FailedFitSendsNothing)
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].startsWith("Fitting failed"));
 
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_EQ(dialogs->count("question"), 0);
     ASSERT_EQ(dialogs->messages().size(), 2);
     EXPECT_TRUE(dialogs->messages()[1].startsWith("No valid fit"));
@@ -304,7 +329,7 @@ TEST_F(CoefficientsTest, CoefficientThatIsNoNumberIsSkippedAndTheRunGoesOn)
 {
     const auto a = edits({"Edit10", "Edit14", "Edit15", "Edit16", "Edit17", "Edit18"});
     fit(103, {{"1", "2"}, {"2", "4"}});
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel pH?");
     // Typed over before the sequencer reaches A2.
     a[2]->setText("1,5e-2x");
@@ -333,6 +358,9 @@ protected:
         CurrentSlaveId = 1;
         CommandBlock.SlaveId = 1;
         page = Main()->findChild<TFittingPage *>("FittingPage");
+        // Clicks go through the window, as a person's do.
+        Main()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
     }
 };
 
@@ -362,9 +390,9 @@ TEST_F(LiveCaptureTest, PointsCapturedFromLiveAnswersAndFitted)
     for (int row : {1, 2}) {
         QWidget *holder = page->ValueListEditor1->cellWidget(row - 1, 1);
         ASSERT_NE(holder, nullptr);
-        holder->findChild<QToolButton *>("EllipsisButton")->click();
+        ClickAsUser(holder->findChild<QToolButton *>("EllipsisButton"));
     }
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     ASSERT_TRUE(page->FitValid());
     EXPECT_NEAR(FitCoefficients[1], (2760.0 - 1413.0) / (30000.0 - 23456.0), 1e-9);
     EXPECT_NEAR(FitCoefficients[0] + FitCoefficients[1] * 23456.0, 1413.0, 1e-6);
@@ -380,7 +408,7 @@ TEST_F(CoefficientsTest, TypesWithoutCoefficientsOnlyStopReading)
         fit(103, {{"1", "2"}, {"2", "4"}});
         Main()->DeviceType = type;
         Main()->ReadTimer->start();
-        page->Button15->click();
+        ClickAsUser(page->Button15);
         EXPECT_FALSE(Main()->ReadTimer->isActive());
         EXPECT_FALSE(Main()->KoeffTimer->isActive());
     }

@@ -20,13 +20,13 @@ struct Dispatch {
 
 // A device that decodes nothing, or what the test gives it.
 struct StubDevice : Device {
-    std::function<void(uint8_t)> receive;
+    std::function<void(uint8_t, const RxFrame &)> receive;
     std::vector<DeviceTypeRow> Rows() const override { return {}; }
-    bool Receive(int, uint8_t code, const RxFrame &) override
+    bool Receive(int, uint8_t code, const RxFrame &frame) override
     {
         if (!receive)
             return false;
-        receive(code);
+        receive(code, frame);
         return true;
     }
 };
@@ -185,17 +185,22 @@ TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
     // during the wait, as the serial events of the original were.
     int calls = 0;
     int callsAfterWait = 0;
+    bool frameKept = false;
     Main()->DeviceTable.find(DevicePh)->pending = false;
-    stub.receive = [&](uint8_t) {
+    stub.receive = [&](uint8_t, const RxFrame &frame) {
         if (++calls == 1) {
-            sendRead(RequestPhConfig, 20, 4);
+            const RxFrame before = frame;
+            sendRead(RequestPhConfig, 0, 7);   // another block: other bytes
             BusyWait(300);
             callsAfterWait = calls;
+            // The answer decoded meanwhile did not touch what this decoder reads.
+            frameKept = frame == before;
         }
     };
     sendRead(RequestPhConfig, 20, 4);
     ASSERT_TRUE(WaitUntil([&] { return calls == 2 && callsAfterWait != 0; }, 2000));
     EXPECT_EQ(callsAfterWait, 2);
+    EXPECT_TRUE(frameKept);
     EXPECT_EQ(device->requests().size(), 2u);
 }
 

@@ -2,6 +2,7 @@
 // capture, the point table, fits with their chart pictures, and the settings
 // files read when the test-protocol window is created.
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 #include "app/Tags.h"
 #include "database/core/records.h"
@@ -22,6 +23,8 @@
 #include <QScatterSeries>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QChartView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +44,9 @@ protected:
         page = Main()->findChild<TFittingPage *>("FittingPage");
         ASSERT_NE(page, nullptr);
         LfRecord.RangeMountingType = 0;
+        // Clicks go through the window, as a person's do.
+        Main()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
     }
     void TearDown() override
     {
@@ -148,7 +154,7 @@ TEST_F(FittingPageTest, ConductivitySetUpStartsMeasuringInTheFirstRow)
 
         // The ellipsis asks in the unit of the range.
         dialogs->inputAnswers = {QString("1413"), QString("21")};
-        ellipsis(1)->click();
+        ClickAsUser(ellipsis(1));
         ASSERT_GE(dialogs->asked.size(), 2u);
         EXPECT_EQ(dialogs->asked[dialogs->asked.size() - 2].text, code == 1 ? "mS" : QString::fromUtf8("µS"));
         EXPECT_EQ(dialogs->asked.back().caption, "Temperatur:");
@@ -206,13 +212,13 @@ TEST_F(FittingPageTest, EllipsisAnswerLandsInItsOwnRow)
 
     dialogs->inputAnswers = {QString("1413,5"), QString("21.5")};
     ASSERT_NE(ellipsis(2), nullptr);
-    ellipsis(2)->click();
+    ClickAsUser(ellipsis(2));
     EXPECT_EQ(cell(2, 1), "1413,5   21.5");
     EXPECT_EQ(cell(3, 1), "50   25");
 
     // A reference that is no number is refused and leaves the cell.
     dialogs->inputAnswers = {QString("14x3"), QString("20")};
-    ellipsis(2)->click();
+    ClickAsUser(ellipsis(2));
     EXPECT_EQ(dialogs->messages().size(), 1);
     EXPECT_EQ(cell(2, 1), "1413,5   21.5");
 }
@@ -230,7 +236,7 @@ TEST_F(FittingPageTest, CaptureAveragesTheOilSensorsValues)
     EXPECT_EQ(page->ProgressBar2->value(), 1);
     EXPECT_EQ(cell(1, 0), "");
 
-    page->PointButtons[1]->click();
+    ClickAsUser(page->PointButtons[1]);
     EXPECT_EQ(page->ProgressBar2->value(), 0);
     Main()->CaptureFittingValue(10);   // the live decoders' way in
     EXPECT_EQ(cell(2, 0), "10.000");
@@ -262,11 +268,11 @@ TEST_F(FittingPageTest, CaptureWithoutAverageWritesTheValueItself)
     showFittingFor(103);
     page->CheckBox2->setChecked(true);
     EXPECT_TRUE(dialogs->messages().isEmpty());
-    page->PointButtons[0]->click();
+    ClickAsUser(page->PointButtons[0]);
     Main()->CaptureFittingValue(-1.23456f);
     EXPECT_EQ(cell(1, 0), "-1.235");
     // A button below the last row writes nowhere.
-    page->PointButtons[4]->click();
+    ClickAsUser(page->PointButtons[4]);
     Main()->CaptureFittingValue(5);
     EXPECT_EQ(page->DataRowCount(), 1);
     EXPECT_EQ(cell(1, 0), "-1.235");
@@ -277,12 +283,12 @@ TEST_F(FittingPageTest, OrderOneFitListsDrawsAndDumpsTheChart)
     showFittingFor(103);
     // One data row: the order buttons do nothing.
     fill({{"1", "2"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     EXPECT_TRUE(page->Memo1->toPlainText().isEmpty());
     EXPECT_FALSE(page->FitValid());
 
     fill({{"1", "2"}, {"2", "4"}, {"3,0", "6"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     EXPECT_TRUE(page->FitValid());
     EXPECT_NEAR(FitCoefficients[0], 0.0, 1e-12);
     EXPECT_NEAR(FitCoefficients[1], 2.0, 1e-12);
@@ -299,7 +305,7 @@ TEST_F(FittingPageTest, OrderOneFitListsDrawsAndDumpsTheChart)
     EXPECT_GT(dump.width(), 100);
 
     // Order 5 of three points: A3..A5 listed as zero.
-    page->OrderButtons[4]->click();
+    ClickAsUser(page->OrderButtons[4]);
     const QStringList lines = page->Memo1->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[5], "A5 =  0.000000E+00");
@@ -309,14 +315,14 @@ TEST_F(FittingPageTest, FailedFitIsReportedAndCannotBeApplied)
 {
     showFittingFor(103);
     fill({{"1", "2"}, {"2", "4"}, {"3", "6"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     ASSERT_TRUE(page->FitValid());
     QFile::remove(temp.filePath("fit_dump.bmp"));
 
     // Two equal raw values cannot carry a straight line.
     page->ResetFittingPage();
     fill({{"1", "2"}, {"1", "3"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     EXPECT_FALSE(page->FitValid());
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].startsWith("Fitting failed"));
@@ -331,7 +337,7 @@ TEST_F(FittingPageTest, FailedFitIsReportedAndCannotBeApplied)
     // "apply" refuses before it asks.
     auto *a0 = new QLineEdit("keep", Main());
     a0->setObjectName("Edit10");
-    page->Button15->click();
+    ClickAsUser(page->Button15);
     EXPECT_EQ(dialogs->count("question"), 0);
     ASSERT_EQ(dialogs->messages().size(), 2);
     EXPECT_TRUE(dialogs->messages()[1].startsWith("No valid fit"));
@@ -343,7 +349,7 @@ TEST_F(FittingPageTest, IonSelectiveFitUsesTheLogarithm)
 {
     showFittingFor(105);
     fill({{"1", "10"}, {"2", "0"}, {"3", "1000"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     EXPECT_EQ(dialogs->messages(), QStringList{"Value 0 not allowed !"});
     EXPECT_NEAR(FitCoefficients[0], 0.0, 1e-9);
     EXPECT_NEAR(FitCoefficients[1], 1.0, 1e-9);
@@ -352,7 +358,7 @@ TEST_F(FittingPageTest, IonSelectiveFitUsesTheLogarithm)
     auto *pre = new QObject(Main());
     pre->setObjectName("Button109");
     SetTag(pre, 1);
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     EXPECT_EQ(dialogs->messages(), QStringList({"Value 0 not allowed !", "Value 0 not allowed !"}));
     EXPECT_EQ(page->Series2->count(), 2);
     EXPECT_NEAR(FitCoefficients[1], 495.0, 1e-9);
@@ -363,7 +369,7 @@ TEST_F(FittingPageTest, ConductivityFitUsesCompensatedReferences)
     showFittingFor(101);
     page->CheckBox2->setChecked(false);
     fill({{"1000", "1000   20"}, {"", "700   25"}, {"2000", "1000   30"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     ASSERT_TRUE(page->FitValid());
     ASSERT_EQ(page->Series2->count(), 2);
     EXPECT_FLOAT_EQ(float(page->Series2->at(0).y()), 896.2322f);
@@ -411,7 +417,7 @@ TEST_F(FittingPageTest, ResetEmptiesTableListingAndChart)
 {
     showFittingFor(103);
     fill({{"1", "2"}, {"2", "4"}, {"3", "6"}});
-    page->OrderButtons[0]->click();
+    ClickAsUser(page->OrderButtons[0]);
     Main()->ResetFittingPage();
     EXPECT_EQ(page->DataRowCount(), 1);
     EXPECT_EQ(cell(1, 0), "");
@@ -521,3 +527,39 @@ TEST_F(SettingsFilesTest, StartUpPutsTheValuesWhereTheyBelong)
 }
 
 } // namespace
+
+namespace {
+
+// What the window shows, against the chart drawn afresh: leftovers of an
+// earlier drawing (labels of the old range) make them differ.
+int PixelsDifferingFromAFreshDrawing(QWidget *view)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(100);
+    const QImage shown = view->screen()->grabWindow(view->window()->winId())
+                             .toImage()
+                             .copy(QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()));
+    const QImage fresh = view->grab().toImage().convertToFormat(shown.format());
+    int differing = 0;
+    for (int y = 0; y < std::min(shown.height(), fresh.height()); ++y)
+        for (int x = 0; x < std::min(shown.width(), fresh.width()); ++x)
+            differing += shown.pixel(x, y) != fresh.pixel(x, y);
+    return differing;
+}
+
+} // namespace
+
+TEST_F(FittingPageTest, RefitLeavesNoLabelsOfTheOldRange)
+{
+    showFittingFor(103);
+    fill({{"1", "2"}, {"2", "4"}, {"3", "6"}});
+    ClickAsUser(page->OrderButtons[0]);
+    ASSERT_TRUE(page->FitValid());
+    ASSERT_EQ(PixelsDifferingFromAFreshDrawing(page->Chart1), 0);
+
+    page->ResetFittingPage();
+    fill({{"100", "20000"}, {"2000", "45000"}, {"30000", "980000"}});
+    ClickAsUser(page->OrderButtons[0]);
+    ASSERT_TRUE(page->FitValid());
+    EXPECT_EQ(PixelsDifferingFromAFreshDrawing(page->Chart1), 0);
+}

@@ -1,0 +1,143 @@
+// The device registry: every name a device's rows give resolves when it
+// registers, and a name that does not fails loudly instead of doing nothing.
+#include "support/app_fixture.h"
+#include "support/user_input.h"
+
+#include "app/Device.h"
+#include "app/Tags.h"
+#include "devices/conductivity/Fitting.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+namespace {
+
+class DevicesTest : public AppFixture {};
+
+TEST_F(DevicesTest, EveryBoundRowResolves)
+{
+    int bound = 0;
+    for (const DeviceTypeRow &row : Main()->DeviceTable.rows()) {
+        SCOPED_TRACE(row.code);
+        ASSERT_NE(row.device, nullptr);
+        if (row.pending)
+            continue;
+        ++bound;
+        EXPECT_NE(Main()->Page(row.optionsPage), nullptr);
+        for (const TreeChild &child : row.treeChildren)
+            EXPECT_NE(Main()->Page(child.page), nullptr) << child.page.toStdString();
+        for (const DeviceTypeRow::WriteStep &step : row.writeSteps) {
+            EXPECT_TRUE(step.run) << step.handler.toStdString();
+            EXPECT_EQ(step.markWidgets.size(), size_t(step.marks.size()));
+        }
+        for (const QString &name : row.coefficientWrite.edits + row.coefficientWrite.edits2)
+            EXPECT_NE(Main()->findChild<QLineEdit *>(name), nullptr) << name.toStdString();
+    }
+    EXPECT_GE(bound, 1);
+    // Every type of the table has its row, each served once.
+    for (int code = 101; code <= 116; ++code)
+        EXPECT_NE(Main()->DeviceTable.find(code), nullptr) << code;
+}
+
+// A device whose row names what the test chooses.
+struct TrialDevice : Device {
+    DeviceTypeRow row;
+    std::vector<std::pair<QString, PageWriteHandler>> handlers;
+    std::vector<DeviceTypeRow> Rows() const override { return {row}; }
+    std::vector<std::pair<QString, PageWriteHandler>> Handlers() override { return handlers; }
+};
+
+TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
+{
+    auto *edit = new QLineEdit(Main());
+    edit->setObjectName("TrialEdit");
+    auto *button = new QPushButton(Main());
+    button->setObjectName("TrialButton");
+    auto *page = new QWidget;
+    Main()->AddPage(page, "TrialPage", "Trial");
+    const PageWriteHandler ok = [] { return true; };
+
+    auto trial = [&](int code) {
+        auto *d = new TrialDevice;
+        d->row.code = code;
+        d->row.name = "Trial";
+        d->row.optionsPage = "TrialPage";
+        d->row.treeChildren = {{"IDS_26", "TrialPage"}};
+        d->row.writeSteps = {steps::Last(steps::Marked(1, {"TrialEdit"}, "TrialWriteClick"))};
+        d->row.coefficientWrite.edits = {"TrialEdit"};
+        d->handlers = {{"TrialWriteClick", ok}};
+        return std::unique_ptr<TrialDevice>(d);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(TrialDevice &)> spoil;
+        const char *message;   // part of the error; empty: registers
+    };
+    const Case cases[] = {
+        {"sound", [](TrialDevice &) {}, ""},
+        {"unknown handler", [](TrialDevice &d) { d.row.writeSteps[0].handler = "Button999Click"; },
+         "Button999Click"},
+        {"unknown mark", [](TrialDevice &d) { d.row.writeSteps[0].marks = {"Edit9999"}; }, "Edit9999"},
+        {"coefficient field not an edit", [](TrialDevice &d) { d.row.coefficientWrite.edits = {"TrialButton"}; },
+         "TrialButton"},
+        {"missing page", [](TrialDevice &d) { d.row.treeChildren.push_back({"IDS_28", "TabSheet999"}); },
+         "TabSheet999"},
+        {"log header control", [](TrialDevice &d) { d.row.logHeader = {"@TrialEdit"}; }, "TrialEdit"},
+        {"handler twice", [&](TrialDevice &d) { d.handlers.push_back({"TrialWriteClick", ok}); }, "TrialWriteClick"},
+        {"handler of another device", [&](TrialDevice &d) { d.handlers.push_back({"Button6Click", ok}); },
+         "Button6Click"},
+        {"type served twice", [](TrialDevice &d) { d.row.code = 101; }, "101"},
+        {"answer code of another type", [](TrialDevice &d) { d.row.requestCodes = {3}; }, "answer code 3"},
+    };
+    int code = 900;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TrialDevice> d = trial(++code);
+        c.spoil(*d);
+        const size_t rows = Main()->DeviceTable.rows().size();
+        if (!*c.message) {
+            EXPECT_NO_THROW(Main()->RegisterDevice(d.get()));
+            EXPECT_EQ(Main()->DeviceTable.rows().size(), rows + 1);
+            // Registered: its handler resolved and its mark is the edit.
+            EXPECT_EQ(Main()->DeviceTable.find(code)->writeSteps[0].markWidgets.at(0), edit);
+            Main()->Devices.pop_back();
+            Main()->DeviceTable.rows().pop_back();
+            Main()->PageHandlers.pop_back();
+            continue;
+        }
+        try {
+            Main()->RegisterDevice(d.get());
+            ADD_FAILURE() << "registered";
+        } catch (const std::logic_error &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Main()->DeviceTable.rows().size(), rows);
+    }
+}
+
+// The conductivity sensor's "Calibration" node, after the specified ones,
+// opens its calibration entry, which moves on to the fitting page.
+TEST_F(DevicesTest, CalibrationNodeLeadsToTheFittingPage)
+{
+    ConnectSimulator(sim::profileByName("lf"));
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }, 2000));
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+    QTreeWidgetItem *calibration = Main()->DeviceNode->child(3);
+    ASSERT_NE(calibration, nullptr);
+    EXPECT_EQ(calibration->text(0), "Calibration");
+
+    QCoreApplication::processEvents();
+    const QRect rect = Main()->TreeView1->visualItemRect(calibration);
+    ClickAsUserAt(Main()->TreeView1->viewport(), QPoint(rect.left() + 10, rect.center().y()));
+    EXPECT_EQ(Main()->PageControl1->currentWidget()->objectName(), "TabSheet33");
+    ASSERT_TRUE(WaitUntil([&] { return Main()->PageControl1->currentWidget()->objectName() == "TabSheet6"; }, 1000));
+}
+
+} // namespace
