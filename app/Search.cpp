@@ -6,6 +6,7 @@
 #include "app/core/identify.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
+#include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
@@ -171,10 +172,7 @@ void TMainForm::ShowFirmwareText(int version)
 void TMainForm::Button2Click()
 {
     const QString answer = Dialogs::inputBox(T("IDS_65"), T("IDS_66"), QString::number(CurrentSlaveId), this);
-    bool ok = false;
-    int id = answer.trimmed().toInt(&ok);
-    if (!ok)
-        id = 999;
+    const long long id = ParseInteger(answer).value_or(999);
     if (id <= 0 || id > 230) {
         Dialogs::message(T("IDS_67"));
         return;
