@@ -27,10 +27,12 @@ TMonitorForm::TMonitorForm(const QString &objectName, const QString &title, cons
     Chart->legend()->hide();
     Series1 = new QLineSeries;
     Series1->setObjectName("Series1");
-    Series1->setColor(colour);
     Series2 = new QLineSeries;
     Series2->setObjectName("Series2");
     Chart->addSeries(Series1);
+    // After adding: the chart's theme recolours a series whose pen still looks like
+    // the default one, which a black pen of width 1 does.
+    Series1->setPen(QPen(colour, 1));
 
     m_time = new QDateTimeAxis;
     m_time->setFormat("hh:mm:ss");

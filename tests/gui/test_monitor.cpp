@@ -245,4 +245,32 @@ TEST_F(MonitorTest, ClosingClearsAndReopeningStartsEmpty)
     EXPECT_LT(ValueAxis(form)->max(), 10.0);
 }
 
+TEST_F(MonitorTest, EachWindowDrawsItsLineInItsColour)
+{
+    const struct {
+        int window;
+        QColor colour;
+    } cases[] = {{1, Qt::red}, {2, Qt::blue}, {3, Qt::black}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        TMonitorForm *form = Open(c.window);
+        Feed(form, ShiftStart, 600, [](int i) { return i < 300 ? 1.0 : 2.0; });
+        Settle();
+        const QImage picture = Picture(form);
+        const QRect inside = Chart(form)->plotArea().toRect().adjusted(2, 2, -2, -2);
+        int ours = 0, others = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel == c.colour)
+                    ++ours;
+                else if (pixel.saturation() > 60)   // any other coloured line
+                    ++others;
+            }
+        // Two level runs across the plot and the step between them.
+        EXPECT_GT(ours, inside.width() * 9 / 10);
+        EXPECT_EQ(others, 0);
+    }
+}
+
 } // namespace
