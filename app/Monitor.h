@@ -1,6 +1,9 @@
 // The three monitor chart windows: one line series over a date-time axis.
 #pragma once
 
+#include "app/core/monitortrace.h"
+
+#include <QRectF>
 #include <QWidget>
 
 class QChart;
@@ -16,23 +19,31 @@ public:
 
     void SetTitle(const QString &title);
     QString Title() const;
-    // Adds a point at the current time while the window is showing.
+    // Adds a point at the current time while the window is showing; the window
+    // keeps every point until it is closed.
     void AddPoint(double y);
+    // The same at a given time, milliseconds since the epoch.
+    void AddPointAt(qint64 msecs, double y);
     int PointCount() const;
     void FormClose();
 
     QChartView *ChartView;
     QChart *Chart;
-    QLineSeries *Series1;
+    QLineSeries *Series1;   // what is drawn of the points, rebuilt from all of them
     QLineSeries *Series2;   // on the right axis, inactive
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void ScheduleRedraw();
+    void Redraw();
+
     QDateTimeAxis *m_time;
     QValueAxis *m_left;
-    double m_minY = 0, m_maxY = 0;
+    MonitorTrace m_trace;
+    QRectF m_drawnArea;   // the plot area the drawn points were chosen for
+    bool m_redrawPending = false;
 };
 
 class TForm1 : public TMonitorForm {
