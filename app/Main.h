@@ -186,6 +186,7 @@ public:
 
     // --- device pages, handler families, write-changes sequencer, log, settings files ---
     class TLfPages *LfPages = nullptr;   // "Opt_LF", "Mess_LF" and the conductivity production fields
+    class TDatenbank *Database = nullptr;   // production database: connection, writing, next free serial
     // Scratch of the live decoders: the values of the answer being decoded.
     float LiveValues[5] = {};
     // Write handlers by name, registered by the device pages; the write-changes

@@ -147,7 +147,8 @@ void StoreSerials(const QString &table, const std::vector<long long> &serials)
     Admin("SET SESSION sql_mode = DEFAULT");
 }
 
-int KillProgramConnections()
+namespace {
+std::vector<long long> ProgramConnectionIds()
 {
     QSqlQuery q(AdminDb());
     q.prepare("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = ?");
@@ -156,7 +157,23 @@ int KillProgramConnections()
     std::vector<long long> ids;
     while (q.next())
         ids.push_back(q.value(0).toLongLong());
-    for (long long id : ids)
-        Admin(QString("KILL %1").arg(id));
+    return ids;
+}
+} // namespace
+
+int ProgramConnections()
+{
+    return int(ProgramConnectionIds().size());
+}
+
+int KillProgramConnections()
+{
+    const std::vector<long long> ids = ProgramConnectionIds();
+    for (long long id : ids) {
+        QSqlQuery q(AdminDb());
+        q.prepare("KILL ?");
+        q.addBindValue(id);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
     return int(ids.size());
 }

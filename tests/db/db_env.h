@@ -6,7 +6,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <ostream>
 #include <vector>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 struct DbEnv {
     QString host;
@@ -36,5 +43,7 @@ std::vector<QString> ServerColumns(const QString &table);
 void StoreSerials(const QString &table, const std::vector<long long> &serials);
 // Runs a statement; false (and a failure recorded) when the server refused it.
 bool Admin(const QString &statement);
+// Connections of the program's account open on the server.
+int ProgramConnections();
 // Ends every connection of the program's account on the server side.
 int KillProgramConnections();
