@@ -48,6 +48,13 @@ public:
         const QString s = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, def, &ok);
         return ok ? s : def;
     }
+    std::optional<QString> inputQuery(QWidget *parent, const QString &caption, const QString &prompt,
+                                      const QString &text) override
+    {
+        bool ok = false;
+        const QString s = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, text, &ok);
+        return ok ? std::optional<QString>(s) : std::nullopt;
+    }
     QString openFile(QWidget *parent, const QString &caption, const QString &dir,
                      const QString &filter) override
     {
@@ -128,6 +135,17 @@ QString ScriptedDialogs::inputBox(QWidget *, const QString &caption, const QStri
     const std::optional<QString> a = inputAnswers.front();
     inputAnswers.pop_front();
     return a ? *a : def;
+}
+
+std::optional<QString> ScriptedDialogs::inputQuery(QWidget *, const QString &caption, const QString &prompt,
+                                                   const QString &)
+{
+    asked.push_back({"input", prompt, caption});
+    if (inputAnswers.empty())
+        return std::nullopt;
+    const std::optional<QString> a = inputAnswers.front();
+    inputAnswers.pop_front();
+    return a;
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &caption, const QString &, const QString &)

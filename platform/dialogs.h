@@ -20,6 +20,9 @@ public:
     // Returns the typed text; a cancelled box returns the default text.
     virtual QString inputBox(QWidget *parent, const QString &caption, const QString &prompt,
                              const QString &defaultText) = 0;
+    // The class library's input query: the typed text on OK, nothing on Cancel.
+    virtual std::optional<QString> inputQuery(QWidget *parent, const QString &caption, const QString &prompt,
+                                              const QString &text) = 0;
     // Empty when cancelled.
     virtual QString openFile(QWidget *parent, const QString &caption, const QString &dir,
                              const QString &filter) = 0;
@@ -41,6 +44,9 @@ inline bool question(const QString &text, const QString &caption = QString(), QW
 inline QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
                         QWidget *parent = nullptr)
 { return provider().inputBox(parent, caption, prompt, defaultText); }
+inline std::optional<QString> inputQuery(const QString &caption, const QString &prompt, const QString &text,
+                                         QWidget *parent = nullptr)
+{ return provider().inputQuery(parent, caption, prompt, text); }
 inline QString openFile(const QString &caption, const QString &dir, const QString &filter,
                         QWidget *parent = nullptr)
 { return provider().openFile(parent, caption, dir, filter); }
@@ -72,6 +78,8 @@ public:
     void message(QWidget *, const QString &text, const QString &caption) override;
     bool question(QWidget *, const QString &text, const QString &caption) override;
     QString inputBox(QWidget *, const QString &caption, const QString &prompt, const QString &def) override;
+    std::optional<QString> inputQuery(QWidget *, const QString &caption, const QString &prompt,
+                                      const QString &text) override;
     QString openFile(QWidget *, const QString &caption, const QString &, const QString &) override;
     QString saveFile(QWidget *, const QString &caption, const QString &, const QString &,
                      const QString &) override;

@@ -4,6 +4,7 @@
 
 #include "app/Main.h"
 #include "app/Monitor.h"
+#include "database/Datenbank.h"
 #include "devices/conductivity/Fitting.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
@@ -12,6 +13,10 @@
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
 #include "protocols/TestProtokoll.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QTreeWidget>
 
 #include <stdexcept>
 
@@ -30,12 +35,32 @@ void RegisterDevices(TMainForm *main)
     }
 }
 
+// After the device pages, so that their database buttons are found.
+void CreateDatabase(TMainForm *main)
+{
+    DatabaseHost host;
+    host.window = main;
+    host.pages = main->PageControl1;
+    host.deviceType = [main] { return main->DeviceType; };
+    host.firmwareVersion = [main] { return main->FirmwareVersion; };
+    host.userName = &main->UserName;
+    host.showDeviceInfo = [main] {
+        main->TreeView1->setCurrentItem(main->DeviceNode);
+        main->ShowPage(main->TabSheet2);
+    };
+    host.productionDate = [main] { return main->CCalendar1->selectedDate(); };
+    host.firmwareText = [main] { return main->Edit2->text(); };
+    host.slaveIdText = [main] { return main->Edit4->text(); };
+    new TDatenbank(host, main);
+}
+
 } // namespace
 
 void CreateApplicationForms()
 {
     MainForm = new TMainForm();
     RegisterDevices(MainForm);
+    CreateDatabase(MainForm);
     Form1 = new TForm1();
     Form2 = new TForm2();
     Form3 = new TForm3();

@@ -15,6 +15,7 @@ ostrel_strom StromRecord;
 ostrel_stromaus StromoutRecord;
 ostrel_relais RelaisRecord;
 ostrel_digi_in PulsRecord;
+float LfActiveSet[6] = {};
 
 void ResetProductionRecords()
 {

@@ -280,6 +280,11 @@ extern ostrel_stromaus StromoutRecord;
 extern ostrel_relais RelaisRecord;
 extern ostrel_digi_in PulsRecord;
 
+// The conductivity sensor's active coefficient set: A0..A3 of the set chosen
+// by RangeMountingType, then TC and TF of the range-1 group. The review page
+// prepares it; newer vellix rows store it as Bereich1-A0..A5.
+extern float LfActiveSet[6];
+
 // A new device search starts from clean records; the relay module's record
 // survives it.
 void ResetProductionRecords();

@@ -1,0 +1,121 @@
+// The production database's controls and handlers: the connection
+// ("Connect...", "Database" > "Editor"), writing the connected device's record
+// ("write data with Serial No "), "Next free No" of every production tab and
+// the operator name ("change"). The browser page "Datenbank" and the review
+// page "Fert_DB" are created here with the controls these handlers use; their
+// lists and grids are filled by the browser and the review page.
+#pragma once
+
+#include "database/core/connection.h"
+#include "database/core/writer.h"
+
+#include <QDate>
+#include <QObject>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+// What the database uses of the main window; filled where the program is
+// put together.
+struct DatabaseHost {
+    QMainWindow *window = nullptr;   // menu bar, status bar, the production tabs' fields by name
+    QTabWidget *pages = nullptr;     // PageControl1
+    std::function<int()> deviceType;
+    std::function<int()> firmwareVersion;
+    QString *userName = nullptr;     // TMainForm::UserName
+    std::function<void()> showDeviceInfo;    // the device's tree node and the information page
+    std::function<QDate()> productionDate;   // the information page's calendar
+    std::function<QString()> firmwareText;   // information page, Edit2
+    std::function<QString()> slaveIdText;    // information page, Edit4
+    // Entries 0..3 of the conductivity test-value tables; unset: all 0.
+    std::function<void(std::array<float, 4> &reference, std::array<float, 4> &measured)> lfTestValues;
+};
+
+// The data-sheet tab of the test-protocol window as the writer fills it for
+// the sensors whose test protocol is made while their record is written.
+struct DataSheetFields {
+    QString testDate;        // Edit48, day.month.year without leading zeros
+    QString serial;          // Edit46, the production tab's serial field
+    QString firmware;        // Edit47
+    QString tester;          // Edit19, the operator name just put into the record
+    bool terminationOn = false;   // CheckBox5
+    QString modbusAddress;   // Edit20; second-generation sensors only, else empty
+};
+
+struct DataSheetWindow {
+    // Shows the window modally on its data-sheet tab; returns when it closed.
+    std::function<void(const DataSheetFields &)> show;
+    // The row is in its table.
+    std::function<void()> recordWritten;
+};
+
+class TDatenbank : public QObject {
+    Q_OBJECT
+public:
+    explicit TDatenbank(const DatabaseHost &host, QObject *parent = nullptr);
+    ~TDatenbank() override;
+
+    // ---- "Datenbank" (record browser) ----
+    QWidget *TabSheet31;
+    QPushButton *Button144;        // "Connect..."
+    QTableWidget *StringGrid1;     // value grids of a stored row
+    QTableWidget *StringGrid2;
+
+    // ---- "Fert_DB" (review page) ----
+    QWidget *TabSheet32;
+    QLabel *Label188;
+    QTableWidget *StringGrid3;     // column 1: serial, entry date, operator, production date, firmware, values
+    QTableWidget *StringGrid4;
+    QLabel *Label187;
+    QPlainTextEdit *Memo3;         // the note
+    QPushButton *Button150;        // "write data with Serial No "
+    QPushButton *Button152;        // "change"
+
+    QMenu *Database1;
+    QAction *Editor1;
+
+    // The test-protocol window's part in writing; set where the program is put together.
+    DataSheetWindow DataSheet;
+
+    ProductionDatabase &db1() { return m_db; }
+
+    void Button144Click();
+    void TabSheet31Show();
+    void Editor1Click();
+    // Writes the connected device's record; the result tells callers whether a row went in.
+    WriteResult Button150Click();
+    void Button146Click();         // every "Next free No"
+    void Button151Click();         // every "--> Database"
+    void Button152Click();
+    // Highest SerienNr of the table; nothing (and the error) when the query failed.
+    std::optional<long long> ReadMaxSerialNumber(const ProductionTable &table, QString *error);
+
+    // The review page's cells that the writer takes.
+    ReviewSnapshot Review() const;
+
+    // Connects the "Next free No" and "--> Database" buttons of the production
+    // tabs that exist; a tab made later calls it again.
+    void BindProductionButtons();
+
+private:
+    void buildBrowserPage();
+    void buildReviewPage();
+    void status(const QString &text);
+    void message(const QString &text);
+    bool connectFor(int waitMs);
+
+    DatabaseHost m_host;
+    ProductionDatabase m_db;
+    bool m_writing = false;
+};

@@ -1,0 +1,50 @@
+// Filling a production record from the review page and checking it before
+// it becomes one row of its table.
+#pragma once
+
+#include "database/core/rows.h"
+
+#include <QDateTime>
+
+// What the review page hands to the writer: the header cells of its grid and,
+// for the oxygen module, the unit cell.
+struct ReviewSnapshot {
+    QString serial;
+    QString operatorName;
+    QString productionDate;
+    QString firmware;
+    QString oxygenUnit;
+};
+
+// "yyyy-mm-dd hh:nn:ss" whatever the locale; exactly midnight gives the date
+// alone, as the entry times of older rows have it.
+QString EntryTimeText(const QDateTime &time);
+
+// The text as a Windows-1252 column holds it: every character outside that
+// code page becomes '?'.
+QString AnsiText(const QString &text);
+
+enum class WriteResult {
+    Written,
+    NoTable,        // no table for the device type
+    NoConnection,
+    Cancelled,      // the operator did not confirm
+    Refused,        // an input the table cannot take; nothing written
+    Failed,         // the server refused the insert
+    Busy,           // a write was already under way
+};
+
+struct PreparedRecord {
+    const ProductionTable *table = nullptr;
+    Row row;
+    QString error;   // why the write is refused; the record is then as before
+    bool terminationOn = false;
+    QString operatorName;   // as stored
+};
+
+// Prepares the record of `deviceType` for writing: the type's zeroing, then
+// serial number, firmware, production date, entry time, operator and note
+// (and the oxygen module's unit) from the snapshot, then the row. A refused
+// record is left as it was.
+PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSnapshot &review,
+                             const QString &note, const QDateTime &entryTime, const LfRowExtras &lf);

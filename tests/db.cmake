@@ -1,0 +1,9 @@
+# Database tests against a real MariaDB server. They read the connection from
+# MT_DB_* variables and fail without them: scripts/test.sh provides a scratch
+# server for ctest; one binary runs by hand beside its own scratch server as
+#   bash scripts/with-db.sh build/tests/test_db_rows --gtest_filter='DbRows.*'
+mt_add_test(test_db_rows SOURCES db/test_db_rows.cpp db/db_env.cpp LIBS mtcore)
+mt_add_test(test_db_pages SOURCES db/test_db_pages.cpp db/db_env.cpp support/app_fixture.cpp
+            LIBS mtgui mtsim GUI)
+# Both clear and count the same tables.
+set_tests_properties(test_db_rows test_db_pages PROPERTIES RESOURCE_LOCK production_database)

@@ -1,0 +1,483 @@
+// The database's buttons on the real main window against the scratch server:
+// connecting, writing the connected device's record, "Next free No" and the
+// operator name, each driven by the mouse.
+#include "support/app_fixture.h"
+
+#include "db/db_env.h"
+
+#include "database/Datenbank.h"
+#include "database/core/records.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Question = QString::fromUtf8(
+    "Es müssen alle Prüfungen und Einstellungen vorgenommen worden sein!!!   Eintrag schreiben?");
+const QString WriteCaption = "write data with Serial No ";
+
+class DbPages : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        env = TestDb();
+        ASSERT_FALSE(env.host.isEmpty());
+        UseTestDbSettings(env);
+        ClearTables();
+        ResetProductionRecords();
+        RelaisRecord = {};
+        Main()->show();
+        db = Main()->findChild<TDatenbank *>();
+        ASSERT_NE(db, nullptr);
+    }
+
+    void Click(QWidget *button)
+    {
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void ChooseMenuItem(QMenu *menu, QAction *item)
+    {
+        QMenuBar *bar = Main()->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+
+    // The identified device and what the review page shows of it when it
+    // opens (the page's own filling comes with the page).
+    void Review(int type, int firmware, const QString &serial, const QString &operatorName = "Operator")
+    {
+        Main()->DeviceType = type;
+        Main()->FirmwareVersion = firmware;
+        const QString cells[] = {serial, "2024-03-05 10:00:00", operatorName, "2024-03-01", "3.10"};
+        for (int row = 0; row < 5; ++row)
+            db->StringGrid3->setItem(row, 1, new QTableWidgetItem(cells[row]));
+        db->StringGrid4->setItem(3, 1, new QTableWidgetItem("0"));
+        Main()->ShowPage(db->TabSheet32);
+    }
+
+    // A production tab that a device page brings, with the given fields and buttons.
+    void ProductionTab(const char *name, QStringList edits, QStringList buttons)
+    {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        for (const QString &e : edits) {
+            auto *edit = new QLineEdit;
+            edit->setObjectName(e);
+            layout->addWidget(edit);
+        }
+        for (const QString &b : buttons) {
+            auto *button = new QPushButton(b);
+            button->setObjectName(b);
+            layout->addWidget(button);
+        }
+        Main()->AddPage(page, name, name);
+        db->BindProductionButtons();
+    }
+
+    void UseSettings(const std::function<void(DatabaseSettings &)> &change)
+    {
+        DatabaseSettings s = DatabaseSettings::load();
+        change(s);
+        s.save();
+    }
+
+    QString Status() const { return Main()->statusBar()->currentMessage(); }
+    QWidget *Current() const { return Main()->PageControl1->currentWidget(); }
+    template <class W>
+    W *Find(const char *name) const { return Main()->findChild<W *>(name); }
+
+    DbEnv env;
+    TDatenbank *db = nullptr;
+};
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(DbPages, WritingAsksForEveryTypeButTheConductivitySensor)
+{
+    // The conductivity wizard page with its steps, as the wizard brings it.
+    auto *wizard = new QWidget;
+    auto *steps = new QTabWidget(wizard);
+    steps->setObjectName("PageControl2");
+    steps->addTab(new QWidget, "Fertigung 0");
+    auto *first = new QWidget;
+    first->setObjectName("TabSheet47");
+    steps->addTab(first, "Fertigung 1");
+    Main()->AddPage(wizard, "TabSheet46", "Fert_LF_3");
+    Main()->DeviceNode = new QTreeWidgetItem(Main()->TreeView1, QStringList("device"));
+
+    const struct {
+        const char *label;
+        int type;
+        int firmware;
+        std::optional<bool> answer;   // none: no question
+        int rows;
+        QWidget *page;
+    } cases[] = {
+        {"module, Yes", 103, 300, true, 1, db->TabSheet32},
+        {"module, Cancel", 103, 300, false, 0, Main()->TabSheet2},
+        {"conductivity 299", 101, 299, std::nullopt, 1, db->TabSheet32},
+        {"conductivity 300", 101, 300, std::nullopt, 1, wizard},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ClearTables();
+        dialogs->asked.clear();
+        Main()->statusBar()->clearMessage();
+        steps->setCurrentIndex(0);
+        Main()->TreeView1->setCurrentItem(nullptr);
+        Review(c.type, c.firmware, "815");
+        if (c.answer)
+            dialogs->questionAnswers.push_back(*c.answer);
+        Click(db->Memo3);
+        QTest::keyClicks(db->Memo3, "Charge 7: 'ok' \\ \"x\"; DROP TABLE vellix; --");
+        Click(db->Button150);
+
+        const QString table = TableOfDevice(c.type)->name;
+        EXPECT_EQ(dialogs->count("question"), c.answer ? 1 : 0);
+        if (c.answer) {
+            EXPECT_EQ(dialogs->asked.back().text, Question);
+        }
+        EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
+        EXPECT_EQ(RowCount(table), c.rows);
+        EXPECT_EQ(Current(), c.page);
+        if (c.rows == 1) {
+            EXPECT_EQ(Status(), "Write data to database");
+            const auto row = Rows(table).at(0);
+            EXPECT_EQ(row.front().toInt(), 815);
+            EXPECT_EQ(row[1].toString(), "3.10");
+            EXPECT_EQ(row[2].toString(), "2024-03-01");
+            EXPECT_EQ(row[row.size() - 2].toString(), "Operator");
+            EXPECT_EQ(row.back().toString(), "Charge 7: 'ok' \\ \"x\"; DROP TABLE vellix; --");
+        } else {
+            EXPECT_EQ(Status(), "");
+            EXPECT_EQ(Main()->TreeView1->currentItem(), Main()->DeviceNode);
+        }
+        if (c.page == wizard) {
+            EXPECT_EQ(steps->currentWidget(), first);
+        }
+        db->Memo3->clear();
+    }
+}
+
+TEST_F(DbPages, NoTableIsSaidBeforeAnythingElse)
+{
+    UseSettings([](DatabaseSettings &s) { s.port = 1; });   // any connection attempt would add a box
+    for (int type : {107, 0}) {
+        SCOPED_TRACE(type);
+        dialogs->asked.clear();
+        Review(type, 300, "1");
+        Click(db->Button150);
+        EXPECT_EQ(dialogs->messages(), QStringList{NoTableMessage(type)});
+        EXPECT_EQ(dialogs->count("question"), 0);
+    }
+}
+
+TEST_F(DbPages, NoConnectionShowsTheDriversBoxThenSaysSo)
+{
+    const struct {
+        const char *label;
+        std::function<void(DatabaseSettings &)> change;
+        const char *driverText;
+    } cases[] = {
+        {"port", [](DatabaseSettings &s) { s.port = 1; }, "Can't connect"},
+        {"password", [](DatabaseSettings &s) { s.password = "wrong-secret-4711"; }, "Access denied"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        UseSettings(c.change);
+        dialogs->asked.clear();
+        Review(113, 300, "1");
+        Main()->statusBar()->showMessage("before");
+        Click(db->Button150);
+        const QStringList shown = dialogs->messages();
+        ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+        EXPECT_TRUE(shown[0].contains(c.driverText)) << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].contains("wrong-secret-4711"));
+        EXPECT_EQ(shown[1], "No connection to database");
+        EXPECT_EQ(dialogs->count("question"), 0);
+        EXPECT_EQ(Status(), "before");
+        EXPECT_EQ(RowCount("ostrel_relais"), 0);
+
+        // Each further attempt shows one box of its own.
+        dialogs->asked.clear();
+        Main()->ShowPage(db->TabSheet31);
+        Click(db->Button144);
+        Click(db->Button144);
+        EXPECT_EQ(dialogs->count("message"), 2 + 1) << "the page's own attempt and two clicks";
+        UseTestDbSettings(env);
+    }
+}
+
+TEST_F(DbPages, ARefusedNoteKeepsEverythingTyped)
+{
+    Review(113, 300, "1");
+    const QString note = QString(100, 'n');
+    Click(db->Memo3);
+    QTest::keyClicks(db->Memo3, note);
+    Click(db->Button150);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("note")) << dialogs->messages()[0].toStdString();
+    EXPECT_EQ(RowCount("ostrel_relais"), 0);
+    EXPECT_EQ(db->Memo3->toPlainText(), note);
+    EXPECT_NE(Status(), "Write data to database");
+}
+
+// The oil and second-generation sensors make their test protocol in the
+// test-protocol window before the row goes in.
+TEST_F(DbPages, DataSheetSensorsShowTheProtocolWindowBeforeTheInsert)
+{
+    Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    Main()->Edit2->setText("3.10");
+    Main()->Edit4->setText("15");
+    ProductionTab("TabSheet7", {"Edit95"}, {});
+    ProductionTab("TabSheet58", {"Edit233"}, {});
+    ProductionTab("TabSheet62", {"Edit271"}, {});
+    const struct {
+        int type;
+        const char *serialField;
+        QString modbusAddress;
+    } cases[] = {{102, "Edit95", ""}, {115, "Edit233", "15"}, {116, "Edit271", "15"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        ClearTables();
+        QjOilRecord.Termination = 1;
+        QjOil2Record.Termination = 1;
+        Turbidity2Record.Termination = 0;
+        Find<QLineEdit>(c.serialField)->setText("1234");
+        std::optional<DataSheetFields> shown;
+        long long rowsWhileShown = -1;
+        int written = 0;
+        db->DataSheet.show = [&](const DataSheetFields &f) {
+            shown = f;
+            rowsWhileShown = RowCount(TableOfDevice(c.type)->name);
+        };
+        db->DataSheet.recordWritten = [&] {
+            ++written;
+            EXPECT_EQ(RowCount(TableOfDevice(c.type)->name), 1);
+        };
+        Review(c.type, 300, "1234", "Tester");
+        Click(db->Button150);
+
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(rowsWhileShown, 0);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(shown->testDate, "5.3.2024");
+        EXPECT_EQ(shown->serial, "1234");
+        EXPECT_EQ(shown->firmware, "3.10");
+        EXPECT_EQ(shown->tester, "Tester");
+        EXPECT_EQ(shown->terminationOn, c.type != 116);
+        EXPECT_EQ(shown->modbusAddress, c.modbusAddress);
+        EXPECT_EQ(RowCount(TableOfDevice(c.type)->name), 1);
+    }
+}
+
+TEST_F(DbPages, AFailedInsertShowsTheServersMessageAndNothingElse)
+{
+    int written = 0;
+    db->DataSheet.show = [&](const DataSheetFields &) {
+        Admin("RENAME TABLE `quenor_oil` TO `quenor_oil_away`");
+        Main()->statusBar()->showMessage("before");
+    };
+    db->DataSheet.recordWritten = [&] { ++written; };
+    Review(102, 300, "1");
+    Click(db->Button150);
+    Admin("RENAME TABLE `quenor_oil_away` TO `quenor_oil`");
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("quenor_oil")) << dialogs->messages()[0].toStdString();
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Status(), "before");
+    EXPECT_EQ(RowCount("quenor_oil"), 0);
+}
+
+TEST_F(DbPages, ASecondPressWhileTheProtocolWindowIsOpenWritesNoSecondRow)
+{
+    int shown = 0;
+    db->DataSheet.show = [&](const DataSheetFields &) {
+        if (shown++ == 0)
+            Click(db->Button150);
+    };
+    Review(102, 300, "1");
+    Click(db->Button150);
+    EXPECT_EQ(RowCount("quenor_oil"), 1);
+    EXPECT_EQ(dialogs->count("question"), 1);
+    EXPECT_EQ(shown, 1);
+    Click(db->Button150);   // a later press is a new row
+    EXPECT_EQ(RowCount("quenor_oil"), 2);
+}
+
+TEST_F(DbPages, AKilledConnectionIsReopenedByTheNextWrite)
+{
+    QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
+    Review(113, 300, "1");
+    Click(db->Button150);
+    ASSERT_EQ(RowCount("ostrel_relais"), 1);
+    ASSERT_GE(KillProgramConnections(), 1);
+    status.clear();
+    Click(db->Button150);
+    EXPECT_EQ(RowCount("ostrel_relais"), 2);
+    QStringList texts;
+    for (const auto &s : status)
+        texts << s.at(0).toString();
+    EXPECT_EQ(texts, QStringList({"Disconnected from database", "Connected to database", "Write data to database"}));
+    EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
+}
+
+// ---------------------------------------------------------------- next free serial number
+
+TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
+{
+    ProductionTab("TabSheet8", {"Edit91"}, {"Button146"});
+    ProductionTab("TabSheet29x", {"Edit102"}, {"Button157"});
+    ProductionTab("TabSheet58", {"Edit233"}, {"Button309"});
+    const struct {
+        const char *label;
+        int type;
+        std::vector<long long> stored;
+        const char *button;
+        const char *field;
+        QString next;
+        bool red;
+        QString caption;
+    } cases[] = {
+        {"empty module table", 103, {}, "Button146", "Edit91", "1", false, WriteCaption + "1"},
+        {"module, highest 499", 104, {12, 499, 7}, "Button146", "Edit91", "500", false, WriteCaption + "500"},
+        {"conductivity", 101, {12, 499}, "Button157", "Edit102", "500", true, WriteCaption},
+        {"plus oil above 16 bits", 115, {70000}, "Button309", "Edit233", "70001", false, WriteCaption + "70001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ClearTables();
+        StoreSerials(TableOfDevice(c.type)->name, c.stored);
+        Main()->DeviceType = c.type;
+        auto *button = Find<QPushButton>(c.button);
+        Main()->ShowPage(button->parentWidget());
+        Click(button);
+        EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
+        auto *field = Find<QLineEdit>(c.field);
+        EXPECT_EQ(field->text(), c.next);
+        EXPECT_EQ(field->palette().color(QPalette::Text) == QColor(Qt::red), c.red);
+        EXPECT_EQ(db->Button150->text(), c.caption);
+        EXPECT_EQ(Current(), db->TabSheet32);
+    }
+}
+
+TEST_F(DbPages, NextFreeNumberRefusals)
+{
+    ProductionTab("TabSheet29x", {"Edit102"}, {"Button157"});
+    auto *button = Find<QPushButton>("Button157");
+    auto *field = Find<QLineEdit>("Edit102");
+    const struct {
+        const char *label;
+        int type;
+        std::vector<long long> stored;
+        int port;   // 0: the scratch server's
+        QString message;
+    } cases[] = {
+        {"full 16-bit table", 101, {65535}, 0, "Table vellix is full: its highest serial number is 65535."},
+        {"no table", 107, {}, 0, NoTableMessage(107)},
+        {"no connection", 101, {}, 1, QString::fromUtf8("Keine Verbindung zur Datenbank möglich !!! Klären !!!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ClearTables();
+        StoreSerials("vellix", c.stored);
+        UseTestDbSettings(env);
+        if (c.port)
+            UseSettings([&](DatabaseSettings &s) { s.port = c.port; });
+        db->db1().close();
+        dialogs->asked.clear();
+        Main()->DeviceType = c.type;
+        field->setText("");
+        Main()->ShowPage(button->parentWidget());
+        Click(button);
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_EQ(dialogs->messages().back(), c.message);
+        EXPECT_EQ(field->text(), "");
+        EXPECT_EQ(Current(), button->parentWidget());
+        EXPECT_EQ(db->Button150->text(), WriteCaption);
+    }
+}
+
+// ---------------------------------------------------------------- operator name
+
+TEST_F(DbPages, ChangeSetsTheOperatorNameThatIsWritten)
+{
+    const struct {
+        const char *label;
+        std::optional<QString> answer;   // none: Cancel
+        QString name;
+    } cases[] = {
+        {"OK", QString::fromUtf8("Müller"), QString::fromUtf8("Müller")},
+        {"Cancel", std::nullopt, "Alt"},
+        {"OK with nothing typed", QString(""), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ClearTables();
+        Review(113, 300, "1", "Alt");
+        Main()->UserName = "Alt";
+        dialogs->asked.clear();
+        dialogs->inputAnswers.push_back(c.answer);
+        Click(db->Button152);
+        ASSERT_EQ(dialogs->count("input"), 1);
+        EXPECT_EQ(dialogs->asked[0].caption, "User");
+        EXPECT_EQ(dialogs->asked[0].text, "Name");
+        EXPECT_EQ(Main()->UserName, c.name);
+        EXPECT_EQ(db->StringGrid3->item(2, 1)->text(), c.name);
+        Click(db->Button150);
+        ASSERT_EQ(RowCount("ostrel_relais"), 1);
+        const auto row = Rows("ostrel_relais").at(0);
+        EXPECT_EQ(row[row.size() - 2].toString(), c.name);
+    }
+}
+
+// ---------------------------------------------------------------- connecting
+
+TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
+{
+    db->StringGrid1->setCurrentCell(2, 1);
+    ChooseMenuItem(db->Database1, db->Editor1);
+    EXPECT_EQ(Current(), db->TabSheet31);
+    EXPECT_TRUE(db->StringGrid1->selectedItems().isEmpty());
+    EXPECT_EQ(db->StringGrid1->currentRow(), -1);
+    EXPECT_EQ(Status(), "Connected to database");
+    EXPECT_EQ(ProgramConnections(), 1);
+
+    QSqlQuery id(QSqlDatabase::database("db1"));
+    ASSERT_TRUE(id.exec("SELECT CONNECTION_ID()") && id.next());
+    const long long first = id.value(0).toLongLong();
+
+    Main()->ShowPage(Main()->TabSheet1);
+    Main()->statusBar()->clearMessage();
+    ChooseMenuItem(db->Database1, db->Editor1);
+    EXPECT_EQ(Current(), db->TabSheet31);
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(ProgramConnections(), 1);
+    ASSERT_TRUE(id.exec("SELECT CONNECTION_ID()") && id.next());
+    EXPECT_EQ(id.value(0).toLongLong(), first);
+
+    Click(db->Button144);
+    EXPECT_EQ(Status(), "Connected to database");
+    EXPECT_EQ(ProgramConnections(), 1);
+    EXPECT_EQ(dialogs->count("message"), 0);
+}
+
+} // namespace
