@@ -4,14 +4,6 @@ namespace sim {
 
 namespace {
 
-void putFloat(std::map<int, uint16_t> &bank, int reg, float value)
-{
-    uint16_t lo, hi;
-    floatToRegisters(value, lo, hi);
-    bank[reg] = lo;
-    bank[reg + 1] = hi;
-}
-
 // Registers every analysis module keeps; the live values differ by type.
 Profile analysisModule(uint16_t type, float value, float raw)
 {

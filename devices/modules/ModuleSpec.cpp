@@ -68,28 +68,56 @@ std::vector<ModuleLiveValue> analysisLive(const QString &quantity, const QString
             {3, quantity + "TemperatureLabel", "Temperature", "Temperatur", temperatureEdit, QString::fromUtf8("°C")}};
 }
 
-ModuleSpec analysis(int type, const QString &quantity, uint8_t configCode, int firstPage, const char *termination[3],
-                    bool terminationFirst)
+// What differs between the analysis modules; the rest is common to them.
+struct AnalysisRow {
+    int type;
+    const char *quantity;
+    uint8_t configCode;
+    int firstPage;                       // options page; measuring and calibration follow
+    const char *terminationOn, *terminationOff, *terminationWrite;
+    bool terminationFirst;
+    QStringList edits;                   // A0..A5
+    int firstButton;
+    int firstTemperatureEdit, firstTemperatureButton;
+    const char *writeChanges;
+    const char *valueEdit, *unit, *temperatureEdit, *readButton;
+    const char *logHeader, *applyQuestion, *dataButton, *monitorTitle;
+    bool logarithmicFit;
+    float *record, *temperatureRecord;
+};
+
+ModuleSpec analysis(const AnalysisRow &a)
 {
     ModuleSpec s;
-    s.type = type;
+    const QString quantity = a.quantity;
+    s.type = a.type;
     s.name = "Ostrel " + quantity;
-    s.configCode = configCode;
-    s.liveCode = uint8_t(configCode + 1);
-    s.options = {QString("TabSheet%1").arg(firstPage), "Opt_" + quantity};
-    s.measuring = {QString("TabSheet%1").arg(firstPage + 1), "Mess_" + quantity};
-    s.calibration = {QString("TabSheet%1").arg(firstPage + 2), "Cal_" + quantity};
+    s.configCode = a.configCode;
+    s.liveCode = uint8_t(a.configCode + 1);
+    s.options = {QString("TabSheet%1").arg(a.firstPage), "Opt_" + quantity};
+    s.measuring = {QString("TabSheet%1").arg(a.firstPage + 1), "Mess_" + quantity};
+    s.calibration = {QString("TabSheet%1").arg(a.firstPage + 2), "Cal_" + quantity};
     s.terminationGroup = quantity + "TerminationGroup";
-    s.terminationOn = termination[0];
-    s.terminationOff = termination[1];
-    s.terminationWrite = termination[2];
-    s.terminationFirst = terminationFirst;
+    s.terminationOn = a.terminationOn;
+    s.terminationOff = a.terminationOff;
+    s.terminationWrite = a.terminationWrite;
+    s.terminationFirst = a.terminationFirst;
+    s.coefficients = {measured(quantity, a.edits, a.firstButton, a.record),
+                      temperature(quantity, a.firstTemperatureEdit, a.firstTemperatureButton, a.temperatureRecord)};
+    s.writeChanges = a.writeChanges;
     s.readSteps = analysisReads();
+    s.live = analysisLive(quantity, a.valueEdit, QString::fromUtf8(a.unit), a.temperatureEdit);
+    s.readButton = a.readButton;
+    s.logHeader = {a.logHeader};
+    s.applyQuestion = a.applyQuestion;
     s.settingsTitle = s.name;
     s.settingsPrefix = "Ostrel_" + quantity + "_";
+    s.dataButtons[0] = {a.dataButton, true};
     s.dataButtons[1] = {"IDS_39", true};
     s.dataButtons[2] = {"", false};
+    s.monitorTitles[0] = a.monitorTitle;
     s.monitorTitles[1] = "IDS_76";
+    s.logarithmicFit = a.logarithmicFit;
     s.temperaturePresets = true;
     s.productionPage = "TabSheet8";
     return s;
@@ -97,48 +125,21 @@ ModuleSpec analysis(int type, const QString &quantity, uint8_t configCode, int f
 
 std::vector<ModuleSpec> buildSpecs()
 {
+    const AnalysisRow rows[] = {
+        {DevicePh, "pH", RequestPhConfig, 12, "RadioButton7", "RadioButton8", "Button1", false,
+         QStringList{"Edit10"} + names("Edit", {14, 15, 16, 17, 18}), 25, 26, 31, "Button95", "Edit32", "", "Edit33",
+         "SpeedButton4", "IDS_98", "IDS_90", "IDS_38", "IDS_38", false, PhRecord.Coefficients,
+         PhRecord.TempCoefficients},
+        {DeviceRedox, "Redox", RequestRedoxConfig, 18, "RadioButton13", "RadioButton14", "Button52", true,
+         range("Edit", 51), 53, 57, 59, "Button97", "Edit63", "mV", "Edit64", "SpeedButton7", "IDS_102", "IDS_91",
+         "IDS_44", "IDS_71", false, RedoxRecord.Coefficients, RedoxRecord.TempCoefficients},
+        {DeviceIse, "ISE", RequestIseConfig, 21, "RadioButton15", "RadioButton16", "Button65", true,
+         range("Edit", 65), 66, 71, 72, "Button98", "Edit77", "mg/l", "Edit78", "SpeedButton8", "IDS_101", "IDS_92",
+         "IDS_46", "IDS_72", true, IseRecord.Coefficients, IseRecord.TempCoefficients},
+    };
     std::vector<ModuleSpec> specs;
-
-    const char *ph[3] = {"RadioButton7", "RadioButton8", "Button1"};
-    ModuleSpec p = analysis(DevicePh, "pH", RequestPhConfig, 12, ph, false);
-    p.coefficients = {measured("pH", QStringList{"Edit10"} + names("Edit", {14, 15, 16, 17, 18}), 25,
-                               PhRecord.Coefficients),
-                      temperature("pH", 26, 31, PhRecord.TempCoefficients)};
-    p.writeChanges = "Button95";
-    p.live = analysisLive("pH", "Edit32", QString(), "Edit33");
-    p.readButton = "SpeedButton4";
-    p.logHeader = {"IDS_98"};
-    p.applyQuestion = "IDS_90";
-    p.dataButtons[0] = {"IDS_38", true};
-    p.monitorTitles[0] = "IDS_38";
-    specs.push_back(p);
-
-    const char *redox[3] = {"RadioButton13", "RadioButton14", "Button52"};
-    ModuleSpec r = analysis(DeviceRedox, "Redox", RequestRedoxConfig, 18, redox, true);
-    r.coefficients = {measured("Redox", range("Edit", 51), 53, RedoxRecord.Coefficients),
-                      temperature("Redox", 57, 59, RedoxRecord.TempCoefficients)};
-    r.writeChanges = "Button97";
-    r.live = analysisLive("Redox", "Edit63", "mV", "Edit64");
-    r.readButton = "SpeedButton7";
-    r.logHeader = {"IDS_102"};
-    r.applyQuestion = "IDS_91";
-    r.dataButtons[0] = {"IDS_44", true};
-    r.monitorTitles[0] = "IDS_71";
-    specs.push_back(r);
-
-    const char *ise[3] = {"RadioButton15", "RadioButton16", "Button65"};
-    ModuleSpec i = analysis(DeviceIse, "ISE", RequestIseConfig, 21, ise, true);
-    i.coefficients = {measured("ISE", range("Edit", 65), 66, IseRecord.Coefficients),
-                      temperature("ISE", 71, 72, IseRecord.TempCoefficients)};
-    i.writeChanges = "Button98";
-    i.live = analysisLive("ISE", "Edit77", "mg/l", "Edit78");
-    i.readButton = "SpeedButton8";
-    i.logHeader = {"IDS_101"};
-    i.applyQuestion = "IDS_92";
-    i.dataButtons[0] = {"IDS_46", true};
-    i.monitorTitles[0] = "IDS_72";
-    i.logarithmicFit = true;
-    specs.push_back(i);
+    for (const AnalysisRow &row : rows)
+        specs.push_back(analysis(row));
     return specs;
 }
 

@@ -203,20 +203,15 @@ void TModuleProductionPage::TabSheet8Show()
 void TModuleProductionPage::Button105Click() { WriteSerialNumber(m_main, Edit91); }
 void TModuleProductionPage::Button106Click() { WriteProductionDate(m_main); }
 
-bool TModuleProductionPage::Button107Click()
+bool TModuleProductionPage::Button107Click() { return writePre(Edit92, 16, "Write new pre coefficient A10"); }
+bool TModuleProductionPage::Button108Click() { return writePre(Edit93, 18, "Write new pre coefficient A11"); }
+
+bool TModuleProductionPage::writePre(QLineEdit *edit, uint16_t reg, const char *status)
 {
-    const WriteOutcome o = WriteFloatSetting(m_main, {"Edit92", 16, 16, "Write new pre coefficient A10", {}});
+    const WriteOutcome o = WriteFloatSetting(m_main, {edit->objectName(), 16, reg, status, {}});
     // Written: no longer a pending change.
     if (o == WriteOutcome::Sent)
-        ClearMark(Edit92);
-    return Completed(o);
-}
-
-bool TModuleProductionPage::Button108Click()
-{
-    const WriteOutcome o = WriteFloatSetting(m_main, {"Edit93", 16, 18, "Write new pre coefficient A11", {}});
-    if (o == WriteOutcome::Sent)
-        ClearMark(Edit93);
+        ClearMark(edit);
     return Completed(o);
 }
 
@@ -225,13 +220,7 @@ void TModuleProductionPage::Button109Click() { startPreCalibration(1); }
 void TModuleProductionPage::startPreCalibration(int channel)
 {
     Dialogs::message("Pre-Calibration: first, set A10 = 0 and A11 = 1 !", QString(), m_main);
-    for (const char *name : kHigherOrders)
-        if (auto *b = m_main->findChild<QWidget *>(name))
-            b->hide();
-    if (auto *apply = m_main->findChild<QWidget *>("Button15"))
-        apply->hide();
-    if (auto *applyPre = m_main->findChild<QWidget *>("Button16"))
-        applyPre->show();
+    showFittingButtons(true);
     SetTag(Button109, 1);
     m_preChannel = channel;
     if (m_main->DeviceType == DeviceStrom || m_main->DeviceType == DeviceVoltage)
@@ -244,13 +233,19 @@ void TModuleProductionPage::endPreCalibration()
     if (Tag(Button109) == 0)
         return;
     SetTag(Button109, 0);
+    showFittingButtons(false);
+}
+
+void TModuleProductionPage::showFittingButtons(bool preCalibration)
+{
+    // A pre-calibration fits a straight line and applies it as A10/A11 only.
     for (const char *name : kHigherOrders)
         if (auto *b = m_main->findChild<QWidget *>(name))
-            b->show();
+            b->setVisible(!preCalibration);
     if (auto *apply = m_main->findChild<QWidget *>("Button15"))
-        apply->show();
+        apply->setVisible(!preCalibration);
     if (auto *applyPre = m_main->findChild<QWidget *>("Button16"))
-        applyPre->hide();
+        applyPre->setVisible(preCalibration);
 }
 
 void TModuleProductionPage::Button110Click()

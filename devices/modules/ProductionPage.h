@@ -6,6 +6,8 @@
 #include "app/Device.h"
 
 #include <QObject>
+#include <array>
+#include <cstdint>
 
 class QFrame;
 class QLabel;
@@ -66,7 +68,10 @@ private:
     void buildMenu();
     void startPreCalibration(int channel);
     void endPreCalibration();
+    // The fitting page's buttons in or out of pre-calibration mode.
+    void showFittingButtons(bool preCalibration);
     void applyPreset(const std::array<double, 6> &values);
+    bool writePre(QLineEdit *edit, uint16_t reg, const char *status);
 
     TMainForm *m_main;
     int m_preChannel = 1;       // channel whose pre-calibration runs

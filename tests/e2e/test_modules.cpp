@@ -223,12 +223,8 @@ TEST_F(ModulesTest, SavedSettingsLoadIntoAFreshConnectionAndAreWrittenInStepOrde
     TearDown();
     SetUp();
     std::map<int, uint16_t> other;
-    for (int reg = 20; reg < 48; reg += 2) {
-        uint16_t lo, hi;
-        sim::floatToRegisters(99.0f, lo, hi);
-        other[reg] = lo;
-        other[reg + 1] = hi;
-    }
+    for (int reg = 20; reg < 48; reg += 2)
+        sim::putFloat(other, reg, 99.0f);
     ConnectModule("redox", 1, other);
     m = Module();
     dialogs->fileAnswers.push_back(file);
