@@ -11,6 +11,11 @@ QString TextOf(const QString &keyOrText)
     return keyOrText.startsWith("IDS_") ? T(keyOrText) : keyOrText;
 }
 
+QString ProductionNodeText()
+{
+    return Localisation::instance().language() == 2 ? QStringLiteral("Fertigung") : QStringLiteral("Production");
+}
+
 int DeviceTypeRow::lastWriteStep() const
 {
     int last = 0;

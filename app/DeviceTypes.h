@@ -30,6 +30,8 @@ enum DeviceTypes : int {
 
 // A text that is either a key ("IDS_36") or a fixed text ("Voltage 1").
 QString TextOf(const QString &keyOrText);
+// The tree child that opens a type's production page, in the active language.
+QString ProductionNodeText();
 
 struct TreeChild {
     QString text;        // key or fixed text
@@ -54,6 +56,9 @@ struct DeviceTypeRow {
     QString optionsPage;             // page whose Tag counts the configuration-read steps
     QString settingsPrefix;          // settings-file name prefix
     std::vector<TreeChild> treeChildren; // Info, Parameter, Calibration, Measuring, Wiper as present
+    // Production page, reached by a "Production" child after the others (so
+    // their indices hold); empty: the type has none in the tree.
+    QString productionPage;
     bool dataRoot = true;            // "Data Processing" root with its "Data" child
     bool configurationMenu = true;   // "Configuration" menu after identification
     DataButton dataButtons[3];       // Button12..Button14 of the data page

@@ -67,11 +67,15 @@ void TMainForm::RegisterDevice(Device *device)
                 page(child.page);
         for (const QString &name : row.pagesStoppingRead + row.pagesOpeningFitting)
             page(name);
+        if (!row.productionPage.isEmpty())
+            page(row.productionPage);
         for (DeviceTypeRow::WriteStep &step : row.writeSteps) {
+            // The device's own handler, or one of a device registered before it
+            // (a page that several types share).
             auto it = std::find_if(handlers.begin(), handlers.end(), [&](auto &h) { return h.first == step.handler; });
-            if (it == handlers.end())
+            step.run = it != handlers.end() ? it->second : PageHandler(step.handler);
+            if (!step.run)
                 unresolved(row, QString("write step %1 names no handler \"%2\"").arg(step.number).arg(step.handler));
-            step.run = it->second;
             step.markWidgets.clear();
             for (const QString &mark : step.marks)
                 step.markWidgets.push_back(resolve<QWidget>(this, row, mark, "widget"));

@@ -2,13 +2,16 @@
 
 #include "app/Main.h"
 #include "app/Tags.h"
+#include "app/core/identify.h"
 #include "app/core/transport.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
+#include "platform/wait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDate>
 #include <QIODevice>
 #include <QLineEdit>
 #include <QMenu>
@@ -215,6 +218,52 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
     main->CmdTimerTimer();
     showStatus(main, m.status);
     return WriteOutcome::Sent;
+}
+
+// ---------------------------------------------------------------- serial number and date
+
+namespace {
+
+void writeIdentityRegister(TMainForm *main, uint16_t reg, uint16_t value)
+{
+    PrepareSingleWrite(CommandBlock, 6, reg, value);
+    CommandBlock.SlaveId = CurrentSlaveId;
+    main->CmdTimerTimer();
+    // One request at a time: its answer comes before the next is sent.
+    BusyWait(250);
+}
+
+void readBackIdentity(TMainForm *main)
+{
+    PrepareRead(CommandBlock, RequestIdentityReadBack, 3, 0, 7);
+    CommandBlock.SlaveId = CurrentSlaveId;
+    main->CmdTimerTimer();
+}
+
+} // namespace
+
+bool WriteSerialNumber(TMainForm *main, const QLineEdit *field)
+{
+    const std::optional<long long> shown = ParseInteger(field->text());
+    const std::optional<uint16_t> value = shown ? SerialRegisterValue(main->DeviceType, *shown) : std::nullopt;
+    if (!value) {
+        Dialogs::message("'" + field->text().trimmed() + "' is no serial number of this device: nothing written.",
+                         QString(), main);
+        return false;
+    }
+    writeIdentityRegister(main, 2, *value);
+    showStatus(main, "Write serial number");
+    readBackIdentity(main);
+    return true;
+}
+
+void WriteProductionDate(TMainForm *main)
+{
+    const QDate today = QDate::currentDate();
+    writeIdentityRegister(main, 5, DayMonthRegister(today.day(), today.month()));
+    writeIdentityRegister(main, 6, uint16_t(today.year()));
+    showStatus(main, "Write production date");
+    readBackIdentity(main);
 }
 
 // ---------------------------------------------------------------- write changes

@@ -83,6 +83,15 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &member
 // A handler's result for the write-changes run: false only when the text was no number.
 inline bool Completed(WriteOutcome o) { return o != WriteOutcome::NotANumber; }
 
+// ---- serial number and production date ----
+// Written where identification reads them; the identification registers are
+// read back afterwards and the "Info" page shows what the device holds.
+// The field's number as shown to register 2; false (with a message, nothing
+// sent) when it is no serial number of the connected type.
+bool WriteSerialNumber(TMainForm *main, const QLineEdit *field);
+// Today's date to registers 5 and 6.
+void WriteProductionDate(TMainForm *main);
+
 // ---- write-changes run ----
 // Start values of the run (the first tick runs the step after it).
 namespace WriteChangesStart {

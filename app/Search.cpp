@@ -121,6 +121,13 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
         return;
     }
 
+    if (requestCode == RequestIdentityReadBack) {
+        const uint8_t *rx = frame.data();
+        Edit3->setText(QString::number(ShownSerialNumber(DeviceType, RxRegister(rx, 2))));
+        Edit6->setText(ProductionDateText(RxRegister(rx, 5), RxRegister(rx, 6)));
+        CommandBlock.RequestCode = RequestNone;
+        return;
+    }
     if (requestCode != RequestIdentify) {
         CommandBlock.RequestCode = RequestNone;
         return;

@@ -2,6 +2,7 @@
 // fills a Profile; device families add their register maps as further rows.
 #include "sim/simulator.h"
 #include "sim/profile_lf.h"
+#include "sim/profile_module.h"
 
 #include <stdexcept>
 
@@ -39,10 +40,10 @@ const ProfileRow kProfiles[] = {
     {"generic", generic},
     {"lf", LfProfile},
     {"qjoil", identification<102, 310>},
-    {"ph", identification<103, 310>},
+    {"ph", PhProfile},
     {"o2", identification<104, 310>},
-    {"ise", identification<105, 310>},
-    {"redox", identification<106, 310>},
+    {"ise", IseProfile},
+    {"redox", RedoxProfile},
     {"voltage", identification<107, 310>},
     {"mbcan", identification<108, 310>},
     {"turbidity", identification<109, 310>},

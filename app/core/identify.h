@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // 310 -> "3.10", 99 -> "0.99", 1050 -> "10.50".
 QString FirmwareText(int version);
@@ -10,3 +11,8 @@ QString FirmwareText(int version);
 QString ProductionDateText(uint16_t dayMonth, uint16_t year);
 // The serial number as shown: the turbidity sensors of both generations add 70000.
 long ShownSerialNumber(int deviceType, uint16_t serial);
+// The register value of a serial number as shown (the inverse of the above);
+// none when it is no register value 1..65535.
+std::optional<uint16_t> SerialRegisterValue(int deviceType, long long shown);
+// Registers 5 (day x 256 + month) and 6 (year) of a date.
+uint16_t DayMonthRegister(int day, int month);

@@ -38,6 +38,7 @@ enum RequestCodes : uint8_t {
     RequestTurbidity2Live = 30,
     RequestVoltageConfig = 31,
     RequestVoltageLive = 32,
+    RequestIdentityReadBack = 33,   // serial number and date after writing them
     RequestIdSearch = 88,
     RequestNone = 99,
 };

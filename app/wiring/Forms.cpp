@@ -8,6 +8,8 @@
 #include "devices/conductivity/Fitting.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
+#include "devices/modules/Main_module.h"
+#include "devices/modules/ProductionPage.h"
 #include "devices/pending/PendingDevices.h"
 #include "protocols/Abweichung.h"
 #include "protocols/Hilfe.h"
@@ -29,6 +31,10 @@ void RegisterDevices(TMainForm *main)
     try {
         main->RegisterDevice(new TLfPages(main));
         main->FittingPage = new TFittingPage(main);
+        // The modules' shared production page first: their step lists name its handlers.
+        main->RegisterDevice(new TModuleProductionPage(main));
+        for (const ModuleSpec &spec : ModuleSpecs())
+            main->RegisterDevice(new TModulePage(main, spec));
         main->RegisterDevice(new TPendingDevices(main));
     } catch (const std::logic_error &e) {
         qFatal("Device table: %s", e.what());

@@ -197,8 +197,8 @@ void TFittingPage::buildPage()
     Button16 = new QPushButton("apply PRE coefficients");
     Button16->setObjectName("Button16");
     Caption(Button16, "Button16", "apply PRE coefficients", "PRE Koeffizienten übernehmen");
+    // Shown by a pre-calibration of the module production page, which handles it.
     Button16->hide();
-    connect(Button16, &QPushButton::clicked, this, [this] { Button16Click(); });
     controls->addSpacing(12);
     controls->addWidget(Button15);
     controls->addWidget(Button16);
@@ -561,10 +561,6 @@ void TFittingPage::ValueListEditor1EditButtonClick(int row)
     // The answer belongs to the row whose button was pressed.
     if (row >= 1 && row <= ValueListEditor1->rowCount())
         setCellText(row, 1, fitbench::LfReferenceCell(value.trimmed(), temperature.trimmed()));
-}
-
-void TFittingPage::Button16Click()
-{
 }
 
 // ---------------------------------------------------------------- capture

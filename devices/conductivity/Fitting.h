@@ -72,7 +72,6 @@ public:
     void ValueListEditor1KeyPress(int key);
     // The ellipsis button of a conductivity reference cell in data row `row`.
     void ValueListEditor1EditButtonClick(int row);
-    void Button16Click();
 
     // --- workbench ---
     void CaptureFittingValue(float value) override;

@@ -88,16 +88,6 @@ std::vector<Step> rohoel()
     return s;
 }
 
-std::vector<Step> ph()
-{
-    std::vector<Step> s;
-    Series(s, 1, QStringList{"Edit10"} + EditRange(14, 18), 25);
-    Series(s, 7, EditRange(26, 31), 31);
-    s.push_back(Last(Marked(13, {"RadioButton7", "RadioButton8"}, "Button1Click")));
-    preCalibration(s);
-    return s;
-}
-
 std::vector<Step> o2()
 {
     std::vector<Step> s;
@@ -105,18 +95,6 @@ std::vector<Step> o2()
     s.push_back(Marked(2, {"RadioButton11", "RadioButton12"}, "Button38Click"));
     Series(s, 3, EditRange(34, 39), 39);
     Series(s, 9, EditRange(40, 45), 45);
-    s.back().end = true;
-    preCalibration(s);
-    return s;
-}
-
-// Redox and ISE: termination, A0..A5, A0_T..A5_T.
-std::vector<Step> analysis(const QStringList &radios, const char *termination, int firstEdit, int firstButton)
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, radios, termination));
-    Series(s, 2, EditRange(firstEdit, firstEdit + 5), firstButton);
-    Series(s, 8, EditRange(firstEdit + 6, firstEdit + 11), firstButton + 6);
     s.back().end = true;
     preCalibration(s);
     return s;
@@ -204,20 +182,9 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         {DeviceQjOil, "Quenor Oil in water", {4, 5}, "TabSheet10", {"TabSheet10", "TabSheet9", "TabSheet11", nullptr},
          Data{"IDS_36", "IDS_37", true, "", false, "IDS_68", "IDS_75", "", {5, 0x0101, 14}}, End::Sensor, qjOil,
          "Quenor_Oil_", {"IDS_97"}},
-        {DevicePh, "Ostrel pH", {6, 7}, "TabSheet12", {"TabSheet12", "TabSheet14", "TabSheet13", nullptr},
-         Data{"IDS_38", "IDS_39", true, "", false, "IDS_38", "IDS_76", "", {7, 0x0101, 14}}, End::Module, ph,
-         "Ostrel_pH_", {"IDS_98"}},
         {DeviceO2, "Ostrel O2", {8, 9}, "TabSheet15", {"TabSheet15", "TabSheet17", "TabSheet16", nullptr},
          Data{"IDS_42", "IDS_39", true, "", false, "", "IDS_76", "", {9, 0x0101, 14}}, End::Module, o2,
          "Ostrel_O2_", {"IDS_99", "@Label74", "IDS_100"}},
-        {DeviceIse, "Ostrel ISE", {12, 13}, "TabSheet21", {"TabSheet21", "TabSheet23", "TabSheet22", nullptr},
-         Data{"IDS_46", "IDS_39", true, "", false, "IDS_72", "IDS_76", "", {13, 0x0101, 14}}, End::Module,
-         [] { return analysis({"RadioButton15", "RadioButton16"}, "Button65Click", 65, 66); }, "Ostrel_ISE_",
-         {"IDS_101"}},
-        {DeviceRedox, "Ostrel Redox", {10, 11}, "TabSheet18", {"TabSheet18", "TabSheet20", "TabSheet19", nullptr},
-         Data{"IDS_44", "IDS_39", true, "", false, "IDS_71", "IDS_76", "", {11, 0x0101, 14}}, End::Module,
-         [] { return analysis({"RadioButton13", "RadioButton14"}, "Button52Click", 51, 53); }, "Ostrel_Redox_",
-         {"IDS_102"}},
         {DeviceVoltage, "Ostrel Voltage In", {31, 32}, "TabSheet52", {"TabSheet52", "TabSheet54", "TabSheet53", nullptr},
          Data{"Voltage 1", "Voltage 2", true, "", false, "Voltage Input 1", "Voltage Input 2", "", {32, 0x0101, 14}},
          End::Module,
@@ -293,8 +260,7 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.logHeader = p.header;
         // The second-generation sensors have no settings-file contents.
         r.settingsNotImplemented = p.code == DeviceQjOil2 || p.code == DeviceTurbidity2;
-        r.clearMarksAfterCoefficients = p.code == DeviceQjOil || p.code == DevicePh || p.code == DeviceRedox
-            || p.code == DeviceIse || p.code == DeviceStrom;
+        r.clearMarksAfterCoefficients = p.code == DeviceQjOil || p.code == DeviceStrom;
         if (p.code == DeviceRohoel)
             r.pagesOpeningFitting = {"TabSheet27"};
         if (p.code == DeviceQjOil)
@@ -315,9 +281,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
                     {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"}, {}, true);
     setCoefficients(row(DeviceTurbidity), "IDS_89", numbered(81, 86), {}, true);
     setCoefficients(row(DeviceRohoel), "IDS_125", numbered(142, 147), {}, false);
-    setCoefficients(row(DevicePh), "IDS_90", QStringList{"Edit10"} + numbered(14, 18), {}, false);
-    setCoefficients(row(DeviceRedox), "IDS_91", numbered(51, 56), {}, false);
-    setCoefficients(row(DeviceIse), "IDS_92", numbered(65, 70), {}, false);
     // Filled by the O2 calibration itself; "apply coefficients" leaves it alone.
     setCoefficients(row(DeviceO2), "", numbered(34, 39), {}, false);
     setCoefficients(row(DeviceStrom), "IDS_93", numbered(121, 126), numbered(127, 132), false);
@@ -334,8 +297,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
     row(DeviceTurbidity2).fittingSetup.valueCaption = "measured value [FNU]";
     row(DeviceTurbidity2).fittingSetup.levelPanel = true;
     row(DeviceStrom).fittingSetup.valueCaption = "IDS_82";
-    row(DeviceIse).fittingSetup.leftAxis = "IDS_83";
-    row(DeviceIse).fittingSetup.logarithm = true;
     {
         DeviceTypeRow::FittingSetup &f = row(DeviceStromout).fittingSetup;
         f.measureHidden = true;
@@ -386,9 +347,8 @@ bool TPendingDevices::PageAvailable(int type, const QString &page) const
 
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton3",  "SpeedButton4",  "SpeedButton5",  "SpeedButton6",  "SpeedButton7",
-            "SpeedButton8",  "SpeedButton9",  "SpeedButton18", "SpeedButton19", "SpeedButton31",
-            "SpeedButton32", "SpeedButton33", "SpeedButton35"};
+    return {"SpeedButton3",  "SpeedButton5",  "SpeedButton6",  "SpeedButton9",  "SpeedButton18",
+            "SpeedButton19", "SpeedButton31", "SpeedButton32", "SpeedButton33", "SpeedButton35"};
 }
 
 int TPendingDevices::CalibratedChannel(int) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/app_fixture.h"
+#include "support/sim_requests.h"
 
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -37,32 +38,10 @@ protected:
         return WaitUntil([&] { return Read(16, 12) && Tag(Lf()->TabSheet3) == 0; }, timeoutMs);
     }
 
-    bool Read(uint16_t reg, uint16_t count) const
-    {
-        for (const sim::Request &r : device->requests())
-            if (r.function == 3 && r.address == reg && r.countOrValue == count)
-                return true;
-        return false;
-    }
-
+    bool Read(uint16_t reg, uint16_t count) const { return WasRead(*device, reg, count); }
     // (register, count) of the configuration reads, in order.
-    std::vector<std::pair<int, int>> ConfigReads() const
-    {
-        std::vector<std::pair<int, int>> out;
-        for (const sim::Request &r : device->requests())
-            if (r.function == 3 && r.address != 0)
-                out.emplace_back(r.address, r.countOrValue);
-        return out;
-    }
-
-    std::vector<sim::Request> Writes() const
-    {
-        std::vector<sim::Request> out;
-        for (const sim::Request &r : device->requests())
-            if (r.function == 6 || r.function == 16 || r.function == 0x60)
-                out.push_back(r);
-        return out;
-    }
+    std::vector<std::pair<int, int>> ConfigReads() const { return ConfigReadsOf(*device); }
+    std::vector<sim::Request> Writes() const { return WritesOf(*device); }
 
     TLfPages *Lf() const { return Main()->findChild<TLfPages *>("LfPages"); }
 

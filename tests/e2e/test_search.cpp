@@ -108,13 +108,15 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
     };
     const QStringList ipm = {"Info", "Parameter", "Measuring"};
     const QStringList ipcm = {"Info", "Parameter", "Calibration", "Measuring"};
+    // Built modules reach the shared production page after their specified children.
+    const QStringList ipcmp = ipcm + QStringList{"Production"};
     const Case cases[] = {
         {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm + QStringList{"Calibration"}, true, true},
         {"qjoil", 99, 7, 1, "Quenor Oil in water", "0.99", "7", "19200", ipcm, true, true},
-        {"ph", 1050, 1, 2, "Ostrel pH", "10.50", "1", "57600", ipcm, true, true},
+        {"ph", 1050, 1, 2, "Ostrel pH", "10.50", "1", "57600", ipcmp, true, true},
         {"o2", 310, 2, 3, "Ostrel O2", "3.10", "2", "unknown", ipcm, true, true},
-        {"ise", 310, 3, 0, "Ostrel ISE", "3.10", "3", "9600", ipcm, true, true},
-        {"redox", 310, 4, 0, "Ostrel Redox", "3.10", "4", "9600", ipcm, true, true},
+        {"ise", 310, 3, 0, "Ostrel ISE", "3.10", "3", "9600", ipcmp, true, true},
+        {"redox", 310, 4, 0, "Ostrel Redox", "3.10", "4", "9600", ipcmp, true, true},
         {"voltage", 310, 5, 0, "Ostrel Voltage In", "3.10", "5", "9600", ipcm, true, true},
         {"mbcan", 310, 6, 0, "Ostrel Modbus-CAN", "3.10", "6", "9600", {"Info", "Parameter"}, false, false},
         {"turbidity", 310, 123, 0, "Quenor Turbidity", "3.10", "70123", "9600", ipm, true, true},

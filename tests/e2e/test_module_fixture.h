@@ -1,0 +1,105 @@
+// An analysis module on the simulator, identified and read by the program,
+// with the main window shown so that clicks go through it.
+#pragma once
+
+#include "support/app_fixture.h"
+#include "support/sim_requests.h"
+#include "support/user_input.h"
+
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "database/core/records.h"
+#include "devices/modules/Main_module.h"
+#include "devices/modules/ProductionPage.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <map>
+#include <utility>
+
+class ModuleFixture : public AppFixture {
+protected:
+    // Identifies the module of this profile at `slave` and waits until its
+    // configuration read has ended.
+    void ConnectModule(const char *profile, uint8_t slave = 1, const std::map<int, uint16_t> &holding = {})
+    {
+        sim::Profile p = sim::profileByName(profile);
+        p.slaveId = slave;
+        for (const auto &[reg, value] : holding)
+            p.holding[reg] = value;
+        ResetProductionRecords();
+        ASSERT_TRUE(dir.isValid());
+        Main()->StartDirectory = dir.path();
+        Main()->TempPath = dir.path();
+        ConnectSimulator(p);
+        CurrentSlaveId = slave;
+        CommandBlock.SlaveId = slave;
+        Main()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+        Identify();
+        ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceType == p.deviceType; }, 2000));
+        ASSERT_TRUE(WaitForConfigurationRead());
+    }
+
+    bool WaitForConfigurationRead(int timeoutMs = 4000)
+    {
+        return WaitUntil([&] { return Read(36, 12) && Tag(Module()->OptionsPage) == 0; }, timeoutMs);
+    }
+
+    bool Read(uint16_t reg, uint16_t count) const { return WasRead(*device, reg, count); }
+    // (register, count) of the configuration reads, in order.
+    std::vector<std::pair<int, int>> ConfigReads() const { return ConfigReadsOf(*device); }
+    std::vector<sim::Request> Writes() const { return WritesOf(*device); }
+
+    std::vector<uint16_t> WrittenRegisters() const
+    {
+        std::vector<uint16_t> out;
+        for (const sim::Request &w : Writes())
+            out.push_back(w.address);
+        return out;
+    }
+
+    // The write-changes run has ended and the configuration was read back.
+    bool RunEnded() const
+    {
+        return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && Read(36, 12)
+            && Tag(Module()->OptionsPage) == 0;
+    }
+
+    TModulePage *Module() const
+    {
+        return Main()->findChild<TModulePage *>("ModulePage" + QString::number(Main()->DeviceType));
+    }
+    TModuleProductionPage *Production() const
+    {
+        return Main()->findChild<TModuleProductionPage *>("ModuleProductionPage");
+    }
+    QWidget *Current() const { return Main()->PageControl1->currentWidget(); }
+
+    // Clicks the label of the device node's child `index`, as a person does.
+    void ClickTreeChild(int index)
+    {
+        QTreeWidgetItem *node = Main()->DeviceNode->child(index);
+        const QRect r = Main()->TreeView1->visualItemRect(node);
+        ClickAsUserAt(Main()->TreeView1->viewport(), r.topLeft() + QPoint(6, r.height() / 2));
+    }
+
+    // Replaces an edit's text by typing.
+    static void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    QTemporaryDir dir;
+};
+
+// Tree children of a module: Info, Parameter, Calibration, Measuring, Production.
+namespace ModuleNode {
+constexpr int Parameter = 1, Calibration = 2, Measuring = 3, Production = 4;
+} // namespace ModuleNode

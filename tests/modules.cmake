@@ -1,0 +1,5 @@
+# The analysis modules, their shared production page and the serial/date writes.
+mt_add_test(test_modules SOURCES e2e/test_modules.cpp e2e/test_module_fixture.h support/app_fixture.cpp
+  LIBS mtgui mtsim)
+mt_add_test(test_module_production SOURCES e2e/test_module_production.cpp e2e/test_module_fixture.h
+  support/app_fixture.cpp LIBS mtgui mtsim)
