@@ -146,8 +146,6 @@ void TModuleProductionPage::buildPage()
     // The production database's buttons; they act once the database is part of the program.
     Button146 = button("Button146", "Next free No", "Nächste freie Nr");
     Button151 = button("Button151", "--> Database", "--> Datenbank");
-    Button146->setEnabled(false);
-    Button151->setEnabled(false);
     grid->addWidget(Button146, 4, 0);
     grid->addWidget(Button151, 4, 1);
     grid->setRowStretch(5, 1);

@@ -344,7 +344,7 @@ TEST_F(DbPages, AKilledConnectionIsReopenedByTheNextWrite)
 
 TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
 {
-    ProductionTab("TabSheet8", {"Edit91"}, {"Button146"});
+    // The modules' production page is the real one; the others stand in until their pages exist.
     ProductionTab("TabSheet29x", {"Edit102"}, {"Button157"});
     ProductionTab("TabSheet58", {"Edit233"}, {"Button309"});
     const struct {
@@ -368,7 +368,11 @@ TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
         StoreSerials(TableOfDevice(c.type)->name, c.stored);
         Main()->DeviceType = c.type;
         auto *button = Find<QPushButton>(c.button);
-        Main()->ShowPage(button->parentWidget());
+        QWidget *page = button;
+        while (page->parentWidget() && page->parentWidget()->parentWidget() != Main()->PageControl1
+               && page->parentWidget() != Main()->PageControl1)
+            page = page->parentWidget();
+        Main()->ShowPage(page);
         Click(button);
         EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
         auto *field = Find<QLineEdit>(c.field);
