@@ -54,6 +54,9 @@ struct DeviceTypeRow {
     QString optionsPage;             // page whose Tag counts the configuration-read steps
     QString settingsPrefix;          // settings-file name prefix
     std::vector<TreeChild> treeChildren; // Info, Parameter, Calibration, Measuring, Wiper as present
+    // The production page; when set, a "Production" child follows the others
+    // (theirs keep their indices) and opens it.
+    QString productionPage;
     bool dataRoot = true;            // "Data Processing" root with its "Data" child
     bool configurationMenu = true;   // "Configuration" menu after identification
     DataButton dataButtons[3];       // Button12..Button14 of the data page

@@ -67,6 +67,8 @@ void TMainForm::RegisterDevice(Device *device)
                 page(child.page);
         for (const QString &name : row.pagesStoppingRead + row.pagesOpeningFitting)
             page(name);
+        if (!row.productionPage.isEmpty())
+            page(row.productionPage);
         for (DeviceTypeRow::WriteStep &step : row.writeSteps) {
             auto it = std::find_if(handlers.begin(), handlers.end(), [&](auto &h) { return h.first == step.handler; });
             if (it == handlers.end())

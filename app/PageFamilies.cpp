@@ -19,6 +19,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 // ---------------------------------------------------------------- change marks
 
@@ -298,6 +300,20 @@ std::optional<QString> SettingsValue(const QString &line, const QString &key)
 }
 
 // ---------------------------------------------------------------- page show, module menu
+
+void WatchPage(TMainForm *main, QWidget *page, std::function<void()> shown, std::function<void()> hidden)
+{
+    auto previous = std::make_shared<QWidget *>(main->PageControl1->currentWidget());
+    QObject::connect(main->PageControl1, &QTabWidget::currentChanged, page,
+                     [main, page, previous, shown = std::move(shown), hidden = std::move(hidden)] {
+                         QWidget *now = main->PageControl1->currentWidget();
+                         QWidget *before = std::exchange(*previous, now);
+                         if (before == page && now != page && hidden)
+                             hidden();
+                         if (now == page && before != page && shown)
+                             shown();
+                     });
+}
 
 namespace {
 

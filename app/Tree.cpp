@@ -22,6 +22,9 @@ void TMainForm::AddDeviceNodes(int deviceType)
     Edit1->setText(row->name);
     for (const TreeChild &child : row->treeChildren)
         new QTreeWidgetItem(DeviceNode, QStringList(TextOf(child.text)));
+    if (!row->productionPage.isEmpty())
+        new QTreeWidgetItem(DeviceNode, QStringList(Localisation::instance().language() == 2 ? "Fertigung"
+                                                                                              : "Production"));
 
     if (row->dataRoot) {
         DataNode = new QTreeWidgetItem(TreeView1, QStringList(T("IDS_33")));
@@ -77,6 +80,8 @@ void TMainForm::TreeNodeClicked(QTreeWidgetItem *node)
             if (!page.isEmpty() && (!row->device || row->device->PageAvailable(DeviceType, page)))
                 ShowPage(Page(page));
         }
+        if (!row->productionPage.isEmpty() && child == int(row->treeChildren.size()))
+            ShowPage(Page(row->productionPage));
         if (row->dataRoot && DataNode && DataNode->indexOfChild(node) == 0) {
             ShowPage(TabSheet5);
             setDataButtons();

@@ -2,6 +2,7 @@
 // fills a Profile; device families add their register maps as further rows.
 #include "sim/simulator.h"
 #include "sim/profile_lf.h"
+#include "sim/profile_qj_oil.h"
 
 #include <stdexcept>
 
@@ -38,7 +39,7 @@ Profile identification()
 const ProfileRow kProfiles[] = {
     {"generic", generic},
     {"lf", LfProfile},
-    {"qjoil", identification<102, 310>},
+    {"qjoil", QjOilProfile},
     {"ph", identification<103, 310>},
     {"o2", identification<104, 310>},
     {"ise", identification<105, 310>},

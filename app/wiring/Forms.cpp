@@ -8,6 +8,7 @@
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
 #include "devices/pending/PendingDevices.h"
+#include "devices/turbidity_oil/Main_qj_oil.h"
 #include "protocols/Abweichung.h"
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
@@ -23,6 +24,7 @@ void RegisterDevices(TMainForm *main)
     // program itself: it stops here, naming it, instead of doing nothing later.
     try {
         main->RegisterDevice(new TLfPages(main));
+        main->RegisterDevice(new TQjOilPages(main));
         main->FittingPage = new TFittingPage(main);
         main->RegisterDevice(new TPendingDevices(main));
     } catch (const std::logic_error &e) {

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/PageWidgets.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "devices/conductivity/core/lf_values.h"
@@ -26,38 +27,7 @@
 
 namespace {
 
-template <class W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton *button(const char *name, const QString &en, const QString &de)
-{
-    auto *b = named(new QPushButton(en), name);
-    Caption(b, name, en, de);
-    return b;
-}
-
-QLabel *label(const char *name, const QString &en, const QString &de)
-{
-    auto *l = named(new QLabel(en), name);
-    Caption(l, name, en, de);
-    return l;
-}
-
-QRadioButton *radio(const char *name, const QString &en, const QString &de)
-{
-    auto *r = named(new QRadioButton(en), name);
-    Caption(r, name, en, de);
-    return r;
-}
-
-QLineEdit *edit(const char *name)
-{
-    return named(new QLineEdit, name);
-}
+using namespace pagewidgets;
 
 QComboBox *baudCombo(const char *name)
 {

@@ -25,15 +25,6 @@ void preCalibration(std::vector<Step> &s)
     s.push_back(Last(Always(28, "Button173Click")));
 }
 
-std::vector<Step> qjOil()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton5", "RadioButton6"}, "Button17Click"));
-    Series(s, 2, EditRange(20, 25), 19);
-    s.push_back(Last(Marked(8, {"Panel9"}, "Button18Click")));
-    return s;
-}
-
 std::vector<Step> qjOil2()
 {
     std::vector<Step> s;
@@ -201,9 +192,6 @@ void setCoefficients(DeviceTypeRow &r, const char *question, QStringList edits, 
 std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 {
     const Pending table[] = {
-        {DeviceQjOil, "Quenor Oil in water", {4, 5}, "TabSheet10", {"TabSheet10", "TabSheet9", "TabSheet11", nullptr},
-         Data{"IDS_36", "IDS_37", true, "", false, "IDS_68", "IDS_75", "", {5, 0x0101, 14}}, End::Sensor, qjOil,
-         "Quenor_Oil_", {"IDS_97"}},
         {DevicePh, "Ostrel pH", {6, 7}, "TabSheet12", {"TabSheet12", "TabSheet14", "TabSheet13", nullptr},
          Data{"IDS_38", "IDS_39", true, "", false, "IDS_38", "IDS_76", "", {7, 0x0101, 14}}, End::Module, ph,
          "Ostrel_pH_", {"IDS_98"}},
@@ -293,12 +281,10 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.logHeader = p.header;
         // The second-generation sensors have no settings-file contents.
         r.settingsNotImplemented = p.code == DeviceQjOil2 || p.code == DeviceTurbidity2;
-        r.clearMarksAfterCoefficients = p.code == DeviceQjOil || p.code == DevicePh || p.code == DeviceRedox
+        r.clearMarksAfterCoefficients = p.code == DevicePh || p.code == DeviceRedox
             || p.code == DeviceIse || p.code == DeviceStrom;
         if (p.code == DeviceRohoel)
             r.pagesOpeningFitting = {"TabSheet27"};
-        if (p.code == DeviceQjOil)
-            r.pagesStoppingRead = {"TabSheet7"};
         if (p.code == DeviceTurbidity)
             r.pagesStoppingRead = {"TabSheet30"};
         rows.push_back(std::move(r));
@@ -308,7 +294,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         return *std::find_if(rows.begin(), rows.end(), [code](const DeviceTypeRow &r) { return r.code == code; });
     };
     // A0..A5 in register order 20, 22, .., 30 (channel 2 from 36).
-    setCoefficients(row(DeviceQjOil), "IDS_88", numbered(20, 25), {}, true);
     setCoefficients(row(DeviceQjOil2), "IDS_88", {"Edit219", "Edit218", "Edit223", "Edit222", "Edit220", "Edit221"},
                     {}, true);
     setCoefficients(row(DeviceTurbidity2), "IDS_88",
@@ -325,8 +310,8 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
     setCoefficients(row(DeviceVoltage), "Write coefficients to Ostrel Voltage Input?",
                     QStringList{"Edit202"} + numbered(204, 208), numbered(209, 214), false);
 
-    for (int code : {int(DeviceQjOil), int(DeviceQjOil2)}) {
-        DeviceTypeRow::FittingSetup &f = row(code).fittingSetup;
+    {
+        DeviceTypeRow::FittingSetup &f = row(DeviceQjOil2).fittingSetup;
         f.valueCaption = "IDS_80";
         f.average = true;
         f.levelPanel = true;
@@ -350,8 +335,8 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 
 void TPendingDevices::SearchStarted()
 {
-    // Oil and turbidity fields that a production step may have coloured.
-    for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107"})
+    // Serial fields of the production pages that "Next free No" may have coloured.
+    for (const char *name : {"Edit91", "Edit102", "Edit107"})
         if (auto *edit = m_main->findChild<QLineEdit *>(name)) {
             QPalette p = edit->palette();
             p.setColor(QPalette::Text, m_main->palette().color(QPalette::WindowText));
@@ -386,9 +371,9 @@ bool TPendingDevices::PageAvailable(int type, const QString &page) const
 
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton3",  "SpeedButton4",  "SpeedButton5",  "SpeedButton6",  "SpeedButton7",
-            "SpeedButton8",  "SpeedButton9",  "SpeedButton18", "SpeedButton19", "SpeedButton31",
-            "SpeedButton32", "SpeedButton33", "SpeedButton35"};
+    return {"SpeedButton4",  "SpeedButton5",  "SpeedButton6",  "SpeedButton7",  "SpeedButton8",
+            "SpeedButton9",  "SpeedButton18", "SpeedButton19", "SpeedButton31", "SpeedButton32",
+            "SpeedButton33", "SpeedButton35"};
 }
 
 int TPendingDevices::CalibratedChannel(int) const
