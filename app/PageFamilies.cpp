@@ -344,10 +344,11 @@ void InstallPageFamilies(TMainForm *main)
         const QWidget *page = main->PageControl1->currentWidget();
         if (!page)
             return;
-        // Production pages stop the reading; a calibration page moves on to the fitting page.
+        // Production pages stop the reading (and the read buttons show it, or their
+        // next press would stop what no longer runs); a calibration page moves on to the fitting page.
         for (const DeviceTypeRow &row : main->DeviceTable.rows()) {
             if (row.pagesStoppingRead.contains(page->objectName()))
-                main->ReadTimer->stop();
+                main->StopCyclicReading();
             if (row.pagesOpeningFitting.contains(page->objectName())) {
                 SetTag(main->TabTimer, 6);
                 main->TabTimer->start();

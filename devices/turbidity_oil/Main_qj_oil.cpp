@@ -326,7 +326,7 @@ void TQjOilPages::buildProductionPage()
     offsetGrid->addWidget(Button119, 0, 3);
     int column = 0;
     for (QRadioButton *r : {RadioButton32, RadioButton31, RadioButton30, RadioButton29})
-        offsetGrid->addWidget(r, 1, column++);
+        offsetGrid->addWidget(r, 1, column++, Qt::AlignLeft);
     grid->addWidget(offsetBox, row++, 0, 1, 4);
 
     SpeedButton10 = button("SpeedButton10", "read", "lesen");
