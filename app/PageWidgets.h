@@ -4,6 +4,7 @@
 
 #include "app/Main.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,13 @@ inline QRadioButton *radio(const char *name, const QString &en, const QString &d
     auto *r = named(new QRadioButton(en), name);
     Caption(r, name, en, de);
     return r;
+}
+
+inline QGroupBox *group(const char *name, const QString &en, const QString &de)
+{
+    auto *g = named(new QGroupBox(en), name);
+    Caption(g, name, en, de, "title");
+    return g;
 }
 
 inline QLineEdit *edit(const char *name)

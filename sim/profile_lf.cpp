@@ -2,18 +2,6 @@
 
 namespace sim {
 
-namespace {
-
-void putFloat(std::map<int, uint16_t> &bank, int reg, float value)
-{
-    uint16_t lo, hi;
-    floatToRegisters(value, lo, hi);
-    bank[reg] = lo;
-    bank[reg + 1] = hi;
-}
-
-} // namespace
-
 Profile LfProfile()
 {
     Profile p;

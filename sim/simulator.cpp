@@ -144,6 +144,14 @@ void floatToRegisters(float f, uint16_t &lo, uint16_t &hi)
     hi = uint16_t(bits >> 16);
 }
 
+void putFloat(std::map<int, uint16_t> &bank, int reg, float value)
+{
+    uint16_t lo, hi;
+    floatToRegisters(value, lo, hi);
+    bank[reg] = lo;
+    bank[reg + 1] = hi;
+}
+
 struct Fault {
     long target = 0;     // number of the answerable request it applies to
     bool drop = false;

@@ -51,6 +51,8 @@ struct Request {
 // lands as register r = b1:b0, r+1 = b3:b2 and is read back as r+1 * 65536 + r.
 float registersToFloat(uint16_t lo, uint16_t hi);
 void floatToRegisters(float f, uint16_t &lo, uint16_t &hi);
+// A float into registers reg, reg+1 of a profile's register bank.
+void putFloat(std::map<int, uint16_t> &bank, int reg, float value);
 
 class Simulator {
 public:

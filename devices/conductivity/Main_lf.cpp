@@ -136,10 +136,7 @@ void TLfPages::buildOptionsPage()
     rangeGrid->addWidget(RadioButton52, 2, 1);
     rangeGrid->addWidget(Button7, 3, 0);
 
-    auto *terminationBox = new QGroupBox("RS485 Termination");
-    terminationBox->setObjectName("LfTerminationGroup");
-    Localisation::instance().addCaption(terminationBox, "TMainForm.LfTerminationGroup", "title",
-                                        "RS485 Termination", "RS485 Abschluss");
+    auto *terminationBox = group("LfTerminationGroup", "RS485 Termination", "RS485 Abschluss");
     auto *terminationGrid = new QGridLayout(terminationBox);
     RadioButton1 = radio("RadioButton1", "on", "ein");
     RadioButton2 = radio("RadioButton2", "off", "aus");
@@ -151,10 +148,7 @@ void TLfPages::buildOptionsPage()
     terminationGrid->addWidget(RadioButton2, 1, 0);
     terminationGrid->addWidget(Button6, 0, 1);
 
-    auto *correctionBox = new QGroupBox("Temperature Correction");
-    correctionBox->setObjectName("LfCorrectionGroup");
-    Localisation::instance().addCaption(correctionBox, "TMainForm.LfCorrectionGroup", "title",
-                                        "Temperature Correction", "Temperaturkorrektur");
+    auto *correctionBox = group("LfCorrectionGroup", "Temperature Correction", "Temperaturkorrektur");
     auto *correctionGrid = new QGridLayout(correctionBox);
     Edit7 = edit("Edit7");
     Edit8 = edit("Edit8");

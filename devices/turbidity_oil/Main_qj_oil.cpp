@@ -167,9 +167,7 @@ void TQjOilPages::buildOptionsPage()
     TabSheet10 = new QWidget;
     auto *grid = new QGridLayout(TabSheet10);
 
-    auto *terminationBox = new QGroupBox("RS485 Termination");
-    terminationBox->setObjectName("QjOilTerminationGroup");
-    Caption(terminationBox, "QjOilTerminationGroup", "RS485 Termination", "RS485 Abschluss", "title");
+    auto *terminationBox = group("QjOilTerminationGroup", "RS485 Termination", "RS485 Abschluss");
     auto *terminationGrid = new QGridLayout(terminationBox);
     RadioButton5 = radio("RadioButton5", "on", "ein");
     RadioButton6 = radio("RadioButton6", "off", "aus");
@@ -179,9 +177,7 @@ void TQjOilPages::buildOptionsPage()
     terminationGrid->addWidget(RadioButton6, 1, 0);
     terminationGrid->addWidget(Button17, 0, 1);
 
-    auto *gainBox = new QGroupBox("Gain");
-    gainBox->setObjectName("QjOilGainGroup");
-    Caption(gainBox, "QjOilGainGroup", "Gain", "Verstärkung", "title");
+    auto *gainBox = group("QjOilGainGroup", "Gain", "Verstärkung");
     auto *gainGrid = new QGridLayout(gainBox);
     Panel9 = named(new QFrame, "Panel9");
     auto *panelBox = new QHBoxLayout(Panel9);
@@ -194,9 +190,7 @@ void TQjOilPages::buildOptionsPage()
     gainGrid->addWidget(Panel9, 0, 0);
     gainGrid->addWidget(Button18, 0, 1);
 
-    auto *coefficientBox = new QGroupBox("Coefficients");
-    coefficientBox->setObjectName("QjOilCoefficientGroup");
-    Caption(coefficientBox, "QjOilCoefficientGroup", "Coefficients", "Koeffizienten", "title");
+    auto *coefficientBox = group("QjOilCoefficientGroup", "Coefficients", "Koeffizienten");
     auto *coefficientGrid = new QGridLayout(coefficientBox);
     QLineEdit **edits[6] = {&Edit20, &Edit21, &Edit22, &Edit23, &Edit24, &Edit25};
     QPushButton **writes[6] = {&Button19, &Button20, &Button21, &Button22, &Button23, &Button24};
@@ -304,9 +298,7 @@ void TQjOilPages::buildProductionPage()
     Button116 = button("Button116", "write", "schreiben");
     line(label("QjOilFilterLabel", "Filter length [s]", "Filterlänge [s]"), Edit100, Button116);
 
-    auto *offsetBox = new QGroupBox("Offset [0-4095]");
-    offsetBox->setObjectName("QjOilOffsetGroup");
-    Caption(offsetBox, "QjOilOffsetGroup", "Offset [0-4095]", "Offset [0-4095]", "title");
+    auto *offsetBox = group("QjOilOffsetGroup", "Offset [0-4095]", "Offset [0-4095]");
     auto *offsetGrid = new QGridLayout(offsetBox);
     // Only "+" and "-" change it; it starts from 0, as the sensor's offset is not read.
     Edit101 = readOnly(edit("Edit101"));

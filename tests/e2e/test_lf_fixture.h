@@ -19,16 +19,9 @@ protected:
     // waits until its configuration read has ended.
     void ConnectLf(int firmware, const std::map<int, uint16_t> &holding = {})
     {
-        sim::Profile p = sim::profileByName("lf");
-        p.firmware = uint16_t(firmware);
-        for (const auto &[reg, value] : holding)
-            p.holding[reg] = value;
-        ResetProductionRecords();
         ASSERT_TRUE(dir.isValid());
         Main()->StartDirectory = dir.path();
-        ConnectSimulator(p);
-        Identify();
-        ASSERT_TRUE(WaitUntil([&] { return Main()->FirmwareVersion == firmware; }, 2000));
+        ConnectIdentified("lf", firmware, holding);
         ASSERT_TRUE(WaitForConfigurationRead());
     }
 
@@ -55,14 +48,7 @@ protected:
         return out;
     }
 
-    std::vector<sim::Request> Writes() const
-    {
-        std::vector<sim::Request> out;
-        for (const sim::Request &r : device->requests())
-            if (r.function == 6 || r.function == 16 || r.function == 0x60)
-                out.push_back(r);
-        return out;
-    }
+    std::vector<sim::Request> Writes() const { return DeviceWrites(); }
 
     TLfPages *Lf() const { return Main()->findChild<TLfPages *>("LfPages"); }
 

@@ -22,16 +22,9 @@ protected:
     // A sensor of this firmware (registers overridden), identified, its configuration read.
     void ConnectQjOil(int firmware = 221, const std::map<int, uint16_t> &holding = {})
     {
-        sim::Profile p = sim::profileByName("qjoil");
-        p.firmware = uint16_t(firmware);
-        for (const auto &[reg, value] : holding)
-            p.holding[reg] = value;
-        ResetProductionRecords();
         ASSERT_TRUE(dir.isValid());
         Main()->StartDirectory = dir.path();
-        ConnectSimulator(p);
-        Identify();
-        ASSERT_TRUE(WaitUntil([&] { return Main()->FirmwareVersion == firmware; }, 2000));
+        ConnectIdentified("qjoil", firmware, holding);
         ASSERT_TRUE(WaitForConfigurationRead());
         Main()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
@@ -60,14 +53,7 @@ protected:
         return out;
     }
 
-    std::vector<sim::Request> Writes() const
-    {
-        std::vector<sim::Request> out;
-        for (const sim::Request &r : device->requests())
-            if (r.function == 6 || r.function == 16 || r.function == 0x60)
-                out.push_back(r);
-        return out;
-    }
+    std::vector<sim::Request> Writes() const { return DeviceWrites(); }
 
     // The data bytes of a block write (after the byte count, before the CRC).
     static std::vector<uint8_t> BlockData(const sim::Request &r)

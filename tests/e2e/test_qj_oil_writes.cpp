@@ -41,20 +41,14 @@ protected:
             device->setRequestHook(nullptr);
         QjOilFixture::TearDown();
     }
-    // Connects again only when the firmware changes, so cases share a sensor.
     void ConnectOnce(int firmware)
     {
-        if (firmware == connected)
-            return;
-        if (connected) {
-            TearDown();
-            SetUp();
-        }
-        ConnectQjOil(firmware);
-        connected = firmware;
-        device->setRequestHook([this](const sim::Request &r) {
-            std::lock_guard<std::mutex> lock(mutex);
-            times.emplace_back(r, Clock::now());
+        AppFixture::ConnectOnce(firmware, [this, firmware] {
+            ConnectQjOil(firmware);
+            device->setRequestHook([this](const sim::Request &r) {
+                std::lock_guard<std::mutex> lock(mutex);
+                times.emplace_back(r, Clock::now());
+            });
         });
     }
     std::vector<std::pair<sim::Request, Clock::time_point>> Timed()
@@ -93,7 +87,6 @@ protected:
         });
     }
 
-    int connected = 0;
     std::mutex mutex;
     std::vector<std::pair<sim::Request, Clock::time_point>> times;
     QStringList statusTexts;
