@@ -339,10 +339,7 @@ std::vector<std::pair<QString, PageWriteHandler>> TLfPages::Handlers()
         {"Button138Click", &TLfPages::Button138Click}, {"Button139Click", &TLfPages::Button139Click},
         {"Button141Click", &TLfPages::Button141Click}, {"Button142Click", &TLfPages::Button142Click},
     };
-    std::vector<std::pair<QString, PageWriteHandler>> out;
-    for (const auto &[name, handler] : handlers)
-        out.emplace_back(name, [this, handler = handler] { return (this->*handler)(); });
-    return out;
+    return BindHandlers(this, handlers);
 }
 
 // ---------------------------------------------------------------- write handlers

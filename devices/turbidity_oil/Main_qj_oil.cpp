@@ -147,10 +147,7 @@ std::vector<std::pair<QString, PageWriteHandler>> TQjOilPages::Handlers()
         {"Button21Click", &TQjOilPages::Button21Click}, {"Button22Click", &TQjOilPages::Button22Click},
         {"Button23Click", &TQjOilPages::Button23Click}, {"Button24Click", &TQjOilPages::Button24Click},
     };
-    std::vector<std::pair<QString, PageWriteHandler>> out;
-    for (const auto &[name, handler] : handlers)
-        out.emplace_back(name, [this, handler = handler] { return (this->*handler)(); });
-    return out;
+    return BindHandlers(this, handlers);
 }
 
 void TQjOilPages::SearchStarted()
