@@ -23,6 +23,17 @@ using RxFrame = std::vector<uint8_t>;
 // A write handler of a page; false when its text was no number (nothing sent).
 using PageWriteHandler = std::function<bool()>;
 
+// A device's write handlers by name, bound to the page object that owns them.
+template <class Page, size_t N>
+std::vector<std::pair<QString, PageWriteHandler>> BindHandlers(Page *page,
+                                                               const std::pair<const char *, bool (Page::*)()> (&table)[N])
+{
+    std::vector<std::pair<QString, PageWriteHandler>> out;
+    for (const auto &[name, handler] : table)
+        out.emplace_back(name, [page, handler = handler] { return (page->*handler)(); });
+    return out;
+}
+
 class Device {
 public:
     virtual ~Device() = default;

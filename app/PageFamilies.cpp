@@ -22,6 +22,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 // ---------------------------------------------------------------- change marks
 
@@ -348,6 +350,20 @@ std::optional<QString> SettingsValue(const QString &line, const QString &key)
 
 // ---------------------------------------------------------------- page show, module menu
 
+void WatchPage(TMainForm *main, QWidget *page, std::function<void()> shown, std::function<void()> hidden)
+{
+    auto previous = std::make_shared<QWidget *>(main->PageControl1->currentWidget());
+    QObject::connect(main->PageControl1, &QTabWidget::currentChanged, page,
+                     [main, page, previous, shown = std::move(shown), hidden = std::move(hidden)] {
+                         QWidget *now = main->PageControl1->currentWidget();
+                         QWidget *before = std::exchange(*previous, now);
+                         if (before == page && now != page && hidden)
+                             hidden();
+                         if (now == page && before != page && shown)
+                             shown();
+                     });
+}
+
 namespace {
 
 const char *const kModuleItems[][2] = {
@@ -377,10 +393,11 @@ void InstallPageFamilies(TMainForm *main)
         const QWidget *page = main->PageControl1->currentWidget();
         if (!page)
             return;
-        // Production pages stop the reading; a calibration page moves on to the fitting page.
+        // Production pages stop the reading (and the read buttons show it, or their
+        // next press would stop what no longer runs); a calibration page moves on to the fitting page.
         for (const DeviceTypeRow &row : main->DeviceTable.rows()) {
             if (row.pagesStoppingRead.contains(page->objectName()))
-                main->ReadTimer->stop();
+                main->StopCyclicReading();
             if (row.pagesOpeningFitting.contains(page->objectName())) {
                 SetTag(main->TabTimer, 6);
                 main->TabTimer->start();

@@ -122,6 +122,9 @@ bool ReadSettingsLine(QIODevice &in, QString &line);
 // column after the key and one blank, counted from the line's start.
 std::optional<QString> SettingsValue(const QString &line, const QString &key);
 
+// A page's OnShow and OnHide: run when the page becomes or stops being the active one.
+void WatchPage(TMainForm *main, QWidget *page, std::function<void()> shown, std::function<void()> hidden);
+
 // Page-show handlers, the "Module" menu and the write-changes timer.
 void InstallPageFamilies(TMainForm *main);
 

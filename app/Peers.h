@@ -15,6 +15,8 @@ public:
     virtual bool FitValid() const = 0;
     // Coefficient A<i> (0..5) of the last fit.
     virtual double FitCoefficient(int i) const = 0;
+    // The sensors' signal level: the bar shows it, the panel turns red above `redAbove`.
+    virtual void ShowSignalLevel(float level, float redAbove) {}
 };
 
 class ProtocolWindowPeer {

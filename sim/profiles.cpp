@@ -3,6 +3,7 @@
 #include "sim/simulator.h"
 #include "sim/profile_lf.h"
 #include "sim/profile_module.h"
+#include "sim/profile_qj_oil.h"
 
 #include <stdexcept>
 
@@ -39,7 +40,7 @@ Profile identification()
 const ProfileRow kProfiles[] = {
     {"generic", generic},
     {"lf", LfProfile},
-    {"qjoil", identification<102, 310>},
+    {"qjoil", QjOilProfile},
     {"ph", PhProfile},
     {"o2", identification<104, 310>},
     {"ise", IseProfile},

@@ -11,6 +11,7 @@
 #include "devices/modules/Main_module.h"
 #include "devices/modules/ProductionPage.h"
 #include "devices/pending/PendingDevices.h"
+#include "devices/turbidity_oil/Main_qj_oil.h"
 #include "protocols/Abweichung.h"
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
@@ -30,6 +31,7 @@ void RegisterDevices(TMainForm *main)
     // program itself: it stops here, naming it, instead of doing nothing later.
     try {
         main->RegisterDevice(new TLfPages(main));
+        main->RegisterDevice(new TQjOilPages(main));
         main->FittingPage = new TFittingPage(main);
         // The modules' shared production page first: their step lists name its handlers.
         main->RegisterDevice(new TModuleProductionPage(main));

@@ -39,6 +39,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -475,6 +476,16 @@ void TFittingPage::TabSheet6Hide()
     // "Measure" stays as it is: other pages (the production page's raw read)
     // go on feeding the table while it is ticked.
     m_main->ResetReadButtons();
+}
+
+void TFittingPage::ShowSignalLevel(float level, float redAbove)
+{
+    QPalette p = Panel50->palette();
+    p.setColor(QPalette::Window, level > redAbove ? QColor(Qt::red) : m_main->palette().color(QPalette::Button));
+    Panel50->setPalette(p);
+    // Truncated toward zero; the bar cannot show what lies outside its range.
+    const double bar = std::isfinite(level) ? std::trunc(double(level)) : 0.0;
+    ProgressBar3->setValue(int(std::clamp(bar, double(ProgressBar3->minimum()), double(ProgressBar3->maximum()))));
 }
 
 void TFittingPage::TabTimerTimer()

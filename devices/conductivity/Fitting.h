@@ -93,6 +93,7 @@ public:
     // True while FitCoefficients hold the result of a fit that succeeded.
     bool FitValid() const override { return m_fitValid; }
     double FitCoefficient(int i) const override { return FitCoefficients[size_t(i)]; }
+    void ShowSignalLevel(float level, float redAbove) override;
     // Data rows of the table (the title row not counted).
     int DataRowCount() const;
     int PressedPointRow() const;   // 1..10, 0 when no point button is down

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/PageWidgets.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "devices/conductivity/core/lf_values.h"
@@ -26,38 +27,7 @@
 
 namespace {
 
-template <class W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton *button(const char *name, const QString &en, const QString &de)
-{
-    auto *b = named(new QPushButton(en), name);
-    Caption(b, name, en, de);
-    return b;
-}
-
-QLabel *label(const char *name, const QString &en, const QString &de)
-{
-    auto *l = named(new QLabel(en), name);
-    Caption(l, name, en, de);
-    return l;
-}
-
-QRadioButton *radio(const char *name, const QString &en, const QString &de)
-{
-    auto *r = named(new QRadioButton(en), name);
-    Caption(r, name, en, de);
-    return r;
-}
-
-QLineEdit *edit(const char *name)
-{
-    return named(new QLineEdit, name);
-}
+using namespace pagewidgets;
 
 QComboBox *baudCombo(const char *name)
 {
@@ -166,10 +136,7 @@ void TLfPages::buildOptionsPage()
     rangeGrid->addWidget(RadioButton52, 2, 1);
     rangeGrid->addWidget(Button7, 3, 0);
 
-    auto *terminationBox = new QGroupBox("RS485 Termination");
-    terminationBox->setObjectName("LfTerminationGroup");
-    Localisation::instance().addCaption(terminationBox, "TMainForm.LfTerminationGroup", "title",
-                                        "RS485 Termination", "RS485 Abschluss");
+    auto *terminationBox = group("LfTerminationGroup", "RS485 Termination", "RS485 Abschluss");
     auto *terminationGrid = new QGridLayout(terminationBox);
     RadioButton1 = radio("RadioButton1", "on", "ein");
     RadioButton2 = radio("RadioButton2", "off", "aus");
@@ -181,10 +148,7 @@ void TLfPages::buildOptionsPage()
     terminationGrid->addWidget(RadioButton2, 1, 0);
     terminationGrid->addWidget(Button6, 0, 1);
 
-    auto *correctionBox = new QGroupBox("Temperature Correction");
-    correctionBox->setObjectName("LfCorrectionGroup");
-    Localisation::instance().addCaption(correctionBox, "TMainForm.LfCorrectionGroup", "title",
-                                        "Temperature Correction", "Temperaturkorrektur");
+    auto *correctionBox = group("LfCorrectionGroup", "Temperature Correction", "Temperaturkorrektur");
     auto *correctionGrid = new QGridLayout(correctionBox);
     Edit7 = edit("Edit7");
     Edit8 = edit("Edit8");
@@ -375,10 +339,7 @@ std::vector<std::pair<QString, PageWriteHandler>> TLfPages::Handlers()
         {"Button138Click", &TLfPages::Button138Click}, {"Button139Click", &TLfPages::Button139Click},
         {"Button141Click", &TLfPages::Button141Click}, {"Button142Click", &TLfPages::Button142Click},
     };
-    std::vector<std::pair<QString, PageWriteHandler>> out;
-    for (const auto &[name, handler] : handlers)
-        out.emplace_back(name, [this, handler = handler] { return (this->*handler)(); });
-    return out;
+    return BindHandlers(this, handlers);
 }
 
 // ---------------------------------------------------------------- write handlers

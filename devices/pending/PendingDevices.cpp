@@ -25,15 +25,6 @@ void preCalibration(std::vector<Step> &s)
     s.push_back(Last(Always(28, "Button173Click")));
 }
 
-std::vector<Step> qjOil()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton5", "RadioButton6"}, "Button17Click"));
-    Series(s, 2, EditRange(20, 25), 19);
-    s.push_back(Last(Marked(8, {"Panel9"}, "Button18Click")));
-    return s;
-}
-
 std::vector<Step> qjOil2()
 {
     std::vector<Step> s;
@@ -179,9 +170,6 @@ void setCoefficients(DeviceTypeRow &r, const char *question, QStringList edits, 
 std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 {
     const Pending table[] = {
-        {DeviceQjOil, "Quenor Oil in water", {4, 5}, "TabSheet10", {"TabSheet10", "TabSheet9", "TabSheet11", nullptr},
-         Data{"IDS_36", "IDS_37", true, "", false, "IDS_68", "IDS_75", "", {5, 0x0101, 14}}, End::Sensor, qjOil,
-         "Quenor_Oil_", {"IDS_97"}},
         {DeviceO2, "Ostrel O2", {8, 9}, "TabSheet15", {"TabSheet15", "TabSheet17", "TabSheet16", nullptr},
          Data{"IDS_42", "IDS_39", true, "", false, "", "IDS_76", "", {9, 0x0101, 14}}, End::Module, o2,
          "Ostrel_O2_", {"IDS_99", "@Label74", "IDS_100"}},
@@ -260,11 +248,9 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.logHeader = p.header;
         // The second-generation sensors have no settings-file contents.
         r.settingsNotImplemented = p.code == DeviceQjOil2 || p.code == DeviceTurbidity2;
-        r.clearMarksAfterCoefficients = p.code == DeviceQjOil || p.code == DeviceStrom;
+        r.clearMarksAfterCoefficients = p.code == DeviceStrom;
         if (p.code == DeviceRohoel)
             r.pagesOpeningFitting = {"TabSheet27"};
-        if (p.code == DeviceQjOil)
-            r.pagesStoppingRead = {"TabSheet7"};
         if (p.code == DeviceTurbidity)
             r.pagesStoppingRead = {"TabSheet30"};
         rows.push_back(std::move(r));
@@ -274,7 +260,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         return *std::find_if(rows.begin(), rows.end(), [code](const DeviceTypeRow &r) { return r.code == code; });
     };
     // A0..A5 in register order 20, 22, .., 30 (channel 2 from 36).
-    setCoefficients(row(DeviceQjOil), "IDS_88", numbered(20, 25), {}, true);
     setCoefficients(row(DeviceQjOil2), "IDS_88", {"Edit219", "Edit218", "Edit223", "Edit222", "Edit220", "Edit221"},
                     {}, true);
     setCoefficients(row(DeviceTurbidity2), "IDS_88",
@@ -288,8 +273,8 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
     setCoefficients(row(DeviceVoltage), "Write coefficients to Ostrel Voltage Input?",
                     QStringList{"Edit202"} + numbered(204, 208), numbered(209, 214), false);
 
-    for (int code : {int(DeviceQjOil), int(DeviceQjOil2)}) {
-        DeviceTypeRow::FittingSetup &f = row(code).fittingSetup;
+    {
+        DeviceTypeRow::FittingSetup &f = row(DeviceQjOil2).fittingSetup;
         f.valueCaption = "IDS_80";
         f.average = true;
         f.levelPanel = true;
@@ -311,8 +296,8 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 
 void TPendingDevices::SearchStarted()
 {
-    // Oil and turbidity fields that a production step may have coloured.
-    for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107"})
+    // Serial fields of the production pages that "Next free No" may have coloured.
+    for (const char *name : {"Edit91", "Edit102", "Edit107"})
         if (auto *edit = m_main->findChild<QLineEdit *>(name)) {
             QPalette p = edit->palette();
             p.setColor(QPalette::Text, m_main->palette().color(QPalette::WindowText));
@@ -347,8 +332,8 @@ bool TPendingDevices::PageAvailable(int type, const QString &page) const
 
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton3",  "SpeedButton5",  "SpeedButton6",  "SpeedButton9",  "SpeedButton18",
-            "SpeedButton19", "SpeedButton31", "SpeedButton32", "SpeedButton33", "SpeedButton35"};
+    return {"SpeedButton5",  "SpeedButton6",  "SpeedButton9",  "SpeedButton18", "SpeedButton19",
+            "SpeedButton31", "SpeedButton32", "SpeedButton33", "SpeedButton35"};
 }
 
 int TPendingDevices::CalibratedChannel(int) const

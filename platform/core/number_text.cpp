@@ -99,6 +99,29 @@ QString FloatToStrF(double value, FloatFormat format, int precision, int digits,
     return (std::signbit(value) && !zero ? "-" : "") + text;
 }
 
+QString FloatToStr(double value, const QString &decimalPoint)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return FloatToStrF(value, FloatFormat::Fixed, 15, 0, decimalPoint);
+    if (value == 0.0)
+        return "0";
+    const QString point = separator(decimalPoint);
+    const Rounded r = roundSignificant(value, 15);
+    if (r.exponent + 1 > 15 || std::fabs(value) < 0.00001)
+        return exponentForm(value, 15, 1, true, point);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - r.exponent), std::fabs(value));
+    QString text = QString::fromLatin1(buf);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    text.replace('.', point);
+    return (value < 0 ? "-" : "") + text;
+}
+
 std::optional<double> ParseNumber(const QString &text)
 {
     QString t = text.trimmed();

@@ -22,6 +22,9 @@ QChar SystemDecimalPoint();
 // `decimalPoint` empty: the system locale's separator.
 QString FloatToStrF(double value, FloatFormat format, int precision, int digits,
                     const QString &decimalPoint = QString());
+// The general format: up to 15 significant digits, no trailing zeros (1234 for
+// 1234.0); exponent form ("1E20", "1.5E-6") beyond that or below 0.00001.
+QString FloatToStr(double value, const QString &decimalPoint = QString());
 
 // A number typed by the operator: blanks around it are ignored, "." and ","
 // are both taken as the decimal separator, an exponent is allowed. No value

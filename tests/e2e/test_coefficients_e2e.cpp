@@ -147,8 +147,8 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
             return true;
         }
     } readBack;
-    readBack.options = new QWidget;
-    Main()->AddPage(readBack.options, "TabSheet10", "Opt_QJ");
+    readBack.options = Main()->Page("TabSheet10");
+    ASSERT_NE(readBack.options, nullptr);
     SetTag(readBack.options, 3);
     Main()->DeviceTable.find(102)->device = &readBack;
 

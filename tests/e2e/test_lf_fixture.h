@@ -20,16 +20,9 @@ protected:
     // waits until its configuration read has ended.
     void ConnectLf(int firmware, const std::map<int, uint16_t> &holding = {})
     {
-        sim::Profile p = sim::profileByName("lf");
-        p.firmware = uint16_t(firmware);
-        for (const auto &[reg, value] : holding)
-            p.holding[reg] = value;
-        ResetProductionRecords();
         ASSERT_TRUE(dir.isValid());
         Main()->StartDirectory = dir.path();
-        ConnectSimulator(p);
-        Identify();
-        ASSERT_TRUE(WaitUntil([&] { return Main()->FirmwareVersion == firmware; }, 2000));
+        ConnectIdentified("lf", firmware, holding);
         ASSERT_TRUE(WaitForConfigurationRead());
     }
 

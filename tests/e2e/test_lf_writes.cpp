@@ -25,19 +25,10 @@ protected:
         return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && Read(16, 12)
             && Tag(Lf()->TabSheet3) == 0;
     }
-    // Connects again only when the firmware changes, so cases share a sensor.
     void ConnectOnce(int firmware)
     {
-        if (firmware == connected)
-            return;
-        if (connected) {
-            TearDown();
-            SetUp();
-        }
-        ConnectLf(firmware);
-        connected = firmware;
+        AppFixture::ConnectOnce(firmware, [this, firmware] { ConnectLf(firmware); });
     }
-    int connected = 0;
 };
 
 TEST_F(LfWritesTest, SingleWritesReachTheSensor)

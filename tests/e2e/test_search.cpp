@@ -112,7 +112,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
     const QStringList ipcmp = ipcm + QStringList{"Production"};
     const Case cases[] = {
         {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm + QStringList{"Calibration"}, true, true},
-        {"qjoil", 99, 7, 1, "Quenor Oil in water", "0.99", "7", "19200", ipcm, true, true},
+        {"qjoil", 99, 7, 1, "Quenor Oil in water", "0.99", "7", "19200", ipcmp, true, true},
         {"ph", 1050, 1, 2, "Ostrel pH", "10.50", "1", "57600", ipcmp, true, true},
         {"o2", 310, 2, 3, "Ostrel O2", "3.10", "2", "unknown", ipcm, true, true},
         {"ise", 310, 3, 0, "Ostrel ISE", "3.10", "3", "9600", ipcmp, true, true},

@@ -1,6 +1,7 @@
 #include "support/app_fixture.h"
 
 #include "app/core/transport.h"
+#include "database/core/records.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
 
@@ -79,4 +80,37 @@ void AppFixture::ConnectSimulator(sim::Profile profile)
     dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
     MainForm->Button3Click();
     ASSERT_TRUE(MainForm->ApdComPort1->isOpen());
+}
+
+void AppFixture::ConnectIdentified(const std::string &profile, int firmware, const std::map<int, uint16_t> &holding)
+{
+    sim::Profile p = sim::profileByName(profile);
+    p.firmware = uint16_t(firmware);
+    for (const auto &[reg, value] : holding)
+        p.holding[reg] = value;
+    ResetProductionRecords();
+    ConnectSimulator(p);
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return MainForm->FirmwareVersion == firmware; }, 2000));
+}
+
+void AppFixture::ConnectOnce(int firmware, const std::function<void()> &connect)
+{
+    if (firmware == connectedFirmware)
+        return;
+    if (connectedFirmware) {
+        TearDown();
+        SetUp();
+    }
+    connect();
+    connectedFirmware = firmware;
+}
+
+std::vector<sim::Request> AppFixture::DeviceWrites() const
+{
+    std::vector<sim::Request> out;
+    for (const sim::Request &r : device->requests())
+        if (r.function == 6 || r.function == 16 || r.function == 0x60)
+            out.push_back(r);
+    return out;
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -30,7 +31,17 @@ protected:
     // Reads the identification block of the device at CurrentSlaveId, as "Start" does after a hit.
     void Identify();
 
+    // A device of the named profile with this firmware (holding registers
+    // overridden) on clean production records, identified by the program.
+    void ConnectIdentified(const std::string &profile, int firmware, const std::map<int, uint16_t> &holding);
+    // Runs `connect` unless this firmware is connected already; another firmware
+    // starts with a fresh window, so table cases share one device where they can.
+    void ConnectOnce(int firmware, const std::function<void()> &connect);
+    // The writes (functions 6, 16 and 0x60) the device received, oldest first.
+    std::vector<sim::Request> DeviceWrites() const;
+
     TMainForm *Main() const { return MainForm; }
     std::shared_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<sim::Simulator> device;
+    int connectedFirmware = 0;
 };

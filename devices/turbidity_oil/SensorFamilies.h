@@ -1,0 +1,49 @@
+// The handler families of the sensor production pages: temporary offset
+// "+"/"-", digital-potentiometer steps, and writes followed by a fresh
+// configuration read. A page names its members as data and calls these.
+#pragma once
+
+#include "app/PageFamilies.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class TMainForm;
+
+// How a production button treats the cyclic read around its write.
+enum class ReadPause {
+    Paused,        // own button disabled and reading off around the write; reading on afterwards
+    Plain,         // nothing around the write
+    WhileReading,  // only while the page's production read runs: off before, on after
+};
+
+struct TemporaryOffset {
+    QString field;              // the offset edit
+    QStringList stepRadios;     // captions "1", "10", "100", "1000"
+    ReadPause pause = ReadPause::Plain;
+    QString readButton;         // the production read button (WhileReading)
+    QString status;             // key or fixed text
+};
+// "+" (direction 1) or "-" (-1): the field moves by the checked step and the
+// result goes to the device as temporary offset. False when the field held
+// no number (message shown, nothing written).
+bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffset &member, QAbstractButton *pressed, int direction);
+
+struct Potentiometer {
+    ReadPause pause = ReadPause::Plain;   // Paused or Plain
+    uint16_t reg = 245;
+    // The reference channel's register, when `referenceRadio` is checked from that firmware on.
+    uint16_t referenceReg = 0;
+    QString referenceRadio;
+    int referenceFromFirmware = 0;
+};
+// One step command (-1, +1, -10, +10).
+void PotentiometerClick(TMainForm *main, const Potentiometer &member, QAbstractButton *pressed, int steps);
+
+// A production write followed by "Reread configuration" and the device's next
+// configuration step; a write that sent nothing is not followed by a re-read.
+WriteOutcome WriteThenReread(TMainForm *main, const std::function<WriteOutcome()> &write,
+                             const std::function<void()> &reread);

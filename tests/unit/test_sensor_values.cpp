@@ -1,0 +1,124 @@
+// Arithmetic of the sensor production pages and of the oil-in-water sensor's
+// settings file.
+#include "devices/turbidity_oil/core/sensor_values.h"
+#include "platform/core/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SensorValues, TemporaryOffsetStopsOnlyOnItsOwnSide)
+{
+    struct Case {
+        double current;
+        int step, direction;
+        double expected;
+    };
+    const Case cases[] = {
+        {4000, 100, 1, 4095}, {3500, 1000, 1, 4095}, {3000, 1000, 1, 4000}, {50, 100, -1, 0},
+        {5000, 1000, -1, 4000},   // an editable field above the range: only "+" caps
+        {5000, 1, 1, 4095},       {0, 1, -1, 0},     {12.5, 10, 1, 22.5},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TemporaryOffsetValue(c.current, c.step, c.direction), c.expected)
+            << c.current << " " << c.step << " " << c.direction;
+}
+
+TEST(SensorValues, StepOfTheCheckedRadioAndOneWhenNoneIs)
+{
+    EXPECT_EQ(OffsetStepOf(QString("1000")), 1000);
+    EXPECT_EQ(OffsetStepOf(QString("10")), 10);
+    EXPECT_EQ(OffsetStepOf(std::nullopt), 1);
+}
+
+TEST(SensorValues, PotentiometerCommandsAndTexts)
+{
+    const std::pair<int, uint16_t> commands[] = {{-1, 1}, {1, 129}, {-10, 10}, {10, 138}};
+    for (const auto &[steps, command] : commands)
+        EXPECT_EQ(PotiCommand(steps), command) << steps;
+    EXPECT_EQ(PotiStatus(-1), "Poti step: -1");
+    EXPECT_EQ(PotiStatus(10), "Poti step: +10");
+}
+
+TEST(SensorValues, GainFunctionAndFactors)
+{
+    EXPECT_EQ(QjOilGainFunction(220), 0x60);
+    EXPECT_EQ(QjOilGainFunction(221), 6);
+    EXPECT_EQ(QjOilGainIndexOfFactor(1), 0);
+    EXPECT_EQ(QjOilGainIndexOfFactor(16), 4);
+    EXPECT_EQ(QjOilGainIndexOfFactor(128), 7);
+    EXPECT_EQ(QjOilGainIndexOfFactor(3), std::nullopt);
+    EXPECT_EQ(QjOilGainIndexOfFactor(256), std::nullopt);
+    EXPECT_EQ(QjOilGainIndexOfFactor(0), std::nullopt);
+}
+
+TEST(SensorValues, ConfigurationSteps)
+{
+    ASSERT_TRUE(QjOilConfigReadOf(1));
+    EXPECT_EQ(QjOilConfigReadOf(1)->start, 211);
+    EXPECT_EQ(QjOilConfigReadOf(2)->start, 209);
+    EXPECT_EQ(QjOilConfigReadOf(3)->start, 20);
+    EXPECT_EQ(QjOilConfigReadOf(3)->count, 12);
+    EXPECT_FALSE(QjOilConfigReadOf(0));
+    EXPECT_FALSE(QjOilConfigReadOf(4));
+}
+
+TEST(SensorValues, SettingsLinesInTheirOrder)
+{
+    QjOilSettings s;
+    s.serialNumber = "123";
+    s.slaveId = 7;
+    s.gain = "16";
+    s.year = 2024;
+    s.month = 5;
+    s.day = 7;
+    for (int k = 0; k < 6; ++k)
+        s.coefficients[k] = QString("%1.000000E+00").arg(k + 1);
+    EXPECT_EQ(QjOilSettingsLines(s),
+              QStringList({"Quenor Oil in water", "Serial Number: 123", "Slave ID: 7", "Gain: 16", "Termination: off",
+                           "Date: 2024.5.7", "A0: 1.000000E+00", "A1: 2.000000E+00", "A2: 3.000000E+00",
+                           "A3: 4.000000E+00", "A4: 5.000000E+00", "A5: 6.000000E+00"}));
+}
+
+TEST(SensorValues, SettingsLineKeysAtTheStartAndNumbersOnly)
+{
+    struct Case {
+        const char *line;
+        int coefficient;
+        const char *text;
+        std::optional<int> gain;
+    };
+    const Case cases[] = {
+        {"A0: 1.000000E+00", 0, "1.000000E+00", std::nullopt},
+        {"A5: 2,5", 5, "2,5", std::nullopt},
+        {"A2: abc", -1, "", std::nullopt},
+        {"A3:", -1, "", std::nullopt},
+        {"xA1: 4", -1, "", std::nullopt},          // the key is not at the line's start
+        {"Gain: 16", -1, "", 4},
+        {"Gain: 1", -1, "", 0},
+        {"Gain: ", -1, "", std::nullopt},          // no number: not factor 1
+        {"Gain: 3", -1, "", std::nullopt},
+        {"Gain: sixteen", -1, "", std::nullopt},
+        {"Old Gain: 4", -1, "", std::nullopt},
+        {"Termination: on", -1, "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const QjOilSettingsLine l = ParseQjOilSettingsLine(c.line);
+        EXPECT_EQ(l.coefficient, c.coefficient) << c.line;
+        EXPECT_EQ(l.text, c.text) << c.line;
+        EXPECT_EQ(l.gainIndex, c.gain) << c.line;
+    }
+}
+
+TEST(SensorValues, GeneralNumberFormat)
+{
+    EXPECT_EQ(FloatToStr(1234.0, "."), "1234");
+    EXPECT_EQ(FloatToStr(4095.0, "."), "4095");
+    EXPECT_EQ(FloatToStr(0.0, "."), "0");
+    EXPECT_EQ(FloatToStr(12.5, ","), "12,5");
+    EXPECT_EQ(FloatToStr(-0.25, "."), "-0.25");
+    EXPECT_EQ(FloatToStr(1e20, "."), "1E20");
+    EXPECT_EQ(FloatToStr(1.5e-6, "."), "1.5E-6");
+}
+
+} // namespace
