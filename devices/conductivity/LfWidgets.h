@@ -1,0 +1,62 @@
+// Small makers of the conductivity pages' controls: each gets its name as
+// objectName and its caption in English and German.
+#pragma once
+
+#include "app/Main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace lfui {
+
+template <class W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+inline QPushButton *button(const char *name, const QString &en, const QString &de)
+{
+    auto *b = named(new QPushButton(en), name);
+    Caption(b, name, en, de);
+    return b;
+}
+
+inline QLabel *label(const char *name, const QString &en, const QString &de)
+{
+    auto *l = named(new QLabel(en), name);
+    Caption(l, name, en, de);
+    return l;
+}
+
+inline QRadioButton *radio(const char *name, const QString &en, const QString &de)
+{
+    auto *r = named(new QRadioButton(en), name);
+    Caption(r, name, en, de);
+    return r;
+}
+
+inline QCheckBox *checkBox(const char *name, const QString &caption)
+{
+    return named(new QCheckBox(caption), name);
+}
+
+inline QLineEdit *edit(const char *name)
+{
+    return named(new QLineEdit, name);
+}
+
+inline QComboBox *baudCombo(const char *name)
+{
+    auto *c = named(new QComboBox, name);
+    c->addItems({"9600", "19200", "57600"});
+    c->setCurrentIndex(0);
+    return c;
+}
+
+} // namespace lfui
