@@ -97,7 +97,7 @@ void TLfPages::buildProductionFields()
                                   "3.3 kOhm", "1 kOhm", "68 Ohm", "27 Ohm"};
     for (int k = 0; k < 8; ++k) {
         *boxes[k] = checkBox(boxNames[k], boxCaptions[k]);
-        resistorGrid->addWidget(*boxes[k], k % 4, k / 4);
+        resistorGrid->addWidget(*boxes[k], k % 4, k / 4, Qt::AlignLeft);
     }
     resistorGrid->addWidget(label("LfRangeOneLabel", QString::fromUtf8("40-3000 µS"), QString::fromUtf8("40-3000 µS")),
                             4, 0);
