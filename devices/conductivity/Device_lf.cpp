@@ -139,12 +139,9 @@ std::optional<LiveRequest> TLfPages::CurrentLiveRequest(int) const
 bool TLfPages::ApplyCoefficients(int)
 {
     // A0..A3 of the coefficient set of the range and mounting.
-    const int set = LfRecord.RangeMountingType;
-    if (set < 0 || set > 3) {
-        Dialogs::message("Unknown range/mounting type " + QString::number(set) + ": nothing written.", QString(),
-                         m_main);
+    if (!KnownRangeMounting("nothing written."))
         return true;
-    }
+    const int set = LfRecord.RangeMountingType;
     if (!Dialogs::question(T("IDS_86"), QString(), m_main))
         return true;
     QLineEdit *edits[4] = {Edit113, Edit114, Edit115, Edit116};

@@ -33,47 +33,30 @@ void TLfWizard::RunLfCalibration()
         b->setEnabled(false);
     LfRun run(m_main, m_pages, CalibrationCancel);
     m_pages->ClearResistorBoxes();
-    QTableWidget *grids[2] = {StringGrid7, StringGrid8};
-    QProgressBar *bars[2] = {ProgressBar6, ProgressBar7};
-    for (int range = 0; range < 2; ++range)
-        prepareResistorGrid(grids[range], range);
-    run.Status("Kalibrierung gestartet");
-
     // R4, R2, R1, R3, R8, R6, R5, R7 as the record keeps them.
     uint16_t counts[8] = {};
+    const RangeSweep sweep{
+        {StringGrid7, StringGrid8},
+        {ProgressBar6, ProgressBar7},
+        [](int, int n) { return n == 0 ? std::vector<int>{1000, 1000} : std::vector<int>{1000}; },
+        [&counts](int range, int n, const LfRun::Reading &r) {
+            // Counts beyond a record entry are a faulty measurement, not a value to wrap.
+            if (!LfCountsStorable(r.counts))
+                return false;
+            counts[4 * range + n] = uint16_t(std::lround(r.counts));
+            return true;
+        }};
+    for (int range = 0; range < 2; ++range)
+        prepareResistorGrid(sweep.grids[range], range);
+    run.Status("Kalibrierung gestartet");
+
     LfRun::Reading reading;
     int bit = -1;
-    const bool measured = [&] {
-        for (int range = 0; range < 2; ++range) {
-            m_pages->WriteRangeRegister(uint16_t(range));
-            if (!run.Wait(3000))
-                return false;
-            if (range == 0)
-                ProgressBar6->setValue(0);
-            ProgressBar7->setValue(0);
-            for (int n = 0; n < 4; ++n) {
-                bit = LfRangeResistors(range)[size_t(n)];
-                const QString status = QString("Messung %1. Widerstand - Bereich %2").arg(n + 1).arg(range + 1);
-                reading = n == 0 ? run.Measure(bit, status, {1000, 1000}) : run.Measure(bit, status, {1000});
-                if (reading.outcome != LfRun::Outcome::Counts)
-                    return false;
-                // Counts beyond a record entry are a faulty measurement, not a value to wrap.
-                if (!LfCountsStorable(reading.counts)) {
-                    reading.outcome = LfRun::Outcome::BadCounts;
-                    return false;
-                }
-                grids[range]->item(n, 1)->setText(LfCountsText(reading.counts));
-                counts[4 * range + n] = uint16_t(std::lround(reading.counts));
-                bars[range]->setValue(n + 1);
-            }
-        }
-        return true;
-    }();
+    const bool measured = sweepRanges(run, sweep, reading, bit);
 
     run.SwitchOff();
     bool calibrated = false;
     if (measured) {
-        run.Wait(500);
         run.Status("Messung abgeschlossen");
 
         auto *fitting = dynamic_cast<TFittingPage *>(m_main->FittingPage);
@@ -84,7 +67,7 @@ void TLfWizard::RunLfCalibration()
             memo->clear();
             const double c0 = FitCoefficients[0];
             const double c1 = FitCoefficients[1];
-            const QTableWidget *g = grids[set % 2];
+            const QTableWidget *g = sweep.grids[set % 2];
             const float x = float(ParseNumber(g->item(3, 1)->text()).value_or(0.0));
             const LfCheck check = LfCheckPoint(c0, c1, x, LfSetpoints[size_t(set)], set, m_main->MaxToleranz);
             memo->setPlainText(LfCalibrationMemo(c0, c1, LfSetpoints[size_t(set)], check, set).join('\n'));

@@ -112,7 +112,7 @@ bool LfRun::awaitAnswer(unsigned long long before)
     return m_pages->LiveAnswers != before;
 }
 
-LfRun::Reading LfRun::Measure(int bit, const QString &status, std::initializer_list<int> waitsAfterReads)
+LfRun::Reading LfRun::Measure(int bit, const QString &status, const std::vector<int> &waitsAfterReads)
 {
     Reading r;
     QCheckBox *box = m_pages->ResistorBox(bit);
@@ -142,6 +142,8 @@ void LfRun::SwitchOff()
 {
     m_pages->ClearResistorBoxes();
     m_pages->Button126Click();
+    // Not shortened by a cancel: the switch is answered before anything else is sent.
+    BusyWait(LfRunMs(500));
 }
 
 void LfRun::ReportStop(const Reading &reading, int bit) const

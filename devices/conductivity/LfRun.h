@@ -47,8 +47,8 @@ public:
     // waits for the sensor to settle, then sends one live read per entry of
     // `waitsAfterReads` and waits that long after it. The counts are those of
     // the answer to the last read; the box is unticked afterwards.
-    Reading Measure(int bit, const QString &status, std::initializer_list<int> waitsAfterReads);
-    // Every box unticked and every resistor switched off.
+    Reading Measure(int bit, const QString &status, const std::vector<int> &waitsAfterReads);
+    // Every box unticked, every resistor switched off, and the switch's 500 ms.
     void SwitchOff();
     // Tells the operator why the run stopped at resistor `bit` (nothing written).
     void ReportStop(const Reading &reading, int bit) const;

@@ -7,7 +7,6 @@
 #include "devices/conductivity/LfRun.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/core/lf_production.h"
-#include "platform/dialogs.h"
 #include "platform/localisation.h"
 
 #include <QLabel>
@@ -19,13 +18,9 @@ void TLfWizard::RunLfTestLoop()
 {
     if (LfRun::Active())
         return;
-    const std::optional<LfTestLoopSetup> setup = LfTestLoopSetupOf(LfRecord.RangeMountingType);
-    if (!setup) {
-        Dialogs::message("Unknown range/mounting type " + QString::number(LfRecord.RangeMountingType)
-                             + ": nothing measured.",
-                         QString(), m_main);
+    if (!m_pages->KnownRangeMounting("nothing measured."))
         return;
-    }
+    const std::optional<LfTestLoopSetup> setup = LfTestLoopSetupOf(LfRecord.RangeMountingType);
     Label324->setText(T(setup->rangeKey));
     Label342->setText(T(setup->unitKey));
     Button268->setEnabled(false);
@@ -59,7 +54,6 @@ void TLfWizard::RunLfTestLoop()
 
     run.SwitchOff();
     if (measured) {
-        run.Wait(500);
         run.Status(T("IDS_194"));
     } else {
         run.ReportStop(reading, bit);

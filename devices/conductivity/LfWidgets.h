@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,14 @@ inline QCheckBox *checkBox(const char *name, const QString &caption)
 inline QLineEdit *edit(const char *name)
 {
     return named(new QLineEdit, name);
+}
+
+// One row of a page's grid: caption, field and its button side by side from `column`.
+inline void addFieldRow(QGridLayout *grid, int row, int column, QWidget *caption, QWidget *field, QWidget *action)
+{
+    grid->addWidget(caption, row, column);
+    grid->addWidget(field, row, column + 1);
+    grid->addWidget(action, row, column + 2);
 }
 
 inline QComboBox *baudCombo(const char *name)

@@ -155,12 +155,8 @@ void TLfPages::buildOptionsPage()
     Edit8 = edit("Edit8");
     Button8 = button("Button8", "write", "schreiben");
     Button9 = button("Button9", "write", "schreiben");
-    correctionGrid->addWidget(label("LfTemperatureLabel", "Temperature", "Temperatur"), 0, 0);
-    correctionGrid->addWidget(Edit7, 0, 1);
-    correctionGrid->addWidget(Button8, 0, 2);
-    correctionGrid->addWidget(label("LfFactorLabel", "Factor", "Faktor"), 1, 0);
-    correctionGrid->addWidget(Edit8, 1, 1);
-    correctionGrid->addWidget(Button9, 1, 2);
+    addFieldRow(correctionGrid, 0, 0, label("LfTemperatureLabel", "Temperature", "Temperatur"), Edit7, Button8);
+    addFieldRow(correctionGrid, 1, 0, label("LfFactorLabel", "Factor", "Faktor"), Edit8, Button9);
 
     auto *factorGrid = new QGridLayout;
     Edit9 = edit("Edit9");

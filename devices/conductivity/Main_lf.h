@@ -176,6 +176,8 @@ public:
     void Button250Click();
     void SpeedButton17Click();
     void TabSheet29Hide();
+    // True for a range and mounting code 0..3; otherwise says so, ending with `nothingDone`.
+    bool KnownRangeMounting(const QString &nothingDone) const;
     // The box of resistor bit 0..7 (R1..R8).
     QCheckBox *ResistorBox(int bit) const;
     // Unticks all eight boxes; sends nothing.

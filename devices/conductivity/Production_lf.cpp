@@ -39,12 +39,8 @@ void TLfPages::buildProductionFields()
     Button122 = button("Button122", "write", "schreiben");
     Button123 = button("Button123", "write", "schreiben");
     Button124 = button("Button124", "write", "schreiben");
-    grid->addWidget(label("LfTempA0Label", "Temp. A0", "Temp. A0"), 1, 0);
-    grid->addWidget(Edit104, 1, 1);
-    grid->addWidget(Button122, 1, 2);
-    grid->addWidget(label("LfTempA1Label", "Temp. A1", "Temp. A1"), 2, 0);
-    grid->addWidget(Edit105, 2, 1);
-    grid->addWidget(Button123, 2, 2);
+    addFieldRow(grid, 1, 0, label("LfTempA0Label", "Temp. A0", "Temp. A0"), Edit104, Button122);
+    addFieldRow(grid, 2, 0, label("LfTempA1Label", "Temp. A1", "Temp. A1"), Edit105, Button123);
     grid->addWidget(Button124, 3, 2);
 
     QLineEdit **coefficients[4] = {&Edit113, &Edit114, &Edit115, &Edit116};
@@ -54,9 +50,7 @@ void TLfPages::buildProductionFields()
     for (int k = 0; k < 4; ++k) {
         *coefficients[k] = edit(editNames[k]);
         *writes[k] = button(buttonNames[k], "write", "schreiben");
-        grid->addWidget(new QLabel(QString("A%1").arg(k)), 4 + k, 0);
-        grid->addWidget(*coefficients[k], 4 + k, 1);
-        grid->addWidget(*writes[k], 4 + k, 2);
+        addFieldRow(grid, 4 + k, 0, new QLabel(QString("A%1").arg(k)), *coefficients[k], *writes[k]);
     }
     Button140 = button("Button140", "write", "schreiben");
     grid->addWidget(Button140, 8, 2);
@@ -65,9 +59,7 @@ void TLfPages::buildProductionFields()
     Edit120->setReadOnly(true);
     SpeedButton17 = named(new QToolButton, "SpeedButton17");
     SpeedButton17->setText(T("IDS_69"));
-    grid->addWidget(label("LfCountsLabel", "Counts", "Counts"), 9, 0);
-    grid->addWidget(Edit120, 9, 1);
-    grid->addWidget(SpeedButton17, 9, 2);
+    addFieldRow(grid, 9, 0, label("LfCountsLabel", "Counts", "Counts"), Edit120, SpeedButton17);
     ComboBox16 = baudCombo("ComboBox16");
     Button251 = button("Button251", "write baudrate", "Baudrate schreiben");
     grid->addWidget(ComboBox16, 10, 1);
@@ -78,12 +70,8 @@ void TLfPages::buildProductionFields()
     Edit103 = edit("Edit103");
     Button120 = button("Button120", "write", "schreiben");
     Button121 = button("Button121", "write new date", "neues Datum schreiben");
-    grid->addWidget(label("LfSerialLabel", "Serial Number", "Seriennummer"), 1, 4);
-    grid->addWidget(Edit102, 1, 5);
-    grid->addWidget(Button120, 1, 6);
-    grid->addWidget(label("LfDateLabel", "Production date", "Produktionsdatum"), 2, 4);
-    grid->addWidget(Edit103, 2, 5);
-    grid->addWidget(Button121, 2, 6);
+    addFieldRow(grid, 1, 4, label("LfSerialLabel", "Serial Number", "Seriennummer"), Edit102, Button120);
+    addFieldRow(grid, 2, 4, label("LfDateLabel", "Production date", "Produktionsdatum"), Edit103, Button121);
 
     auto *resistors = new QGroupBox("simulation");
     resistors->setObjectName("LfResistorGroup");
@@ -293,14 +281,20 @@ bool TLfPages::writeCoefficientEdits(int set)
     return true;
 }
 
+bool TLfPages::KnownRangeMounting(const QString &nothingDone) const
+{
+    const int code = LfRecord.RangeMountingType;
+    if (code >= 0 && code <= 3)
+        return true;
+    Dialogs::message("Unknown range/mounting type " + QString::number(code) + ": " + nothingDone, QString(), m_main);
+    return false;
+}
+
 void TLfPages::Button140Click()
 {
-    const int set = LfRecord.RangeMountingType;
-    if (set < 0 || set > 3) {
-        Dialogs::message("Unknown range/mounting type " + QString::number(set) + ": nothing written.", QString(),
-                         m_main);
+    if (!KnownRangeMounting("nothing written."))
         return;
-    }
+    const int set = LfRecord.RangeMountingType;
     StopReadingPrefix(50);
     if (!Dialogs::question(T("IDS_123"), QString(), m_main))
         return;

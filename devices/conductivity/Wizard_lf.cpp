@@ -70,6 +70,17 @@ QTableWidget *grid(const char *name, int columns)
     return g;
 }
 
+// A grid of one range's resistors; its first cell shows the range's first resistor.
+QTableWidget *resistorGrid(const char *name, int columns, int range,
+                           std::function<bool(int row, int column)> highlighted = nullptr)
+{
+    QTableWidget *g = grid(name, columns);
+    const int firstBit = LfRangeResistors(range)[0];
+    g->setItemDelegate(new LfGridDelegate(
+        g, [firstBit] { return LfResistorNames[size_t(firstBit)]; }, std::move(highlighted)));
+    return g;
+}
+
 QProgressBar *bar(const char *name)
 {
     auto *b = named(new QProgressBar, name);
@@ -148,14 +159,8 @@ void TLfWizard::buildQpPage()
 {
     TabSheet48 = named(new QWidget, "TabSheet48");
     auto *layout = new QGridLayout(TabSheet48);
-    StringGrid5 = grid("StringGrid5", 4);
-    StringGrid6 = grid("StringGrid6", 4);
-    const int firstBits[2] = {LfRangeResistors(0)[0], LfRangeResistors(1)[0]};
-    QTableWidget *grids[2] = {StringGrid5, StringGrid6};
-    for (int range = 0; range < 2; ++range)
-        grids[range]->setItemDelegate(new LfGridDelegate(
-            grids[range], [bit = firstBits[range]] { return LfResistorNames[size_t(bit)]; },
-            [this, range](int row, int column) { return column == 1 && QpRowFails(range, row); }));
+    StringGrid5 = resistorGrid("StringGrid5", 4, 0, [this](int row, int column) { return column == 1 && QpRowFails(0, row); });
+    StringGrid6 = resistorGrid("StringGrid6", 4, 1, [this](int row, int column) { return column == 1 && QpRowFails(1, row); });
     ProgressBar4 = bar("ProgressBar4");
     ProgressBar5 = bar("ProgressBar5");
     Edit203 = edit("Edit203");
@@ -187,13 +192,8 @@ void TLfWizard::buildCalibrationPage()
 {
     TabSheet49 = named(new QWidget, "TabSheet49");
     auto *layout = new QGridLayout(TabSheet49);
-    StringGrid7 = grid("StringGrid7", 2);
-    StringGrid8 = grid("StringGrid8", 2);
-    const int firstBits[2] = {LfRangeResistors(0)[0], LfRangeResistors(1)[0]};
-    QTableWidget *grids[2] = {StringGrid7, StringGrid8};
-    for (int range = 0; range < 2; ++range)
-        grids[range]->setItemDelegate(new LfGridDelegate(
-            grids[range], [bit = firstBits[range]] { return LfResistorNames[size_t(bit)]; }, nullptr));
+    StringGrid7 = resistorGrid("StringGrid7", 2, 0);
+    StringGrid8 = resistorGrid("StringGrid8", 2, 1);
     ProgressBar6 = bar("ProgressBar6");
     ProgressBar7 = bar("ProgressBar7");
     Memo6 = memo("Memo6", "651,52µS");
@@ -265,6 +265,32 @@ bool TLfWizard::QpRowFails(int range, int row) const
         return false;
     return !LfCountsWithin(LfCountsOf(item->text()), LfCountLimits[size_t(vellix3::CountLimitIndex(range, row, false))],
                            LfCountLimits[size_t(vellix3::CountLimitIndex(range, row, true))]);
+}
+
+bool TLfWizard::sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading &reading, int &bit)
+{
+    for (int range = 0; range < 2; ++range) {
+        m_pages->WriteRangeRegister(uint16_t(range));
+        if (!run.Wait(3000))
+            return false;
+        if (range == 0)
+            sweep.bars[0]->setValue(0);
+        sweep.bars[1]->setValue(0);
+        for (int n = 0; n < 4; ++n) {
+            bit = LfRangeResistors(range)[size_t(n)];
+            reading = run.Measure(bit, QString("Messung %1. Widerstand - Bereich %2").arg(n + 1).arg(range + 1),
+                                  sweep.waits(range, n));
+            if (reading.outcome != LfRun::Outcome::Counts)
+                return false;
+            if (!sweep.accept(range, n, reading)) {
+                reading.outcome = LfRun::Outcome::BadCounts;
+                return false;
+            }
+            sweep.grids[range]->item(n, 1)->setText(LfCountsText(reading.counts));
+            sweep.bars[range]->setValue(n + 1);
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- step buttons

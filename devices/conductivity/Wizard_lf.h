@@ -4,7 +4,12 @@
 // test loop on "TestLoop Kunde". The step flow of "Fertigung 1" builds on it.
 #pragma once
 
+#include "devices/conductivity/LfRun.h"
+
 #include <QObject>
+
+#include <functional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -86,6 +91,18 @@ public:
     QPlainTextEdit *SetMemo(int set) const;
 
 private:
+    // Head test and calibration: each range switched in and settled, its four
+    // resistors measured in order (waits after each live read from `waits`),
+    // their counts into column 1 of the range's grid and its bar moved on.
+    // `accept` may refuse counts (they are then a faulty measurement) and act
+    // on each step. False when the run stopped; `reading` and `bit` say where.
+    struct RangeSweep {
+        QTableWidget *grids[2];
+        QProgressBar *bars[2];
+        std::function<std::vector<int>(int range, int n)> waits;
+        std::function<bool(int range, int n, const LfRun::Reading &)> accept;
+    };
+    bool sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading &reading, int &bit);
     void buildFirstPage();
     void buildQpPage();
     void buildCalibrationPage();

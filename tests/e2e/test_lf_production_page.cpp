@@ -81,8 +81,9 @@ TEST_F(LfProductionPageTest, WriteOfTheCoefficientSet)
         QTest::keyClicks(lf->Edit116, "-1E-3");
         dialogs->questionAnswers.push_back(c.answer);
         ClickAsUser(lf->Button140);
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(Main()->statusBar()->currentMessage(), c.status);
+        }
         Pump(300);
         EXPECT_EQ(BlockWriteAddresses(), c.registers);
         if (!c.registers.empty()) {
