@@ -228,6 +228,7 @@ public:
     // --- fitting workbench and coefficient sequencer ---
     FittingWorkbench *FittingPage = nullptr;     // the "Fitting" page TabSheet6 and its handlers
     ProtocolWindowPeer *ProtocolWindow = nullptr;  // the test-protocol window
+    DatabaseWriterPeer *DatabaseWriter = nullptr;  // the production database, once wired in
     // A live value for the selected point of the fitting table (the live
     // decoders call it while "Measure" is ticked).
     void CaptureFittingValue(float value);

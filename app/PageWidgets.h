@@ -4,6 +4,9 @@
 
 #include "app/Main.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +53,28 @@ inline QGroupBox *group(const char *name, const QString &en, const QString &de)
 inline QLineEdit *edit(const char *name)
 {
     return named(new QLineEdit, name);
+}
+
+inline QCheckBox *checkBox(const char *name, const QString &caption)
+{
+    return named(new QCheckBox(caption), name);
+}
+
+// One row of a page's grid: caption, field and its button side by side from `column`.
+inline void addFieldRow(QGridLayout *grid, int row, int column, QWidget *caption, QWidget *field, QWidget *action)
+{
+    grid->addWidget(caption, row, column);
+    grid->addWidget(field, row, column + 1);
+    grid->addWidget(action, row, column + 2);
+}
+
+// The three RS-485 baud rates a device can be set to.
+inline QComboBox *baudCombo(const char *name)
+{
+    auto *c = named(new QComboBox, name);
+    c->addItems({"9600", "19200", "57600"});
+    c->setCurrentIndex(0);
+    return c;
 }
 
 } // namespace pagewidgets

@@ -1,6 +1,10 @@
-// The shell's view of the parts wired in beside it: the fitting workbench and
-// the test-protocol window. The shell calls these; it never includes them.
+// The shell's view of the parts wired in beside it: the fitting workbench,
+// the test-protocol window and the database writer. The shell and the devices
+// call these; they never include them.
 #pragma once
+
+#include <QString>
+#include <QStringList>
 
 class FittingWorkbench {
 public:
@@ -19,9 +23,36 @@ public:
     virtual void ShowSignalLevel(float level, float redAbove) {}
 };
 
+// What the conductivity production page hands to the test-protocol window:
+// the texts of both certificate tabs, already formatted, and the OEM choice.
+struct LfProtocolData {
+    QString baudRate, modbusId, firmware, serialNumber;
+    bool termination = false;
+    QStringList oemCoefficients;   // OEM tab "Kalibrierung 40-3000µS" A0..A5
+    QStringList ownCoefficients;   // own tab: 40-3000µS A0..A5, then 0-120mS A0..A5
+    bool oem = false;              // OEM tab shown; otherwise hidden and the article number completed
+    QString oemArticleNumber;      // empty: left as it is
+    QString oemItemNumber;         // empty: left as it is
+    bool oemCableLength10 = false; // cable-length item 2 ("10")
+    QString ownArticleNumber;      // empty: left as it is
+};
+
 class ProtocolWindowPeer {
 public:
     virtual ~ProtocolWindowPeer() = default;
     // "Start" of a new search: the certificates belong to the previous device.
     virtual void DisableCertificateButtons() = 0;
+    // Fills the certificate tabs, shows the window modally on its second tab;
+    // true when a document was created there.
+    virtual bool CreateLfTestProtocol(const LfProtocolData &) { return false; }
+    // The coil-test tab as the English reference test, the window shown
+    // modeless as "Reference Test".
+    virtual void ShowReferenceTest() {}
+};
+
+class DatabaseWriterPeer {
+public:
+    virtual ~DatabaseWriterPeer() = default;
+    // The production record of the connected device as a new row of its table.
+    virtual void WriteProductionRecord() = 0;
 };

@@ -1,5 +1,7 @@
 #include "sim/profile_lf.h"
 
+#include <memory>
+
 namespace sim {
 
 Profile LfProfile()
@@ -45,14 +47,28 @@ Profile LfProfile()
     return p;
 }
 
-Simulator::WriteHook LfWriteHook()
+Simulator::WriteHook LfWriteHook(LfCounts counts)
 {
-    return [](Simulator &device, const Request &r) {
+    // The hook is copied for every call; the mask switched in lives beside it.
+    auto mask = std::make_shared<uint8_t>(0);
+    return [counts, mask](Simulator &device, const Request &r) {
         if (r.function == 6 && r.address == 4) {
             static const int rates[3] = {9600, 19200, 57600};
             if (r.countOrValue < 3)
                 device.setBaud(rates[r.countOrValue]);
         }
+        const bool resistors = r.function == 0x60 && r.address == 245 && r.raw.size() == 8
+                               && (r.countOrValue >> 8) == 0x92;
+        const bool range = r.function == 6 && r.address == 208;
+        if (!resistors && !range)
+            return;
+        if (resistors)
+            *mask = uint8_t(r.countOrValue & 0xFF);
+        if (resistors && counts.silentFromMask == *mask)
+            device.setSilent(true);
+        const auto found = counts.byRangeAndMask.find({device.holding(208), *mask});
+        if (found != counts.byRangeAndMask.end())
+            device.setInputFloat(0x0110, found->second);
     };
 }
 

@@ -174,6 +174,7 @@ struct Simulator::Impl {
     WriteHook writeHook;
     RequestHook requestHook;
     int baud = 9600;
+    bool silent = false;
 
     // Owned by start()/stop(); the thread only uses them while it runs.
     modbus_t *ctx = nullptr;
@@ -287,11 +288,12 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
 
     std::vector<uint8_t> reply;
     Fault fault;
-    bool mine = false, stored = false;
+    bool mine = false, stored = false, silent = false;
     WriteHook hook;
     {
         std::lock_guard<std::mutex> lock(mutex);
         mine = r.slave == idLocked();
+        silent = this->silent;
         const bool broadcast = r.slave == 0;
         if (mine || broadcast) {
             if (mine)
@@ -318,7 +320,7 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
         }
     }
 
-    if (mine && !reply.empty() && !fault.drop) {
+    if (mine && !reply.empty() && !fault.drop && !silent) {
         if (fault.corrupt)
             reply.back() ^= 0x01;
         const size_t first = fault.splitFirst >= 0 ? std::min(size_t(fault.splitFirst), reply.size())
@@ -623,6 +625,12 @@ void Simulator::exceptionAnswer(int nth, uint8_t exceptionCode)
     f.target = d->answerable + nth;
     f.exceptionCode = exceptionCode;
     d->faults.push_back(f);
+}
+
+void Simulator::setSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->silent = silent;
 }
 
 void Simulator::setWriteHook(WriteHook hook)

@@ -90,6 +90,9 @@ public:
     void splitAnswer(int nth, int firstBytes, int pauseMs);
     void exceptionAnswer(int nth, uint8_t exceptionCode);
 
+    // A device that hangs: requests are still logged but none is answered.
+    void setSilent(bool silent);
+
     // Replaces the profile's write hook.
     using WriteHook = sim::WriteHook;
     void setWriteHook(WriteHook hook);

@@ -43,6 +43,16 @@ void RegisterDevices(TMainForm *main)
     }
 }
 
+// The shell's way to the writer: the conductivity hand-over writes the record.
+class DatabaseWriter : public QObject, public DatabaseWriterPeer {
+public:
+    DatabaseWriter(TDatenbank *db, QObject *parent) : QObject(parent), m_db(db) {}
+    void WriteProductionRecord() override { m_db->Button150Click(); }
+
+private:
+    TDatenbank *m_db;
+};
+
 // After the device pages, so that their database buttons are found.
 void CreateDatabase(TMainForm *main)
 {
@@ -59,7 +69,7 @@ void CreateDatabase(TMainForm *main)
     host.productionDate = [main] { return main->CCalendar1->selectedDate(); };
     host.firmwareText = [main] { return main->Edit2->text(); };
     host.slaveIdText = [main] { return main->Edit4->text(); };
-    new TDatenbank(host, main);
+    main->DatabaseWriter = new DatabaseWriter(new TDatenbank(host, main), main);
 }
 
 } // namespace

@@ -139,33 +139,16 @@ std::optional<LiveRequest> TLfPages::CurrentLiveRequest(int) const
 bool TLfPages::ApplyCoefficients(int)
 {
     // A0..A3 of the coefficient set of the range and mounting.
-    const int set = LfRecord.RangeMountingType;
-    if (set < 0 || set > 3) {
-        Dialogs::message("Unknown range/mounting type " + QString::number(set) + ": nothing written.", QString(),
-                         m_main);
+    if (!KnownRangeMounting("nothing written."))
         return true;
-    }
+    const int set = LfRecord.RangeMountingType;
     if (!Dialogs::question(T("IDS_86"), QString(), m_main))
         return true;
     QLineEdit *edits[4] = {Edit113, Edit114, Edit115, Edit116};
-    const int base = 16 * set;
     for (int k = 0; k < 4; ++k)
         edits[k]->setText(fitbench::FormatExponent(FitCoefficients[size_t(k)], 7, 2, SystemDecimalPoint()));
-    if (m_main->FirmwareVersion > 299) {
-        static const char *const status[4] = {"Initialisiere Koeffizient A0", "Initialisiere Koeffizienten A1",
-                                              "Initialisiere Koeffizienten A2", "Initialisiere Koeffizienten A3"};
-        for (int k = 0; k < 4; ++k) {
-            const std::optional<float> value = ParseSingle(edits[k]->text());
-            if (!value) {
-                Dialogs::message(NotANumberMessage(edits[k]->text()), QString(), m_main);
-                return true;
-            }
-            PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, uint16_t(base + 36 + 2 * k), *value);
-            m_main->CmdTimerTimer();
-            m_main->statusBar()->showMessage(status[k]);
-            BusyWait(500);
-        }
-    }
+    if (m_main->FirmwareVersion > 299 && !writeCoefficientEdits(set))
+        return true;
     StartWriteChanges(m_main, LfWriteStart::Coefficients);
     m_main->statusBar()->showMessage(T("IDS_87"));
     return true;

@@ -5,6 +5,7 @@
 #include "app/PageWidgets.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
+#include "devices/conductivity/Wizard_lf.h"
 #include "devices/conductivity/core/lf_values.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
@@ -25,17 +26,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
-
 using namespace pagewidgets;
 
-QComboBox *baudCombo(const char *name)
-{
-    auto *c = named(new QComboBox, name);
-    c->addItems({"9600", "19200", "57600"});
-    c->setCurrentIndex(0);
-    return c;
-}
+namespace {
+
 
 // Members of the float and register write families on these pages.
 const FloatSetting kTemperature{"Edit7", 16, LfRegister::ReferenceTemperature, "IDS_19", {}};
@@ -108,6 +102,8 @@ TLfPages::TLfPages(TMainForm *main) : QObject(main), m_main(main)
     buildMeasuringPage();
     buildProductionFields();
     buildCalibrationPage();
+    Wizard = new TLfWizard(main, this);
+    connectProductionFields();
 }
 
 void TLfPages::buildOptionsPage()
@@ -154,12 +150,8 @@ void TLfPages::buildOptionsPage()
     Edit8 = edit("Edit8");
     Button8 = button("Button8", "write", "schreiben");
     Button9 = button("Button9", "write", "schreiben");
-    correctionGrid->addWidget(label("LfTemperatureLabel", "Temperature", "Temperatur"), 0, 0);
-    correctionGrid->addWidget(Edit7, 0, 1);
-    correctionGrid->addWidget(Button8, 0, 2);
-    correctionGrid->addWidget(label("LfFactorLabel", "Factor", "Faktor"), 1, 0);
-    correctionGrid->addWidget(Edit8, 1, 1);
-    correctionGrid->addWidget(Button9, 1, 2);
+    addFieldRow(correctionGrid, 0, 0, label("LfTemperatureLabel", "Temperature", "Temperatur"), Edit7, Button8);
+    addFieldRow(correctionGrid, 1, 0, label("LfFactorLabel", "Factor", "Faktor"), Edit8, Button9);
 
     auto *factorGrid = new QGridLayout;
     Edit9 = edit("Edit9");
@@ -186,7 +178,6 @@ void TLfPages::buildOptionsPage()
     baudGrid->addWidget(Button249, 0, 2);
     Label353 = label("Label353", "Sensor Test-Loop", "Sensor Test-Loop");
     Button267 = button("Button267", "Start Test-Loop", "Test-Loop starten");
-    Button267->setEnabled(false);   // the customer test loop has no procedure in this program
     baudGrid->addWidget(Label353, 1, 0);
     baudGrid->addWidget(Button267, 1, 1);
 
@@ -255,7 +246,6 @@ void TLfPages::buildMeasuringPage()
     Button178 = button("Button178", "write changes", "Änderungen schreiben");
     Label219 = named(new QLabel, "Label219");
     Button250 = button("Button250", "start reading refernce values", "Referenzwerte einlesen");
-    Button250->setEnabled(false);   // the reference test of the test-protocol window is not in this program
     NotesMemo = named(new QPlainTextEdit, "LfNotesMemo");
     NotesMemo->setReadOnly(true);
     NotesMemo->setPlainText("Notes:\n1. Sensor 3 must be <Conductivity uncomp.>\n2. Please clean the sensor prior measureing");
@@ -272,61 +262,6 @@ void TLfPages::buildMeasuringPage()
     connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(Button178, &QPushButton::clicked, this, [this] { Button178Click(); });
-}
-
-void TLfPages::buildProductionFields()
-{
-    TabSheet29 = new QWidget;
-    auto *grid = new QGridLayout(TabSheet29);
-    Label221 = named(new QLabel, "Label221");
-    grid->addWidget(Label221, 0, 0, 1, 3);
-
-    Edit104 = edit("Edit104");
-    Edit105 = edit("Edit105");
-    Button122 = button("Button122", "write", "schreiben");
-    Button123 = button("Button123", "write", "schreiben");
-    Button124 = button("Button124", "write", "schreiben");
-    grid->addWidget(label("LfTempA0Label", "Temp. A0", "Temp. A0"), 1, 0);
-    grid->addWidget(Edit104, 1, 1);
-    grid->addWidget(Button122, 1, 2);
-    grid->addWidget(label("LfTempA1Label", "Temp. A1", "Temp. A1"), 2, 0);
-    grid->addWidget(Edit105, 2, 1);
-    grid->addWidget(Button123, 2, 2);
-    grid->addWidget(Button124, 3, 2);
-
-    QLineEdit **coefficients[4] = {&Edit113, &Edit114, &Edit115, &Edit116};
-    QPushButton **writes[4] = {&Button138, &Button139, &Button141, &Button142};
-    const char *editNames[4] = {"Edit113", "Edit114", "Edit115", "Edit116"};
-    const char *buttonNames[4] = {"Button138", "Button139", "Button141", "Button142"};
-    for (int k = 0; k < 4; ++k) {
-        *coefficients[k] = edit(editNames[k]);
-        *writes[k] = button(buttonNames[k], "write", "schreiben");
-        grid->addWidget(new QLabel(QString("A%1").arg(k)), 4 + k, 0);
-        grid->addWidget(*coefficients[k], 4 + k, 1);
-        grid->addWidget(*writes[k], 4 + k, 2);
-    }
-
-    Edit120 = edit("Edit120");
-    Edit120->setReadOnly(true);
-    grid->addWidget(label("LfCountsLabel", "Counts", "Counts"), 8, 0);
-    grid->addWidget(Edit120, 8, 1);
-    ComboBox16 = baudCombo("ComboBox16");
-    Button251 = button("Button251", "write baudrate", "Baudrate schreiben");
-    grid->addWidget(ComboBox16, 9, 1);
-    grid->addWidget(Button251, 9, 2);
-    grid->setRowStretch(10, 1);
-    grid->setColumnStretch(3, 1);
-    m_main->AddPage(TabSheet29, "TabSheet29", "Fert_Lf");
-
-    connect(Button122, &QPushButton::clicked, this, [this] { Button122Click(); });
-    connect(Button123, &QPushButton::clicked, this, [this] { Button123Click(); });
-    connect(Button124, &QPushButton::clicked, this, [this] { Button124Click(); });
-    connect(Button138, &QPushButton::clicked, this, [this] { Button138Click(); });
-    connect(Button139, &QPushButton::clicked, this, [this] { Button139Click(); });
-    connect(Button141, &QPushButton::clicked, this, [this] { Button141Click(); });
-    connect(Button142, &QPushButton::clicked, this, [this] { Button142Click(); });
-    connect(Button251, &QPushButton::clicked, this, [this] { Button251Click(); });
-    connect(ComboBox16, &QComboBox::activated, m_main, [this] { m_main->ComboBox14Change(); });
 }
 
 std::vector<std::pair<QString, PageWriteHandler>> TLfPages::Handlers()
@@ -372,19 +307,10 @@ bool TLfPages::Button11Click()
     for (const QComboBox *c : combos)
         if (c->currentIndex() < 0)
             return true;
-    TCommandBlock &cb = CommandBlock;
-    cb.RequestCode = RequestNone;
-    cb.ExpectedLength = 8;
-    cb.FunctionCode = 16;
-    cb.SlaveId2 = CurrentSlaveId;
-    cb.setAddress2(LfRegister::SensorAssignment);
-    cb.setQuantity(3);
-    cb.ByteCount = 6;
-    for (int k = 0; k < 3; ++k) {
-        cb.WriteData[2 * k] = 0;
-        cb.WriteData[2 * k + 1] = uint8_t(combos[k]->currentIndex());
-    }
-    m_main->CmdTimerTimer();
+    uint16_t values[3];
+    for (int k = 0; k < 3; ++k)
+        values[k] = uint16_t(combos[k]->currentIndex());
+    writeSensorAssignment(values);
     QPushButton *buttons[3] = {m_main->Button12, m_main->Button13, m_main->Button14};
     for (int k = 0; k < 3; ++k)
         buttons[k]->setText(combos[k]->currentText());

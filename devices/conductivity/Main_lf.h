@@ -8,6 +8,8 @@
 #include <QObject>
 #include <cstdint>
 
+class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QIODevice;
 class QLabel;
@@ -18,6 +20,7 @@ class QRadioButton;
 class QToolButton;
 class QWidget;
 class TMainForm;
+class TLfWizard;
 
 // Start values of the write-changes run (its first tick runs the step after it).
 namespace LfWriteStart {
@@ -117,6 +120,29 @@ public:
     QLineEdit *Edit120;            // raw counts
     QComboBox *ComboBox16;
     QPushButton *Button251;        // "write baudrate"
+    QLineEdit *Edit102;            // serial number
+    QLineEdit *Edit103;            // production date
+    QPushButton *Button120;        // "write"
+    QPushButton *Button121;        // "write new date"
+    QPushButton *Button140;        // writes A0..A3 of the coefficient set
+    QCheckBox *CheckBox3;          // reference resistors R1..R8 (bits 0..7 of the switch mask)
+    QCheckBox *CheckBox4;
+    QCheckBox *CheckBox5;
+    QCheckBox *CheckBox6;
+    QCheckBox *CheckBox7;
+    QCheckBox *CheckBox8;
+    QCheckBox *CheckBox9;
+    QCheckBox *CheckBox10;
+    QPushButton *Button126;        // "Set": switches the ticked resistors in
+    QPushButton *Button125;        // "RESET" of the sensor assignment
+    QToolButton *SpeedButton17;    // "read"
+    QPushButton *Button252;        // " Change ID"
+    QPushButton *Button155;        // "--> Database"
+    QPushButton *Button157;        // "Next free No"
+    QPushButton *Button248;        // "--> Create Test Protocol"
+
+    // The production wizard "Fert_LF_3" with the runs over the reference resistors.
+    TLfWizard *Wizard;
 
     // ---- write handlers; false when the text was no number ----
     bool Button6Click();
@@ -139,6 +165,30 @@ public:
     void Button124Click();
     void SpeedButton1Click();
     void TabSheet3Show();
+
+    // ---- "Fert_Lf" (Production_lf.cpp) ----
+    void Button120Click();
+    void Button121Click();
+    void Button125Click();
+    void Button126Click();
+    void Button140Click();
+    void Button248Click();
+    void Button250Click();
+    void SpeedButton17Click();
+    void TabSheet29Hide();
+    // True for a range and mounting code 0..3; otherwise says so, ending with `nothingDone`.
+    bool KnownRangeMounting(const QString &nothingDone) const;
+    // The box of resistor bit 0..7 (R1..R8).
+    QCheckBox *ResistorBox(int bit) const;
+    // Unticks all eight boxes; sends nothing.
+    void ClearResistorBoxes();
+    // Register 208 := value, read timer off.
+    void WriteRangeRegister(uint16_t value);
+    // The live read of the runs (not the read timer's).
+    void SendLiveRead();
+    // Live answers decoded so far and the counts of the last one.
+    quint64 LiveAnswers = 0;
+    float LiveCounts = 0;
     void Vellix1Click() {}
 
     // ---- change marks ----
@@ -162,6 +212,15 @@ private:
     void buildOptionsPage();
     void buildMeasuringPage();
     void buildProductionFields();
+    void connectProductionFields();
+    // Read timer off, production read button released, then a wait of `ms`.
+    void StopReadingPrefix(int ms);
+    // Registers 224..226 of the sensor assignment in one block write.
+    void writeSensorAssignment(const uint16_t values[3]);
+    // A0..A3 of coefficient set `set` from Edit113..Edit116, every text checked
+    // before the first write; false (with a message) when one is no number.
+    bool writeCoefficientEdits(int set);
+    QWidget *m_previousPage = nullptr;
     void buildCalibrationPage();
     // The data page's buttons named after the quantity lists.
     void CaptionDataButtonsByQuantities();

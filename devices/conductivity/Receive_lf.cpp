@@ -8,6 +8,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
+#include "devices/conductivity/core/lf_production.h"
 #include "devices/conductivity/core/lf_values.h"
 #include "platform/core/number_text.h"
 #include "platform/localisation.h"
@@ -192,8 +193,10 @@ void TLfPages::decodeLive(const uint8_t *rx)
             windows[k]->AddPoint(m_main->LiveValues[k]);
 
     const float counts = RxFloat(rx, 0x10);
+    LiveCounts = counts;
+    ++LiveAnswers;
     if (m_main->FirmwareVersion > 299)
-        Edit120->setText(fixed(counts, 0));
+        Edit120->setText(LfCountsText(counts));
     m_main->CaptureFittingValue(counts);
     m_main->MeasurementLogRow(row);
 }

@@ -1,0 +1,67 @@
+// One unattended run of the conductivity wizard over the reference resistors.
+// While it lasts the window stays responsive, the tree, the menus and their
+// shortcuts are locked (so nothing starts a second run or sends into this
+// one) and the run's cancel button works. A resistor's counts are taken only
+// from a live answer that came after its own read.
+#pragma once
+
+#include <QMetaObject>
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QWidget;
+class TLfPages;
+class TMainForm;
+
+class LfRun {
+public:
+    LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel);
+    ~LfRun();
+    LfRun(const LfRun &) = delete;
+    LfRun &operator=(const LfRun &) = delete;
+
+    // True while a run is going on.
+    static bool Active();
+
+    bool Cancelled() const { return m_cancelled; }
+    // The final writes after the operator's Yes are not cancelled half-way.
+    void SetCancellable(bool on);
+    // Waits `ms`, shortened by the run time scale; false once cancelled.
+    bool Wait(int ms);
+    void Status(const QString &text) const;
+    // The hourglass of the run, set again after a question or message.
+    void BusyCursor();
+    void NormalCursor();
+
+    enum class Outcome { Counts, Cancelled, NoAnswer, BadCounts };
+    struct Reading {
+        Outcome outcome = Outcome::Cancelled;
+        float counts = 0;
+    };
+    // Ticks the resistor's box and switches it in, shows the step's status,
+    // waits for the sensor to settle, then sends one live read per entry of
+    // `waitsAfterReads` and waits that long after it. The counts are those of
+    // the answer to the last read; the box is unticked afterwards.
+    Reading Measure(int bit, const QString &status, const std::vector<int> &waitsAfterReads);
+    // Every box unticked, every resistor switched off, and the switch's 500 ms.
+    void SwitchOff();
+    // Tells the operator why the run stopped at resistor `bit` (nothing written).
+    void ReportStop(const Reading &reading, int bit) const;
+
+private:
+    bool awaitAnswer(unsigned long long before);
+
+    TMainForm *m_main;
+    TLfPages *m_pages;
+    QAbstractButton *m_cancel;
+    bool m_cancelled = false;
+    bool m_busyCursor = false;
+    QMetaObject::Connection m_cancelConnection;
+    std::vector<std::pair<QWidget *, bool>> m_lockedWidgets;
+    std::vector<std::pair<QAction *, bool>> m_lockedActions;
+};

@@ -1,0 +1,338 @@
+#include "devices/conductivity/Wizard_lf.h"
+
+#include "app/Main.h"
+#include "devices/conductivity/LfRun.h"
+#include "app/PageWidgets.h"
+#include "devices/conductivity/Main_lf.h"
+#include "devices/conductivity/core/lf_production.h"
+#include "platform/localisation.h"
+#include "protocols/core/settings_files.h"
+#include "protocols/SettingsValues.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <functional>
+
+using namespace pagewidgets;
+
+namespace {
+
+// The grids paint their first cell themselves (window colour, a fixed text
+// 2 pixels from the corner) and, on the head test, every failing count.
+class LfGridDelegate : public QStyledItemDelegate {
+public:
+    LfGridDelegate(QObject *parent, std::function<QString()> firstCell,
+                   std::function<bool(int row, int column)> highlighted)
+        : QStyledItemDelegate(parent), m_firstCell(std::move(firstCell)), m_highlighted(std::move(highlighted))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool first = index.row() == 0 && index.column() == 0;
+        const bool marked = m_highlighted && m_highlighted(index.row(), index.column());
+        if (!first && !marked) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        painter->fillRect(option.rect, marked ? QColor(255, 229, 153) : option.palette.color(QPalette::Window));
+        const QString text = first ? m_firstCell() : index.data().toString();
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+        painter->restore();
+    }
+
+private:
+    std::function<QString()> m_firstCell;
+    std::function<bool(int, int)> m_highlighted;
+};
+
+QTableWidget *grid(const char *name, int columns)
+{
+    auto *g = named(new QTableWidget(4, columns), name);
+    g->horizontalHeader()->hide();
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setEnabled(false);   // display only
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < columns; ++c)
+            g->setItem(r, c, new QTableWidgetItem);
+    g->setMinimumHeight(4 * g->verticalHeader()->defaultSectionSize() + 4);
+    return g;
+}
+
+// A grid of one range's resistors; its first cell shows the range's first resistor.
+QTableWidget *resistorGrid(const char *name, int columns, int range,
+                           std::function<bool(int row, int column)> highlighted = nullptr)
+{
+    QTableWidget *g = grid(name, columns);
+    const int firstBit = LfRangeResistors(range)[0];
+    g->setItemDelegate(new LfGridDelegate(
+        g, [firstBit] { return LfResistorNames[size_t(firstBit)]; }, std::move(highlighted)));
+    return g;
+}
+
+QProgressBar *bar(const char *name)
+{
+    auto *b = named(new QProgressBar, name);
+    b->setRange(0, 4);
+    b->setValue(0);
+    return b;
+}
+
+QPlainTextEdit *memo(const char *name, const char *design)
+{
+    auto *m = named(new QPlainTextEdit, name);
+    m->setReadOnly(true);
+    const QString unit = QString::fromUtf8(design).endsWith("mS") ? "mS" : QString::fromUtf8("µS");
+    m->setPlainText(QStringList{"A0 = 0,0", "A1 = 1,0", "", "Testmessung:", QString::fromUtf8("Soll: ") + QString::fromUtf8(design),
+                                "Ist: 0,0" + unit, "", "Abweichung:", "0,0%"}
+                        .join('\n'));
+    return m;
+}
+
+QPushButton *cancelButton(const char *name)
+{
+    auto *b = button(name, "Cancel", "Abbrechen");
+    b->setEnabled(false);   // only while its run goes on
+    return b;
+}
+
+} // namespace
+
+TLfWizard::TLfWizard(TMainForm *main, TLfPages *pages) : QObject(main), m_main(main), m_pages(pages)
+{
+    setObjectName("LfWizard");
+    TabSheet46 = new QWidget;
+    auto *layout = new QGridLayout(TabSheet46);
+    PageControl2 = named(new QTabWidget, "PageControl2");
+    PageControl2->tabBar()->hide();
+    layout->addWidget(PageControl2, 0, 0);
+    buildFirstPage();
+    buildQpPage();
+    buildCalibrationPage();
+    TabSheet50 = new QWidget;
+    TabSheet50->setObjectName("TabSheet50");
+    PageControl2->insertTab(3, TabSheet50, "Fertigung Expert");
+    buildTestLoopPage();
+    PageControl2->setCurrentWidget(TabSheet47);
+    m_main->AddPage(TabSheet46, "TabSheet46", "Fert_LF_3");
+    // The limits were read before these grids existed.
+    ShowLfCountLimits();
+
+    connect(Button259, &QPushButton::clicked, this, [this] { Button259Click(); });
+    connect(Button262, &QPushButton::clicked, this, [this] { Button262Click(); });
+    connect(Button263, &QPushButton::clicked, this, [this] { Button263Click(); });
+    connect(Button266, &QPushButton::clicked, this, [this] { Button263Click(); });
+    connect(Button268, &QPushButton::clicked, this, [this] { Button268Click(); });
+    connect(m_pages->Button267, &QPushButton::clicked, this, [this] { Button267Click(); });
+}
+
+void TLfWizard::buildFirstPage()
+{
+    TabSheet47 = named(new QWidget, "TabSheet47");
+    auto *layout = new QGridLayout(TabSheet47);
+    GroupBox5 = named(new QGroupBox(QString::fromUtf8(" Prüfschritt ")), "GroupBox5");
+    auto *steps = new QGridLayout(GroupBox5);
+    Button259 = button("Button259", "QP-Test", "QP-Test");
+    Button262 = button("Button262", "kalibrieren", "kalibrieren");
+    Button262->hide();
+    Button262->setEnabled(false);
+    steps->addWidget(Button259, 0, 0);
+    steps->addWidget(Button262, 1, 0);
+    layout->addWidget(GroupBox5, 0, 0);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    PageControl2->addTab(TabSheet47, "Fertigung 1");
+}
+
+void TLfWizard::buildQpPage()
+{
+    TabSheet48 = named(new QWidget, "TabSheet48");
+    auto *layout = new QGridLayout(TabSheet48);
+    StringGrid5 = resistorGrid("StringGrid5", 4, 0, [this](int row, int column) { return column == 1 && QpRowFails(0, row); });
+    StringGrid6 = resistorGrid("StringGrid6", 4, 1, [this](int row, int column) { return column == 1 && QpRowFails(1, row); });
+    ProgressBar4 = bar("ProgressBar4");
+    ProgressBar5 = bar("ProgressBar5");
+    Edit203 = edit("Edit203");
+    Edit203->setReadOnly(true);
+    Edit203->setText("0");
+    Button263 = button("Button263", QString::fromUtf8("zurück"), QString::fromUtf8("zurück"));
+    QpCancel = cancelButton("QpCancel");
+
+    layout->addWidget(label("LfHeadTestLabel", "Kopf Test", "Kopf Test"), 0, 0, 1, 4);
+    const char *headers[3] = {"Counts", "min.", "max."};
+    for (int c = 0; c < 3; ++c)
+        layout->addWidget(new QLabel(headers[c]), 1, 1 + c);
+    layout->addWidget(label("LfQpRangeOneLabel", "Messbereich 1", "Messbereich 1"), 2, 0);
+    layout->addWidget(StringGrid5, 3, 0, 1, 4);
+    layout->addWidget(ProgressBar4, 4, 0, 1, 4);
+    layout->addWidget(label("LfQpRangeTwoLabel", "Messbereich 2", "Messbereich 2"), 5, 0);
+    layout->addWidget(StringGrid6, 6, 0, 1, 4);
+    layout->addWidget(ProgressBar5, 7, 0, 1, 4);
+    layout->addWidget(label("LfTemperatureTestLabel", "Temperatur Sensor Test", "Temperatur Sensor Test"), 8, 0);
+    layout->addWidget(Edit203, 8, 1);
+    layout->addWidget(new QLabel(QString::fromUtf8("°C")), 8, 2);
+    layout->addWidget(Button263, 9, 0);
+    layout->addWidget(QpCancel, 9, 1);
+    layout->setRowStretch(10, 1);
+    PageControl2->addTab(TabSheet48, "Fertigung QP");
+}
+
+void TLfWizard::buildCalibrationPage()
+{
+    TabSheet49 = named(new QWidget, "TabSheet49");
+    auto *layout = new QGridLayout(TabSheet49);
+    StringGrid7 = resistorGrid("StringGrid7", 2, 0);
+    StringGrid8 = resistorGrid("StringGrid8", 2, 1);
+    ProgressBar6 = bar("ProgressBar6");
+    ProgressBar7 = bar("ProgressBar7");
+    Memo6 = memo("Memo6", "651,52µS");
+    Memo7 = memo("Memo7", "772,536µS");
+    Memo8 = memo("Memo8", "9,258mS");
+    Memo9 = memo("Memo9", "10,218mS");
+    Button264 = button("Button264", "Nass Test", "Nass Test");
+    Button265 = button("Button265", "Testprotokoll erstellen", "Testprotokoll erstellen");
+    Button265->setEnabled(false);
+    Button266 = button("Button266", QString::fromUtf8("zurück"), QString::fromUtf8("zurück"));
+    CalibrationCancel = cancelButton("CalibrationCancel");
+
+    layout->addWidget(StringGrid7, 0, 0);
+    layout->addWidget(ProgressBar6, 1, 0);
+    layout->addWidget(StringGrid8, 0, 1);
+    layout->addWidget(ProgressBar7, 1, 1);
+    layout->addWidget(Memo6, 2, 0);
+    layout->addWidget(Memo8, 2, 1);
+    layout->addWidget(Memo7, 3, 0);
+    layout->addWidget(Memo9, 3, 1);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {Button264, Button265, Button266, CalibrationCancel})
+        buttons->addWidget(b);
+    layout->addLayout(buttons, 4, 0, 1, 2);
+    PageControl2->addTab(TabSheet49, "Fertigung CAL");
+}
+
+void TLfWizard::buildTestLoopPage()
+{
+    TabSheet51 = named(new QWidget, "TabSheet51");
+    auto *layout = new QGridLayout(TabSheet51);
+    Label324 = label("Label324", "Messbereich 1", "Messbereich 1");
+    Label342 = label("Label342", "Meas. Value [µS]", "Meas. Value [µS]");
+    StringGrid9 = grid("StringGrid9", 2);
+    StringGrid9->setItemDelegate(new LfGridDelegate(StringGrid9, [] { return QStringLiteral("Value 1"); }, nullptr));
+    ProgressBar8 = bar("ProgressBar8");
+    Button268 = button("Button268", "back", "back");
+    TestLoopCancel = cancelButton("TestLoopCancel");
+    layout->addWidget(Label324, 0, 0, 1, 2);
+    layout->addWidget(label("LfReferenceHeader", "Reference", "Reference"), 1, 0);
+    layout->addWidget(Label342, 1, 1);
+    layout->addWidget(StringGrid9, 2, 0, 1, 2);
+    layout->addWidget(ProgressBar8, 3, 0, 1, 2);
+    layout->addWidget(Button268, 4, 0);
+    layout->addWidget(TestLoopCancel, 4, 1);
+    layout->setRowStretch(5, 1);
+    PageControl2->addTab(TabSheet51, "TestLoop Kunde");
+}
+
+QPlainTextEdit *TLfWizard::SetMemo(int set) const
+{
+    QPlainTextEdit *const memos[4] = {Memo6, Memo8, Memo7, Memo9};
+    return set >= 0 && set < 4 ? memos[set] : nullptr;
+}
+
+void TLfWizard::prepareResistorGrid(QTableWidget *grid, int range)
+{
+    for (int row = 0; row < 4; ++row) {
+        grid->item(row, 1)->setText(QString());
+        grid->item(row, 0)->setText(LfResistorNames[size_t(LfRangeResistors(range)[size_t(row)])]);
+    }
+}
+
+bool TLfWizard::QpRowFails(int range, int row) const
+{
+    const QTableWidget *g = range == 0 ? StringGrid5 : StringGrid6;
+    const QTableWidgetItem *item = g->item(row, 1);
+    if (!item || item->text().isEmpty())
+        return false;
+    return !LfCountsWithin(LfCountsOf(item->text()), LfCountLimits[size_t(vellix3::CountLimitIndex(range, row, false))],
+                           LfCountLimits[size_t(vellix3::CountLimitIndex(range, row, true))]);
+}
+
+bool TLfWizard::sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading &reading, int &bit)
+{
+    for (int range = 0; range < 2; ++range) {
+        m_pages->WriteRangeRegister(uint16_t(range));
+        if (!run.Wait(3000))
+            return false;
+        if (range == 0)
+            sweep.bars[0]->setValue(0);
+        sweep.bars[1]->setValue(0);
+        for (int n = 0; n < 4; ++n) {
+            bit = LfRangeResistors(range)[size_t(n)];
+            reading = run.Measure(bit, QString("Messung %1. Widerstand - Bereich %2").arg(n + 1).arg(range + 1),
+                                  sweep.waits(range, n));
+            if (reading.outcome != LfRun::Outcome::Counts)
+                return false;
+            if (!sweep.accept(range, n, reading)) {
+                reading.outcome = LfRun::Outcome::BadCounts;
+                return false;
+            }
+            sweep.grids[range]->item(n, 1)->setText(LfCountsText(reading.counts));
+            sweep.bars[range]->setValue(n + 1);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- step buttons
+
+void TLfWizard::Button259Click()
+{
+    if (LfRun::Active())
+        return;
+    Button262->hide();
+    Edit203->setText("0");
+    PageControl2->setCurrentWidget(TabSheet48);
+    RunLfQpTest();
+}
+
+void TLfWizard::Button262Click()
+{
+    if (LfRun::Active())
+        return;
+    for (int set = 0; set < 4; ++set)
+        SetMemo(set)->clear();
+    PageControl2->setCurrentWidget(TabSheet49);
+    Button266->setEnabled(false);
+    RunLfCalibration();
+    Button266->setEnabled(true);
+}
+
+void TLfWizard::Button263Click()
+{
+    PageControl2->setCurrentWidget(TabSheet47);
+}
+
+void TLfWizard::Button267Click()
+{
+    if (LfRun::Active())
+        return;
+    m_main->ShowPage(TabSheet46);
+    PageControl2->setCurrentWidget(TabSheet51);
+    RunLfTestLoop();
+}
+
+void TLfWizard::Button268Click()
+{
+    m_main->ShowPage(m_pages->TabSheet3);
+    PageControl2->setCurrentWidget(TabSheet47);
+}
