@@ -71,9 +71,9 @@ void TLfWizard::RunLfCalibration()
             const float x = float(ParseNumber(g->item(3, 1)->text()).value_or(0.0));
             const LfCheck check = LfCheckPoint(c0, c1, x, LfSetpoints[size_t(set)], set, m_main->MaxToleranz);
             memo->setPlainText(LfCalibrationMemo(c0, c1, LfSetpoints[size_t(set)], check, set).join('\n'));
-            TestReferenceValues[size_t(4 + set)] = LfSetpoints[size_t(set)];
-            TestMeasuredValues[size_t(4 + set)] = check.measured;
-            TestDeviationValues[size_t(4 + set)] = check.deviation;
+            TestValues.TestReferenceValues[size_t(4 + set)] = LfSetpoints[size_t(set)];
+            TestValues.TestMeasuredValues[size_t(4 + set)] = check.measured;
+            TestValues.TestDeviationValues[size_t(4 + set)] = check.deviation;
             pass = pass && fitted && check.pass;
         }
         run.NormalCursor();

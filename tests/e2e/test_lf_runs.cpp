@@ -227,11 +227,11 @@ TEST_F(LfRunsTest, CalibrationFitsChecksAndWritesOnlyWhenConfirmed)
         EXPECT_EQ(Wizard()->Memo8->toPlainText().split('\n').value(5), "Ist:  9" + Dp() + "00mS");
         EXPECT_EQ(Wizard()->Memo7->toPlainText().split('\n').value(1), "A1 = 2" + Dp() + "000000E-01");
         EXPECT_EQ(Wizard()->Memo9->toPlainText().split('\n').value(8), "0" + Dp() + "00%");
-        EXPECT_FLOAT_EQ(TestReferenceValues[4], 651.52f);
-        EXPECT_FLOAT_EQ(TestMeasuredValues[4], 650.0f);
-        EXPECT_NEAR(TestDeviationValues[4], 0.050667f, 1e-5);
-        EXPECT_FLOAT_EQ(TestMeasuredValues[5], 9.0f);
-        EXPECT_FLOAT_EQ(TestReferenceValues[7], 18.0f);
+        EXPECT_FLOAT_EQ(TestValues.TestReferenceValues[4], 651.52f);
+        EXPECT_FLOAT_EQ(TestValues.TestMeasuredValues[4], 650.0f);
+        EXPECT_NEAR(TestValues.TestDeviationValues[4], 0.050667f, 1e-5);
+        EXPECT_FLOAT_EQ(TestValues.TestMeasuredValues[5], 9.0f);
+        EXPECT_FLOAT_EQ(TestValues.TestReferenceValues[7], 18.0f);
         EXPECT_EQ(Column(Wizard()->StringGrid7, 1), QStringList({"5000", "10000", "20000", "6500"}));
         EXPECT_EQ(Column(Wizard()->StringGrid8, 0), QStringList({"27 Ohm", "1 kOhm", "3.3 kOhm", "68 Ohm"}));
         TearDown();

@@ -1,0 +1,110 @@
+#include "protocols/DocumentOutput.h"
+
+#include "platform/dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <optional>
+
+namespace {
+
+std::optional<PdfConverterSettings> &Converter()
+{
+    static std::optional<PdfConverterSettings> settings;
+    return settings;
+}
+
+std::function<void(const QString &)> &ProgramViewer()
+{
+    static std::function<void(const QString &)> viewer;
+    return viewer;
+}
+
+std::function<bool(const QString &)> &DesktopOpener()
+{
+    static std::function<bool(const QString &)> opener;
+    return opener;
+}
+
+// The desktop opens a PDF only when a viewer is registered for it;
+// xdg-open would otherwise start and fail where nobody sees it.
+bool DesktopHasPdfViewer()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("application/pdf")});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool OpenWithDesktop(const QString &path)
+{
+    return DesktopHasPdfViewer() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+void SetPdfConverter(const PdfConverterSettings &settings)
+{
+    Converter() = settings;
+}
+
+PdfConverterSettings CurrentPdfConverter()
+{
+    if (!Converter())
+        Converter() = DefaultPdfConverter();
+    return *Converter();
+}
+
+void PdfViewer::setProgramViewer(std::function<void(const QString &)> viewer)
+{
+    ProgramViewer() = std::move(viewer);
+}
+
+void PdfViewer::setDesktopOpener(std::function<bool(const QString &)> opener)
+{
+    DesktopOpener() = std::move(opener);
+}
+
+void PdfViewer::open(const QString &path, QWidget *parent)
+{
+    const bool shown = DesktopOpener() ? DesktopOpener()(path) : OpenWithDesktop(path);
+    if (shown)
+        return;
+    if (ProgramViewer()) {
+        ProgramViewer()(path);
+        return;
+    }
+    Dialogs::message(QStringLiteral("Kein PDF-Betrachter eingerichtet. Das PDF ist gespeichert:\n%1")
+                         .arg(QDir::toNativeSeparators(path)),
+                     QString(), parent);
+}
+
+DocumentResult MakePdfDocument(const DocumentRequest &request, QWidget *parent, QString *savedAs)
+{
+    const QString chosen = Dialogs::saveFile(QStringLiteral("PDF speichern"), QDir::currentPath(),
+                                             QStringLiteral("PDF (*.pdf)"), request.proposedName, parent);
+    if (chosen.isEmpty())
+        return DocumentResult::Cancelled;
+    const QString target = PdfTargetName(chosen);
+    if (QFileInfo::exists(target)
+        && !Dialogs::question(QStringLiteral("File vorhanden, \u00FCberschreiben?"), QString(), parent))
+        return DocumentResult::Cancelled;
+
+    const QString failure = MakePdf(request.templatePath, request.steps, target, CurrentPdfConverter());
+    if (!failure.isEmpty()) {
+        Dialogs::message(QStringLiteral("Das PDF wurde nicht erstellt.\nVorlage: %1\nGrund: %2")
+                             .arg(QDir::toNativeSeparators(request.templatePath), failure),
+                         QString(), parent);
+        return DocumentResult::Failed;
+    }
+    if (savedAs)
+        *savedAs = target;
+    PdfViewer::open(target, parent);
+    return DocumentResult::Made;
+}

@@ -1,0 +1,612 @@
+#include "protocols/core/docx_template.h"
+
+#include "protocols/core/picture_info.h"
+#include "protocols/core/zip_package.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char *kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char *kWp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr const char *kA = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr const char *kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char *kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char *kOfficeDocument =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr const char *kImageRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+constexpr const char *kDocxMain = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
+constexpr qint64 kMaxTemplateSize = 64ll << 20;
+constexpr qint64 kMaxPictureSize = 64ll << 20;
+constexpr double kEmuPerInch = 914400.0;
+
+// Everything pugixml can keep: whitespace-only text (the blanks of a
+// field's placeholder), the declaration, comments, processing instructions.
+constexpr unsigned kParse = pugi::parse_full;
+
+QString Quoted(const QString &text)
+{
+    return QStringLiteral("\u201E%1\u201C").arg(text);
+}
+
+std::string_view PrefixOf(std::string_view qname)
+{
+    const size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+}
+
+std::string_view LocalOf(std::string_view qname)
+{
+    const size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// The namespace a prefix stands for at a node: Word declares some on the
+// root and others (drawing, picture) on inner elements.
+std::string_view NamespaceAt(pugi::xml_node node, std::string_view prefix)
+{
+    const std::string attr = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    for (pugi::xml_node n = node; n; n = n.parent())
+        if (n.type() == pugi::node_element)
+            if (const pugi::xml_attribute a = n.attribute(attr.c_str()))
+                return a.value();
+    return {};
+}
+
+bool Is(pugi::xml_node node, const char *ns, std::string_view local)
+{
+    if (node.type() != pugi::node_element || LocalOf(node.name()) != local)
+        return false;
+    return NamespaceAt(node, PrefixOf(node.name())) == ns;
+}
+
+// A name in the same prefix as `context` ("w:" + "t").
+std::string Qualified(pugi::xml_node context, const char *local)
+{
+    const std::string_view prefix = PrefixOf(context.name());
+    return prefix.empty() ? std::string(local) : std::string(prefix) + ':' + local;
+}
+
+pugi::xml_node Child(pugi::xml_node parent, const char *ns, std::string_view local)
+{
+    for (pugi::xml_node c : parent.children())
+        if (Is(c, ns, local))
+            return c;
+    return {};
+}
+
+// Next node in document order within `root`, not entering `node` when
+// `skipChildren`.
+pugi::xml_node Next(pugi::xml_node node, pugi::xml_node root, bool skipChildren = false)
+{
+    if (!skipChildren && node.first_child())
+        return node.first_child();
+    for (pugi::xml_node n = node; n && n != root; n = n.parent())
+        if (n.next_sibling())
+            return n.next_sibling();
+    return {};
+}
+
+std::vector<pugi::xml_node> FindAll(pugi::xml_node root, const char *ns, std::string_view local)
+{
+    std::vector<pugi::xml_node> found;
+    for (pugi::xml_node n = root; n; n = Next(n, root)) {
+        if (Is(n, ns, local))
+            found.push_back(n);
+    }
+    return found;
+}
+
+pugi::xml_node FirstBelow(pugi::xml_node root, const char *ns, std::string_view local)
+{
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+        if (Is(c, ns, local))
+            return c;
+        if (pugi::xml_node deeper = FirstBelow(c, ns, local))
+            return deeper;
+    }
+    return {};
+}
+
+void SetAttribute(pugi::xml_node node, const std::string &name, const char *value)
+{
+    pugi::xml_attribute a = node.attribute(name.c_str());
+    if (!a)
+        a = node.append_attribute(name.c_str());
+    a.set_value(value);
+}
+
+struct Writer : pugi::xml_writer {
+    QByteArray out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+};
+
+QByteArray Serialize(const pugi::xml_document &doc)
+{
+    Writer w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return w.out;
+}
+
+bool Parse(pugi::xml_document &doc, const QByteArray &bytes)
+{
+    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse, pugi::encoding_auto);
+}
+
+QString FolderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+}  // namespace
+
+DocumentStep DocumentStep::Text(const QString &field, const QString &text)
+{
+    DocumentStep s;
+    s.kind = Kind::Text;
+    s.field = field;
+    s.text = text;
+    return s;
+}
+
+DocumentStep DocumentStep::CheckBox(const QString &field, bool checked)
+{
+    DocumentStep s;
+    s.kind = Kind::CheckBox;
+    s.field = field;
+    s.checked = checked;
+    return s;
+}
+
+DocumentStep DocumentStep::Picture(int n, const QString &file, double percent)
+{
+    DocumentStep s;
+    s.kind = Kind::Picture;
+    s.picture = n;
+    s.file = file;
+    s.percent = percent;
+    return s;
+}
+
+QString XmlSafeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate())
+            continue;  // half a pair
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+struct DocxTemplate::Parts {
+    std::vector<ZipEntry> entries;
+    std::vector<ZipEntry> added;
+    QString mainPart;    // "word/document.xml"
+    QString relsPart;    // "word/_rels/document.xml.rels"
+    QString typesPart;   // "[Content_Types].xml" as the package spells it
+    pugi::xml_document document;
+    pugi::xml_document rels;
+    pugi::xml_document types;
+    bool relsExisted = false;
+    bool documentChanged = false;
+    bool relsChanged = false;
+    bool typesChanged = false;
+    int pictureCount = 0;
+
+    ZipEntry *find(const QString &name)
+    {
+        for (ZipEntry &e : entries)
+            if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &e;
+        return nullptr;
+    }
+    bool partExists(const QString &name)
+    {
+        if (find(name))
+            return true;
+        for (const ZipEntry &e : added)
+            if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    pugi::xml_node body() { return document.document_element(); }
+
+    // The ffData of the form field of that name and the run that begins it.
+    struct Field {
+        pugi::xml_node data;
+        pugi::xml_node beginRun;
+    };
+    Field field(const QString &name)
+    {
+        const QByteArray wanted = name.toUtf8();
+        for (pugi::xml_node data : FindAll(body(), kW, "ffData")) {
+            const pugi::xml_node nameNode = Child(data, kW, "name");
+            const QString have =
+                QString::fromUtf8(nameNode.attribute(Qualified(nameNode, "val").c_str()).value());
+            if (nameNode && have.compare(name, Qt::CaseInsensitive) == 0)
+                return {data, data.parent().parent()};
+        }
+        return {};
+    }
+};
+
+DocxTemplate::DocxTemplate(const QString &path) : parts_(std::make_unique<Parts>())
+{
+    QFile file(path);
+    if (!file.exists()) {
+        fail(QStringLiteral("Vorlage nicht gefunden"));
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Vorlage nicht lesbar (%1)").arg(file.errorString()));
+        return;
+    }
+    if (file.size() > kMaxTemplateSize) {
+        fail(QStringLiteral("Vorlage ist zu gro\u00DF"));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString notDocx = QStringLiteral("keine Word-Vorlage (.docx): %1");
+    if (!bytes.startsWith("PK\x03\x04")) {
+        fail(notDocx.arg(QStringLiteral("kein Zip-Archiv")));
+        return;
+    }
+    QString why;
+    std::optional<std::vector<ZipEntry>> entries = ReadZip(bytes, &why);
+    if (!entries) {
+        fail(notDocx.arg(why));
+        return;
+    }
+    Parts &p = *parts_;
+    p.entries = std::move(*entries);
+
+    const ZipEntry *types = p.find(QStringLiteral("[Content_Types].xml"));
+    const ZipEntry *rootRels = p.find(QStringLiteral("_rels/.rels"));
+    pugi::xml_document rootRelsDoc;
+    if (!types || !rootRels || !Parse(p.types, types->data) || !Parse(rootRelsDoc, rootRels->data)) {
+        fail(notDocx.arg(QStringLiteral("Paketbeschreibung fehlt")));
+        return;
+    }
+    p.typesPart = types->name;
+    for (pugi::xml_node rel : rootRelsDoc.document_element().children())
+        if (Is(rel, kRelsNs, "Relationship") && std::strcmp(rel.attribute("Type").value(), kOfficeDocument) == 0)
+            p.mainPart = QString::fromUtf8(rel.attribute("Target").value());
+    while (p.mainPart.startsWith(u'/'))
+        p.mainPart.remove(0, 1);
+    const ZipEntry *main = p.mainPart.isEmpty() ? nullptr : p.find(p.mainPart);
+    if (!main) {
+        fail(notDocx.arg(QStringLiteral("Hauptdokument fehlt")));
+        return;
+    }
+    p.mainPart = main->name;
+    bool isDocx = false;
+    for (pugi::xml_node o : p.types.document_element().children())
+        if (LocalOf(o.name()) == "Override"
+            && QString::fromUtf8(o.attribute("PartName").value()).compare(u'/' + p.mainPart, Qt::CaseInsensitive) == 0)
+            isDocx = std::strcmp(o.attribute("ContentType").value(), kDocxMain) == 0;
+    if (!isDocx) {
+        fail(notDocx.arg(QStringLiteral("Hauptdokument ist kein Word-Dokument")));
+        return;
+    }
+    const pugi::xml_parse_result parsed =
+        p.document.load_buffer(main->data.constData(), size_t(main->data.size()), kParse, pugi::encoding_auto);
+    if (!parsed || !Is(p.document.document_element(), kW, "document")) {
+        fail(notDocx.arg(QStringLiteral("Hauptdokument nicht lesbar (%1)").arg(QString::fromUtf8(parsed.description()))));
+        return;
+    }
+    const QString folder = FolderOf(p.mainPart);
+    p.relsPart = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/")
+                 + p.mainPart.mid(folder.isEmpty() ? 0 : folder.size() + 1) + QStringLiteral(".rels");
+    if (const ZipEntry *rels = p.find(p.relsPart)) {
+        p.relsPart = rels->name;
+        p.relsExisted = true;
+        if (!Parse(p.rels, rels->data)) {
+            fail(notDocx.arg(QStringLiteral("Beziehungen des Hauptdokuments nicht lesbar")));
+            return;
+        }
+    } else {
+        pugi::xml_node root = p.rels.append_child("Relationships");
+        root.append_attribute("xmlns") = kRelsNs;
+    }
+}
+
+DocxTemplate::~DocxTemplate() = default;
+
+void DocxTemplate::fail(const QString &why)
+{
+    if (error_.isEmpty())
+        error_ = why;
+}
+
+void DocxTemplate::setText(const QString &fieldName, const QString &text)
+{
+    if (!ok())
+        return;
+    Parts &p = *parts_;
+    const Parts::Field f = p.field(fieldName);
+    if (!f.data) {
+        fail(QStringLiteral("Feld %1 fehlt in der Vorlage").arg(Quoted(fieldName)));
+        return;
+    }
+    if (!Child(f.data, kW, "textInput") || !Is(f.beginRun, kW, "r")) {
+        fail(QStringLiteral("Feld %1 ist kein Textfeld").arg(Quoted(fieldName)));
+        return;
+    }
+    // The field's own separator and end: nested fields in between are skipped.
+    pugi::xml_node separate, end;
+    int depth = 0;
+    const pugi::xml_node top = p.body();
+    for (pugi::xml_node n = Next(f.beginRun, top, true); n && !end; n = Next(n, top)) {
+        if (!Is(n, kW, "fldChar"))
+            continue;
+        const std::string_view type = n.attribute(Qualified(n, "fldCharType").c_str()).value();
+        if (type == "begin")
+            ++depth;
+        else if (type == "separate" && depth == 0)
+            separate = n;
+        else if (type == "end" && depth-- == 0)
+            end = n;
+    }
+    const pugi::xml_node endRun = end.parent();
+    if (!end || !Is(endRun, kW, "r") || (separate && separate.parent().parent() != endRun.parent())) {
+        fail(QStringLiteral("Feld %1 ist in der Vorlage unvollst\u00E4ndig").arg(Quoted(fieldName)));
+        return;
+    }
+    pugi::xml_node container = endRun.parent();
+    const std::string runName = Qualified(endRun, "r");
+    pugi::xml_node runProperties = Child(f.beginRun, kW, "rPr");
+    pugi::xml_document look;  // holds the old result's look while that result goes
+    pugi::xml_node resultRun;
+    if (separate) {
+        const pugi::xml_node separateRun = separate.parent();
+        // The new result keeps the old result's look.
+        for (pugi::xml_node n = separateRun.next_sibling(); n && n != endRun; n = n.next_sibling())
+            if (Is(n, kW, "r")) {
+                if (const pugi::xml_node props = Child(n, kW, "rPr"))
+                    runProperties = props;
+                break;
+            }
+        if (runProperties)
+            runProperties = look.append_copy(runProperties);
+        // The old result goes; marks that only point into the text stay.
+        for (pugi::xml_node n = separateRun.next_sibling(); n && n != endRun;) {
+            const pugi::xml_node next = n.next_sibling();
+            static const std::string_view keep[] = {"bookmarkStart", "bookmarkEnd", "proofErr", "permStart",
+                                                    "permEnd", "commentRangeStart", "commentRangeEnd"};
+            if (std::find(std::begin(keep), std::end(keep), LocalOf(n.name())) == std::end(keep))
+                container.remove_child(n);
+            n = next;
+        }
+        resultRun = container.insert_child_after(runName.c_str(), separateRun);
+    } else {
+        pugi::xml_node separateRun = container.insert_child_before(runName.c_str(), endRun);
+        separateRun.append_child(Qualified(endRun, "fldChar").c_str())
+            .append_attribute(Qualified(endRun, "fldCharType").c_str()) = "separate";
+        resultRun = container.insert_child_before(runName.c_str(), endRun);
+    }
+    if (runProperties)
+        resultRun.append_copy(runProperties);
+
+    pugi::xml_node run = resultRun;
+    QString pending;
+    auto flush = [&]() {
+        if (pending.isEmpty())
+            return;
+        pugi::xml_node t = run.append_child(Qualified(run, "t").c_str());
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(pending.toUtf8().constData());
+        pending.clear();
+    };
+    const QString safe = XmlSafeText(text);
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        const QChar c = safe.at(i);
+        if (c == u'\t') {
+            flush();
+            run.append_child(Qualified(run, "tab").c_str());
+        } else if (c == u'\r' || c == u'\n') {
+            flush();
+            run.append_child(Qualified(run, "br").c_str());
+            if (c == u'\r' && i + 1 < safe.size() && safe.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            pending += c;
+        }
+    }
+    flush();
+    p.documentChanged = true;
+}
+
+void DocxTemplate::setCheckBox(const QString &fieldName, bool checked)
+{
+    if (!ok())
+        return;
+    Parts &p = *parts_;
+    const Parts::Field f = p.field(fieldName);
+    if (!f.data) {
+        fail(QStringLiteral("Feld %1 fehlt in der Vorlage").arg(Quoted(fieldName)));
+        return;
+    }
+    pugi::xml_node box = Child(f.data, kW, "checkBox");
+    if (!box) {
+        fail(QStringLiteral("Feld %1 ist kein Kontrollk\u00E4stchen").arg(Quoted(fieldName)));
+        return;
+    }
+    pugi::xml_node state = Child(box, kW, "checked");
+    if (!state)
+        state = box.append_child(Qualified(box, "checked").c_str());  // last in its sequence
+    SetAttribute(state, Qualified(state, "val"), checked ? "1" : "0");
+    p.documentChanged = true;
+}
+
+void DocxTemplate::replacePicture(int n, const QString &pictureFile, double percent)
+{
+    if (!ok())
+        return;
+    Parts &p = *parts_;
+    QFile file(pictureFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureSize) {
+        fail(QStringLiteral("Bilddatei %1 nicht lesbar").arg(Quoted(pictureFile)));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const std::optional<PictureInfo> info = ReadPictureInfo(bytes);
+    if (!info) {
+        fail(QStringLiteral("Bilddatei %1 ist kein BMP- oder PNG-Bild").arg(Quoted(pictureFile)));
+        return;
+    }
+    if (!std::isfinite(percent) || percent <= 0) {
+        fail(QStringLiteral("Bildgr\u00F6\u00DFe %1 % ist ung\u00FCltig").arg(percent));
+        return;
+    }
+    const std::vector<pugi::xml_node> inlines = FindAll(p.body(), kWp, "inline");
+    if (n < 1 || n > int(inlines.size())) {
+        fail(QStringLiteral("Bild %1 fehlt in der Vorlage (sie hat %2)").arg(n).arg(inlines.size()));
+        return;
+    }
+    const pugi::xml_node shape = inlines[size_t(n - 1)];
+    pugi::xml_node blip = FirstBelow(shape, kA, "blip");
+    if (!blip) {
+        fail(QStringLiteral("Bild %1 der Vorlage ist kein Bild").arg(n));
+        return;
+    }
+
+    // A new part beside the old one; the old stays, unreferenced.
+    QString target, part;
+    const QString folder = FolderOf(p.mainPart);
+    do {
+        ++p.pictureCount;
+        target = QStringLiteral("media/filled%1.%2").arg(p.pictureCount).arg(info->extension);
+        part = (folder.isEmpty() ? QString() : folder + u'/') + target;
+    } while (p.partExists(part));
+    QSet<QString> ids;
+    for (pugi::xml_node rel : p.rels.document_element().children())
+        ids.insert(QString::fromUtf8(rel.attribute("Id").value()));
+    QString id;
+    for (int k = p.pictureCount; id.isEmpty() || ids.contains(id); ++k)
+        id = QStringLiteral("rIdFilled%1").arg(k);
+    p.added.push_back({part, bytes});
+
+    pugi::xml_node rel = p.rels.document_element().append_child(
+        Qualified(p.rels.document_element(), "Relationship").c_str());
+    rel.append_attribute("Id") = id.toUtf8().constData();
+    rel.append_attribute("Type") = kImageRel;
+    rel.append_attribute("Target") = target.toUtf8().constData();
+    p.relsChanged = true;
+
+    bool typed = false;
+    for (pugi::xml_node d : p.types.document_element().children())
+        if (LocalOf(d.name()) == "Default"
+            && QString::fromUtf8(d.attribute("Extension").value()).compare(info->extension, Qt::CaseInsensitive) == 0)
+            typed = true;
+    if (!typed) {
+        pugi::xml_node root = p.types.document_element();
+        pugi::xml_node d = root.prepend_child(Qualified(root, "Default").c_str());
+        d.append_attribute("Extension") = info->extension.toUtf8().constData();
+        d.append_attribute("ContentType") = info->contentType.toUtf8().constData();
+        p.typesChanged = true;
+    }
+
+    // A fresh picture: no crop, no effects or alternatives of the placeholder.
+    while (blip.first_child())
+        blip.remove_child(blip.first_child());
+    if (pugi::xml_node crop = FirstBelow(shape, kA, "srcRect"))
+        crop.parent().remove_child(crop);
+    pugi::xml_attribute reference;
+    for (pugi::xml_attribute a : blip.attributes())
+        if ((LocalOf(a.name()) == "embed" || LocalOf(a.name()) == "link") && NamespaceAt(blip, PrefixOf(a.name())) == kR)
+            reference = a;
+    if (reference) {
+        const std::string prefix(PrefixOf(reference.name()));
+        if (LocalOf(reference.name()) == "link") {
+            blip.remove_attribute(reference);
+            reference = blip.append_attribute((prefix + ":embed").c_str());
+        }
+    } else {
+        fail(QStringLiteral("Bild %1 der Vorlage ist kein eingebettetes Bild").arg(n));
+        return;
+    }
+    reference.set_value(id.toUtf8().constData());
+
+    const double scale = percent / 100.0 * kEmuPerInch;
+    const std::string cx = std::to_string(std::llround(info->width / info->dpiX * scale));
+    const std::string cy = std::to_string(std::llround(info->height / info->dpiY * scale));
+    if (pugi::xml_node extent = Child(shape, kWp, "extent")) {
+        extent.attribute("cx").set_value(cx.c_str());
+        extent.attribute("cy").set_value(cy.c_str());
+    }
+    if (pugi::xml_node xfrm = FirstBelow(shape, kA, "xfrm")) {
+        if (pugi::xml_node ext = Child(xfrm, kA, "ext")) {
+            ext.attribute("cx").set_value(cx.c_str());
+            ext.attribute("cy").set_value(cy.c_str());
+        }
+    }
+    p.documentChanged = true;
+}
+
+void DocxTemplate::apply(const DocumentStep &step)
+{
+    switch (step.kind) {
+    case DocumentStep::Kind::Text:
+        setText(step.field, step.text);
+        break;
+    case DocumentStep::Kind::CheckBox:
+        setCheckBox(step.field, step.checked);
+        break;
+    case DocumentStep::Kind::Picture:
+        replacePicture(step.picture, step.file, step.percent);
+        break;
+    }
+}
+
+QByteArray DocxTemplate::package()
+{
+    if (!ok())
+        return {};
+    Parts &p = *parts_;
+    std::vector<ZipEntry> out;
+    out.reserve(p.entries.size() + p.added.size() + 1);
+    for (const ZipEntry &e : p.entries) {
+        if (p.documentChanged && e.name == p.mainPart)
+            out.push_back({e.name, Serialize(p.document)});
+        else if (p.relsChanged && e.name == p.relsPart)
+            out.push_back({e.name, Serialize(p.rels)});
+        else if (p.typesChanged && e.name == p.typesPart)
+            out.push_back({e.name, Serialize(p.types)});
+        else
+            out.push_back(e);
+    }
+    if (p.relsChanged && !p.relsExisted) {
+        QByteArray rels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" "\r\n";
+        out.push_back({p.relsPart, rels + Serialize(p.rels)});
+    }
+    for (const ZipEntry &e : p.added)
+        out.push_back(e);
+    QString why;
+    QByteArray bytes = WriteZip(out, &why);
+    if (bytes.isEmpty())
+        fail(why);
+    return bytes;
+}

@@ -1,0 +1,64 @@
+// A Word template (.docx) with named legacy form fields, filled in memory.
+// Only the parts that change are parsed and written again (pugixml keeps
+// their XML as Word and LibreOffice expect it); every other part of the
+// package is copied byte for byte, and the template file is never written.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One thing to put into a template, as the documents list them.
+struct DocumentStep {
+    enum class Kind { Text, CheckBox, Picture };
+    Kind kind = Kind::Text;
+    QString field;        // Text, CheckBox: the form field's name
+    QString text;         // Text
+    bool checked = false; // CheckBox
+    int picture = 0;      // Picture: 1-based number of the inline picture it replaces
+    QString file;         // Picture: the picture file
+    double percent = 100; // Picture: of the picture's natural size
+
+    static DocumentStep Text(const QString &field, const QString &text);
+    static DocumentStep CheckBox(const QString &field, bool checked);
+    static DocumentStep Picture(int n, const QString &file, double percent);
+};
+
+class DocxTemplate {
+public:
+    // Reads the template into memory. A file that is no .docx package or
+    // lacks its main document leaves the template failed.
+    explicit DocxTemplate(const QString &path);
+    ~DocxTemplate();
+    DocxTemplate(const DocxTemplate &) = delete;
+    DocxTemplate &operator=(const DocxTemplate &) = delete;
+
+    // The first failure is kept and every later step does nothing, so a
+    // caller fills everything and asks once.
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+
+    // The result of the text field of that name (case does not matter, as
+    // in Word). Characters XML cannot hold are dropped; a tab stays a tab,
+    // a line end becomes a line break.
+    void setText(const QString &field, const QString &text);
+    void setCheckBox(const QString &field, bool checked);
+    // Inline picture n (1-based, in document order) becomes the picture
+    // file at `percent` of its natural size.
+    void replacePicture(int n, const QString &pictureFile, double percent);
+    void apply(const DocumentStep &step);
+
+    // The filled package; empty when a step failed.
+    QByteArray package();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    QString error_;
+    void fail(const QString &why);
+};
+
+// The characters of a field text that a document's XML can hold.
+QString XmlSafeText(const QString &text);

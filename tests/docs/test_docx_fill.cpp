@@ -1,0 +1,210 @@
+// Filling a template in memory: what the package holds afterwards, and the
+// templates and steps that are refused.
+#include "docs/docx_builder.h"
+#include "protocols/core/docx_template.h"
+#include "protocols/core/pdf_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString templatePath;
+    QString picturePath;   // 64 x 32 pixels at 254 dpi (10000 pixels per metre)
+    QByteArray templateBytes;
+
+    Fixture()
+    {
+        using namespace docx;
+        templateBytes = SampleTemplate();
+        templatePath = dir.filePath("Vorlage.docx");
+        picturePath = dir.filePath("chart.bmp");
+        EXPECT_TRUE(Save(templatePath, templateBytes));
+        EXPECT_TRUE(Save(picturePath, Image(64, 32, "BMP", Qt::red, 254)));
+    }
+};
+
+// The ffData of a field and everything up to its end, as the package holds it.
+QString FieldXml(const QString &document, const QString &name)
+{
+    const qsizetype at = document.indexOf("<w:name w:val=\"" + name + "\"/>");
+    if (at < 0)
+        return {};
+    const qsizetype end = document.indexOf("w:fldCharType=\"end\"", at);
+    return document.mid(at, end - at);
+}
+
+}  // namespace
+
+TEST(DocxFill, FieldsCheckBoxesAndPictureInThePackage)
+{
+    Fixture f;
+    DocxTemplate doc(f.templatePath);
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+    doc.setText("seriennr", "40123");  // names match without regard to case, as in Word
+    doc.setText("Kunde", QString::fromUtf8("\"Müller & Söhne\" <GmbH> 12,50 €"));
+    doc.setText("Notiz", QString::fromUtf8("links\trechts A\x01" "B\x1F\xEF\xBF\xBF") + QChar(0xD800) + "C\r\nzweite");
+    doc.setText("Ref1", "1413,0");
+    doc.setCheckBox("Tauch", true);
+    doc.setCheckBox("Rohr", false);
+    doc.replacePicture(2, f.picturePath, 50);
+    const QByteArray package = doc.package();
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+
+    const QString xml = QString::fromUtf8(docx::Part(package, "word/document.xml"));
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+    EXPECT_TRUE(FieldXml(xml, "SerienNr").contains("<w:t xml:space=\"preserve\">40123</w:t>"));
+    EXPECT_FALSE(FieldXml(xml, "SerienNr").contains("     ")) << "the placeholder is replaced";
+    const QString kunde = FieldXml(xml, "Kunde");
+    EXPECT_TRUE(kunde.contains(QString::fromUtf8("&quot;Müller &amp; Söhne&quot; &lt;GmbH&gt; 12,50 €"))
+                || kunde.contains(QString::fromUtf8("\"Müller &amp; Söhne\" &lt;GmbH&gt; 12,50 €")))
+        << kunde.toStdString();
+    EXPECT_TRUE(kunde.contains("<w:r><w:rPr><w:b/></w:rPr><w:t")) << "the result keeps its look";
+    EXPECT_TRUE(FieldXml(xml, "Notiz").contains(
+        "<w:t xml:space=\"preserve\">links</w:t><w:tab/><w:t xml:space=\"preserve\">rechts ABC</w:t><w:br/>"
+        "<w:t xml:space=\"preserve\">zweite</w:t>"))
+        << FieldXml(xml, "Notiz").toStdString();
+    EXPECT_TRUE(FieldXml(xml, "Ref1").contains(">1413,0</w:t>"));
+    EXPECT_TRUE(FieldXml(xml, "Tauch").contains("<w:checked w:val=\"1\"/>"));
+    EXPECT_TRUE(FieldXml(xml, "Rohr").contains("<w:checked w:val=\"0\"/>"));
+
+    // Picture 2: the new part at 64 x 32 px, 254 dpi, 50 %; picture 1 untouched.
+    const QRegularExpression extent("<wp:extent cx=\"(\\d+)\" cy=\"(\\d+)\"/>");
+    auto it = extent.globalMatch(xml);
+    ASSERT_TRUE(it.hasNext());
+    EXPECT_EQ(it.next().captured(0), "<wp:extent cx=\"914400\" cy=\"914400\"/>");
+    ASSERT_TRUE(it.hasNext());
+    EXPECT_EQ(it.next().captured(0), "<wp:extent cx=\"115200\" cy=\"57600\"/>");
+    EXPECT_TRUE(xml.contains("<a:ext cx=\"115200\" cy=\"57600\"/>"));
+    EXPECT_TRUE(xml.contains("<a:blip r:embed=\"rId10\"/>"));
+    EXPECT_FALSE(xml.contains("r:embed=\"rId11\""));
+    EXPECT_EQ(xml.count("<a:srcRect"), 1) << "picture 2's crop goes with its placeholder";
+    const QString rels = QString::fromUtf8(docx::Part(package, "word/_rels/document.xml.rels"));
+    const QRegularExpressionMatch media = QRegularExpression(
+        "<Relationship Id=\"(rIdFilled\\d+)\" Type=\"[^\"]+/image\" Target=\"(media/[^\"]+\\.bmp)\"/>").match(rels);
+    ASSERT_TRUE(media.hasMatch()) << rels.toStdString();
+    EXPECT_TRUE(xml.contains("r:embed=\"" + media.captured(1) + "\""));
+    QFile picture(f.picturePath);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(docx::Part(package, "word/" + media.captured(2)), picture.readAll());
+    EXPECT_TRUE(QString::fromUtf8(docx::Part(package, "[Content_Types].xml"))
+                    .contains("<Default Extension=\"bmp\" ContentType=\"image/bmp\"/>"));
+
+    // Parts that did not change are copied byte for byte; the template stays.
+    const QByteArray original = f.templateBytes;
+    EXPECT_EQ(docx::Part(package, "_rels/.rels"), docx::Part(original, "_rels/.rels"));
+    EXPECT_EQ(docx::Part(package, "word/media/image1.png"), docx::Part(original, "word/media/image1.png"));
+    QFile templ(f.templatePath);
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
+    EXPECT_EQ(templ.readAll(), original);
+}
+
+TEST(DocxFill, RefusedTemplatesAndSteps)
+{
+    Fixture f;
+    using namespace docx;
+    const QString noMain = f.dir.filePath("nomain.docx");
+    {
+        QString error;
+        Save(noMain, WriteZip({{"[Content_Types].xml", docx::Part(f.templateBytes, "[Content_Types].xml")},
+                               {"_rels/.rels", docx::Part(f.templateBytes, "_rels/.rels")}},
+                              &error));
+    }
+    const QString spreadsheet = f.dir.filePath("table.docx");
+    {
+        QByteArray types = docx::Part(f.templateBytes, "[Content_Types].xml");
+        types.replace("wordprocessingml.document.main+xml", "spreadsheetml.sheet.main+xml");
+        QString error;
+        Save(spreadsheet, WriteZip({{"[Content_Types].xml", types},
+                                    {"_rels/.rels", docx::Part(f.templateBytes, "_rels/.rels")},
+                                    {"word/document.xml", docx::Part(f.templateBytes, "word/document.xml")}},
+                                   &error));
+    }
+    const QString bomb = f.dir.filePath("bomb.docx");
+    {
+        QString error;
+        Save(bomb, WriteZip({{"[Content_Types].xml", docx::Part(f.templateBytes, "[Content_Types].xml")},
+                             {"_rels/.rels", docx::Part(f.templateBytes, "_rels/.rels")},
+                             {"word/document.xml", docx::Part(f.templateBytes, "word/document.xml")},
+                             {"word/media/huge.png", QByteArray(65 << 20, '\0')}},
+                            &error));
+    }
+    const QString damaged = f.dir.filePath("damaged.docx");
+    {
+        QByteArray bytes = f.templateBytes;
+        bytes[bytes.indexOf("word/document.xml") + 40] ^= 0x55;  // inside its deflated data
+        Save(damaged, bytes);
+    }
+    const QString text = f.dir.filePath("text.docx");
+    Save(text, "Seriennummer: 1\r\n");
+    const QString notAPicture = f.dir.filePath("chart.bmp.txt");
+    Save(notAPicture, "BMnot really");
+
+    struct Case {
+        const char *name;
+        QString templatePath;
+        std::vector<DocumentStep> steps;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"missing file", f.dir.filePath("none.docx"), {}, "Vorlage nicht gefunden"},
+        {"text file", text, {}, "kein Zip-Archiv"},
+        {"no main document", noMain, {}, "Hauptdokument fehlt"},
+        {"no Word document", spreadsheet, {}, "kein Word-Dokument"},
+        {"entry too large", bomb, {}, "zu gro\u00DF"},
+        {"damaged entry", damaged, {}, "besch\u00E4digt"},
+        {"missing field", f.templatePath, {DocumentStep::Text("Fehlt", "x")}, "Feld \u201EFehlt\u201C fehlt"},
+        {"text into a check box", f.templatePath, {DocumentStep::Text("Tauch", "x")}, "kein Textfeld"},
+        {"check box that is text", f.templatePath, {DocumentStep::CheckBox("Kunde", true)}, "kein Kontrollk\u00E4stchen"},
+        {"picture 3 of 2", f.templatePath, {DocumentStep::Picture(3, f.picturePath, 40)}, "Bild 3 fehlt in der Vorlage (sie hat 2)"},
+        {"no picture file", f.templatePath, {DocumentStep::Picture(1, f.dir.filePath("none.bmp"), 40)}, "nicht lesbar"},
+        {"not a picture", f.templatePath, {DocumentStep::Picture(1, notAPicture, 40)}, "kein BMP- oder PNG-Bild"},
+        // The first failure is kept; the steps after it do nothing.
+        {"first failure counts", f.templatePath,
+         {DocumentStep::Text("Kunde", "ok"), DocumentStep::Text("Fehlt1", "x"), DocumentStep::Text("Fehlt2", "y")},
+         "Feld \u201EFehlt1\u201C fehlt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocxTemplate doc(c.templatePath);
+        for (const DocumentStep &s : c.steps)
+            doc.apply(s);
+        EXPECT_TRUE(doc.package().isEmpty());
+        EXPECT_FALSE(doc.ok());
+        EXPECT_TRUE(doc.error().contains(QString::fromUtf8(c.reason))) << doc.error().toStdString();
+    }
+}
+
+TEST(DocxFill, FieldWithoutResultGetsOne)
+{
+    // A field whose result Word never wrote: begin, instruction, end.
+    QTemporaryDir dir;
+    using namespace docx;
+    const QString field =
+        docx::Run("<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Leer\"/><w:textInput/></w:ffData></w:fldChar>")
+        + docx::Run("<w:instrText xml:space=\"preserve\"> FORMTEXT </w:instrText>") + docx::Run("<w:fldChar w:fldCharType=\"end\"/>");
+    const QString path = dir.filePath("t.docx");
+    ASSERT_TRUE(Save(path, Package(Para(field))));
+    DocxTemplate doc(path);
+    doc.setText("Leer", "Wert");
+    const QString xml = QString::fromUtf8(Part(doc.package(), "word/document.xml"));
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+    EXPECT_TRUE(xml.contains("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t xml:space=\"preserve\">Wert</w:t></w:r>"
+                             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"))
+        << xml.toStdString();
+}
+
+TEST(PdfName, PdfAppendedOnceInAnyCase)
+{
+    const char *const cases[][2] = {
+        {"/tmp/x", "/tmp/x.pdf"},       {"/tmp/x.pdf", "/tmp/x.pdf"}, {"/tmp/x.PDF", "/tmp/x.PDF"},
+        {"/tmp/x.Pdf", "/tmp/x.Pdf"},   {"/tmp/x.pd", "/tmp/x.pd.pdf"}, {"/tmp/x.pdf.txt", "/tmp/x.pdf.txt.pdf"},
+        {"/tmp/a.b/x", "/tmp/a.b/x.pdf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PdfTargetName(c[0]), QString(c[1]));
+}
