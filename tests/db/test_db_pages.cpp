@@ -60,17 +60,28 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
 
-    // The identified device and what the review page shows of it when it
-    // opens (the page's own filling comes with the page).
+    // The identified device and the fields the review page shows of it: the
+    // page fills itself as it opens.
     void Review(int type, int firmware, const QString &serial, const QString &operatorName = "Operator")
     {
         Main()->DeviceType = type;
         Main()->FirmwareVersion = firmware;
-        const QString cells[] = {serial, "2024-03-05 10:00:00", operatorName, "2024-03-01", "3.10"};
-        for (int row = 0; row < 5; ++row)
-            db->StringGrid3->setItem(row, 1, new QTableWidgetItem(cells[row]));
-        db->StringGrid4->setItem(3, 1, new QTableWidgetItem("0"));
+        SerialEdit(type)->setText(serial);
+        Main()->UserName = operatorName;
+        Main()->Edit6->setText("2024-03-01");
+        Main()->Edit2->setText("3.10");
+        Main()->ShowPage(Main()->TabSheet1);
         Main()->ShowPage(db->TabSheet32);
+    }
+
+    // The device type's serial-number field, on a production tab of its own
+    // when no tab brought it.
+    QLineEdit *SerialEdit(int type)
+    {
+        const char *name = SerialFieldOf(type).edit;
+        if (!Find<QLineEdit>(name))
+            ProductionTab(QString("Tab_%1").arg(name).toUtf8().constData(), {name}, {});
+        return Find<QLineEdit>(name);
     }
 
     // A production tab that a device page brings, with the given fields and buttons.
@@ -216,12 +227,14 @@ TEST_F(DbPages, NoConnectionShowsTheDriversBoxThenSaysSo)
         EXPECT_EQ(Status(), "before");
         EXPECT_EQ(RowCount("ostrel_relais"), 0);
 
-        // Each further attempt shows one box of its own.
+        // Each further attempt shows one box of its own: every showing of
+        // the browser tries ("Connect..." is hidden).
         dialogs->asked.clear();
-        Main()->ShowPage(db->TabSheet31);
-        Click(db->Button144);
-        Click(db->Button144);
-        EXPECT_EQ(dialogs->count("message"), 2 + 1) << "the page's own attempt and two clicks";
+        for (int k = 0; k < 3; ++k) {
+            Main()->ShowPage(Main()->TabSheet1);
+            ChooseMenuItem(db->Database1, db->Editor1);
+        }
+        EXPECT_EQ(dialogs->count("message"), 3);
         UseTestDbSettings(env);
     }
 }
@@ -359,8 +372,9 @@ TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
     } cases[] = {
         {"empty module table", 103, {}, "Button146", "Edit91", "1", false, WriteCaption + "1"},
         {"module, highest 499", 104, {12, 499, 7}, "Button146", "Edit91", "500", false, WriteCaption + "500"},
-        {"conductivity", 101, {12, 499}, "Button157", "Edit102", "500", true, WriteCaption},
-        {"plus oil above 16 bits", 115, {70000}, "Button309", "Edit233", "70001", false, WriteCaption + "70001"},
+        // The review page gives the sensors' tabs a caption of their own as it opens.
+        {"conductivity", 101, {12, 499}, "Button157", "Edit102", "500", true, "write data to database"},
+        {"plus oil above 16 bits", 115, {70000}, "Button309", "Edit233", "70001", false, "write data to database"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -474,7 +488,9 @@ TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
     ASSERT_TRUE(id.exec("SELECT CONNECTION_ID()") && id.next());
     EXPECT_EQ(id.value(0).toLongLong(), first);
 
-    Click(db->Button144);
+    // "Connect..." is hidden; its handler serves the writer and "Next free No".
+    EXPECT_FALSE(db->Button144->isVisible());
+    db->Button144Click();
     EXPECT_EQ(Status(), "Connected to database");
     EXPECT_EQ(ProgramConnections(), 1);
     EXPECT_EQ(dialogs->count("message"), 0);
