@@ -116,26 +116,6 @@ protected:
     }
 };
 
-void FillConductivity(int rangeMounting)
-{
-    vellix &r = LfRecord;
-    r.RangeMountingType = rangeMounting;
-    for (int i = 0; i < 4; ++i)
-        r.Range1Coefficients[i] = float(i + 1);
-    r.TemperatureReference = 0.25f;
-    r.TemperatureFactor = 0.125f;
-    for (int s = 0; s < 4; ++s)
-        for (int i = 0; i < 6; ++i)
-            r.CoefficientSets[s][i] = float(10 * s + i) + 0.5f;
-    r.TemperatureA0 = 7.5f;
-    r.TemperatureA1 = 8.5f;
-    r.TdsFactor = 0.65f;
-    r.SensorAssignment[1] = 5;
-    r.Termination = 1;
-    for (int i = 0; i < 8; ++i)
-        r.LfCalibrationCounts[i] = uint16_t(101 + i);
-}
-
 TEST_F(Browser, EveryTableListsHighestSerialFirstWithItsCaptions)
 {
     const QStringList firstGeneration = Series("A", 5) + QStringList{"Gain", "LED Current", "Offset"};
@@ -302,7 +282,7 @@ TEST_F(Browser, ConductivityRowsShowTheLayoutOfTheirFirmware)
     EXPECT_EQ(ValueRows(), QStringList({"Range 1 A0=1", "Range 1 A1=2", "Range 1 A2=3", "Range 1 A3=4",
                                         "Range 1 TC=0.25", "Range 1 TF=0.125", "Range 2 A0=0.5", "Range 2  A1=1.5",
                                         "Range 2  A2=2.5", "Range 2  A3=3.5", "Range 2  TC=4.5", "Range 2  TF=5.5",
-                                        "Temp A0=7.5", "Temp A1=8.5", "TDS Factor=0.65", "Sensor 1=0",
+                                        "Temp A0=7.5", "Temp A1=8.5", "TDS Factor=0.65", "Sensor 1=1",
                                         "Sensor 2=5", "Sensor 3=0", "Termination=1"}));
     EXPECT_EQ(db->Memo2->toPlainText(), "older");
 
@@ -314,7 +294,7 @@ TEST_F(Browser, ConductivityRowsShowTheLayoutOfTheirFirmware)
     const QStringList expected = {
         "A0=20.5", "A1=21.5", "A2=22.5", "A3=23.5", "TC=0.25", "TF=0.125", "Counts MB1 1=101", "Counts MB1 2=102",
         "Counts MB1 3=103", "Counts MB2 1=105", "Counts MB2 2=106", "Counts MB2 3=107",
-        QString::fromUtf8("Messbereich=40-3000µS"), "Typ=Rohr", "TDS Factor=0.65", "Sensor 1=0", "Sensor 2=5",
+        QString::fromUtf8("Messbereich=40-3000µS"), "Typ=Rohr", "TDS Factor=0.65", "Sensor 1=1", "Sensor 2=5",
         "Sensor 3=0", "Termination=1", "Bereich 1T A0=0.5", "Bereich 1T A1=1.5", "Bereich 1T A2=2.5",
         "Bereich 1T A3=3.5", "Bereich 2T A0=10.5", "Bereich 2T A1=11.5", "Bereich 2T A2=12.5", "Bereich 2T A3=13.5",
         "Bereich 1R A0=20.5", "Bereich 1R A1=21.5", "Bereich 1R A2=22.5", "Bereich 1R A3=23.5", "Bereich 2R A0=30.5",

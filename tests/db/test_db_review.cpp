@@ -82,30 +82,6 @@ protected:
     }
 };
 
-// Coefficient sets 10 s + i + 0.5, range-1 group 1..4 with TC 0.25, TF 0.125,
-// counts 101..108 (R4, R2, R1, R3, R8, R6, R5, R7).
-void FillConductivity(int rangeMounting)
-{
-    vellix &r = LfRecord;
-    r.RangeMountingType = rangeMounting;
-    for (int i = 0; i < 4; ++i)
-        r.Range1Coefficients[i] = float(i + 1);
-    r.TemperatureReference = 0.25f;
-    r.TemperatureFactor = 0.125f;
-    for (int s = 0; s < 4; ++s)
-        for (int i = 0; i < 6; ++i)
-            r.CoefficientSets[s][i] = float(10 * s + i) + 0.5f;
-    r.TemperatureA0 = 7.5f;
-    r.TemperatureA1 = 8.5f;
-    r.TdsFactor = 0.65f;
-    r.SensorAssignment[0] = 1;
-    r.SensorAssignment[1] = 5;
-    r.SensorAssignment[2] = 0;
-    r.Termination = 1;
-    for (int i = 0; i < 8; ++i)
-        r.LfCalibrationCounts[i] = uint16_t(101 + i);
-}
-
 const QString Micro = QString::fromUtf8("µ");
 
 TEST_F(ReviewPage, ConductivityLayoutsByFirmware)
