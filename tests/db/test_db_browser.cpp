@@ -437,6 +437,28 @@ TEST_F(Browser, AMissingColumnIsNamed)
     EXPECT_EQ(rows[9], "Termination=");
 }
 
+// A statement the server refuses: its message, and what is shown stays.
+TEST_F(Browser, AFailedStatementKeepsTheShownRow)
+{
+    QjOilRecord.Gain = 3;
+    Store(102, 300, "9", Entry, "3.10", "shown");
+    Read(1);
+    DoubleClickRow(0);
+    const QStringList shown = ValueRows();
+    ASSERT_EQ(shown.value(6), "Gain=8");
+    Admin("RENAME TABLE `quenor_oil` TO `quenor_oil_away`");
+    DoubleClickRow(0);
+    ClickAsUser(db->Button145);
+    Admin("RENAME TABLE `quenor_oil_away` TO `quenor_oil`");
+    const QStringList messages = dialogs->messages();
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString &m : messages)
+        EXPECT_TRUE(m.contains("quenor_oil")) << m.toStdString();
+    EXPECT_EQ(Listed(0), QStringList()) << "the failed list shows nothing";
+    EXPECT_EQ(ValueRows(), shown);
+    EXPECT_EQ(db->Memo2->toPlainText(), "shown");
+}
+
 TEST_F(Browser, ARowEnteredAtMidnightIsFound)
 {
     const QDateTime midnight(QDate(2024, 3, 6), QTime(0, 0));
