@@ -1,5 +1,8 @@
 #include "database/Datenbank.h"
 
+#include "database/PageParts.h"
+#include "database/core/review.h"
+
 #include "platform/dialogs.h"
 #include "platform/wait.h"
 
@@ -25,47 +28,10 @@ namespace {
 
 const char *const WriteCaption = "write data with Serial No ";
 
-// The serial-number field that "Next free No" fills, by device type.
-struct SerialField {
-    const char *edit;
-    bool firstGeneration;   // red number, no number in the write button's caption
-};
-
-SerialField SerialFieldOf(int deviceType)
-{
-    switch (deviceType) {
-    case 101: return {"Edit102", true};
-    case 102: return {"Edit95", true};
-    case 109: return {"Edit107", true};
-    case 114: return {"Edit150", true};
-    case 115: return {"Edit233", false};
-    case 116: return {"Edit271", false};
-    default: return {"Edit91", false};   // the module production page
-    }
-}
-
 const char *const NextFreeButtons[] = {"Button146", "Button156", "Button157", "Button158",
                                        "Button201", "Button258", "Button309", "Button335"};
 const char *const ToDatabaseButtons[] = {"Button151", "Button153", "Button154", "Button155",
                                          "Button202", "Button308", "Button334"};
-
-template <class W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QTableWidget *ValueGrid(const char *name, int rows)
-{
-    auto *grid = named(new QTableWidget(rows, 2), name);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setDefaultSectionSize(100);
-    grid->verticalHeader()->setDefaultSectionSize(20);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return grid;
-}
 
 QString Cell(const QTableWidget *grid, int row)
 {
@@ -74,6 +40,19 @@ QString Cell(const QTableWidget *grid, int row)
 }
 
 } // namespace
+
+SerialField SerialFieldOf(int deviceType)
+{
+    switch (deviceType) {
+    case 101: return {"Edit102", true, true};
+    case 102: return {"Edit95", true, true};
+    case 109: return {"Edit107", true, true};
+    case 114: return {"Edit150", true, true};
+    case 115: return {"Edit233", false, true};
+    case 116: return {"Edit271", false, true};
+    default: return {"Edit91", false, false};   // the module production page
+    }
+}
 
 TDatenbank::TDatenbank(const DatabaseHost &host, QObject *parent)
     : QObject(parent ? parent : host.window), m_host(host)
@@ -92,54 +71,13 @@ TDatenbank::TDatenbank(const DatabaseHost &host, QObject *parent)
     connect(m_host.pages, &QTabWidget::currentChanged, this, [this] {
         if (m_host.pages->currentWidget() == TabSheet31)
             TabSheet31Show();
+        if (m_host.pages->currentWidget() == TabSheet32)
+            TabSheet32Show();
     });
     BindProductionButtons();
 }
 
 TDatenbank::~TDatenbank() = default;
-
-void TDatenbank::buildBrowserPage()
-{
-    TabSheet31 = named(new QWidget, "TabSheet31");
-    auto *grid = new QGridLayout(TabSheet31);
-    Button144 = named(new QPushButton("Connect..."), "Button144");
-    StringGrid1 = ValueGrid("StringGrid1", 16);
-    StringGrid2 = ValueGrid("StringGrid2", 16);
-    grid->addWidget(Button144, 0, 0);
-    grid->addWidget(StringGrid1, 1, 0);
-    grid->addWidget(StringGrid2, 1, 1);
-    m_host.pages->addTab(TabSheet31, "Datenbank");
-    connect(Button144, &QPushButton::clicked, this, [this] { Button144Click(); });
-}
-
-void TDatenbank::buildReviewPage()
-{
-    TabSheet32 = named(new QWidget, "TabSheet32");
-    auto *grid = new QGridLayout(TabSheet32);
-    Label188 = named(new QLabel("Modul- / Sensor-Data  review"), "Label188");
-    QFont bold = Label188->font();
-    bold.setBold(true);
-    Label188->setFont(bold);
-    StringGrid3 = ValueGrid("StringGrid3", 16);
-    StringGrid4 = ValueGrid("StringGrid4", 10);
-    // A display and the hand-over to the writer: nobody edits it.
-    StringGrid3->setEnabled(false);
-    StringGrid4->setEnabled(false);
-    Label187 = named(new QLabel("Note"), "Label187");
-    Memo3 = named(new QPlainTextEdit, "Memo3");
-    Button150 = named(new QPushButton(WriteCaption), "Button150");
-    Button152 = named(new QPushButton("change"), "Button152");
-    grid->addWidget(Label188, 0, 0, 1, 3);
-    grid->addWidget(StringGrid3, 1, 0, 3, 1);
-    grid->addWidget(Button152, 1, 1);
-    grid->addWidget(StringGrid4, 1, 2, 3, 1);
-    grid->addWidget(Label187, 4, 0);
-    grid->addWidget(Memo3, 5, 0, 1, 3);
-    grid->addWidget(Button150, 6, 0);
-    m_host.pages->addTab(TabSheet32, "Fert_DB");
-    connect(Button150, &QPushButton::clicked, this, [this] { Button150Click(); });
-    connect(Button152, &QPushButton::clicked, this, [this] { Button152Click(); });
-}
 
 void TDatenbank::BindProductionButtons()
 {
@@ -220,7 +158,11 @@ ReviewSnapshot TDatenbank::Review() const
 
 void TDatenbank::Button151Click()
 {
-    m_host.pages->setCurrentWidget(TabSheet32);
+    // Already showing, the page would not fill itself again.
+    if (m_host.pages->currentWidget() == TabSheet32)
+        TabSheet32Show();
+    else
+        m_host.pages->setCurrentWidget(TabSheet32);
 }
 
 void TDatenbank::Button152Click()
@@ -265,6 +207,8 @@ WriteResult TDatenbank::Button150Click()
     }
 
     LfRowExtras lf;
+    if (type == 101)
+        RefreshLfActiveSet();   // the set of the record as it is written
     std::copy(std::begin(LfActiveSet), std::end(LfActiveSet), lf.activeSet.begin());
     if (m_host.lfTestValues)
         m_host.lfTestValues(lf.testReference, lf.testMeasured);

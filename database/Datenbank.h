@@ -1,9 +1,8 @@
 // The production database's controls and handlers: the connection
 // ("Connect...", "Database" > "Editor"), writing the connected device's record
 // ("write data with Serial No "), "Next free No" of every production tab and
-// the operator name ("change"). The browser page "Datenbank" and the review
-// page "Fert_DB" are created here with the controls these handlers use; their
-// lists and grids are filled by the browser and the review page.
+// the operator name ("change"); the record browser "Datenbank"
+// (RecordBrowser.cpp) and the review page "Fert_DB" (ReviewPage.cpp).
 #pragma once
 
 #include "database/core/connection.h"
@@ -16,13 +15,20 @@
 #include <functional>
 #include <optional>
 
+class QAbstractProxyModel;
 class QAction;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QSqlQueryModel;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -37,6 +43,7 @@ struct DatabaseHost {
     std::function<void()> showDeviceInfo;    // the device's tree node and the information page
     std::function<QDate()> productionDate;   // the information page's calendar
     std::function<QString()> firmwareText;   // information page, Edit2
+    std::function<QString()> productionDateText;   // information page, Edit6
     std::function<QString()> slaveIdText;    // information page, Edit4
     // Entries 0..3 of the conductivity test-value tables; unset: all 0.
     std::function<void(std::array<float, 4> &reference, std::array<float, 4> &measured)> lfTestValues;
@@ -53,6 +60,14 @@ struct DataSheetFields {
     QString modbusAddress;   // Edit20; second-generation sensors only, else empty
 };
 
+// The production tab's serial-number field of a device type.
+struct SerialField {
+    const char *edit;
+    bool firstGeneration;   // red number, no number in the write button's caption
+    bool sensor;            // a sensor's own tab, not the modules' shared one
+};
+SerialField SerialFieldOf(int deviceType);
+
 struct DataSheetWindow {
     // Shows the window modally on its data-sheet tab; returns when it closed.
     std::function<void(const DataSheetFields &)> show;
@@ -68,9 +83,21 @@ public:
 
     // ---- "Datenbank" (record browser) ----
     QWidget *TabSheet31;
-    QPushButton *Button144;        // "Connect..."
+    QPushButton *Button144;        // "Connect..."; hidden, showing the page connects
+    QLabel *Label181;
+    QComboBox *ComboBox9;          // the fifteen tables
+    QGroupBox *GroupBox1;          // serial number filter
+    QRadioButton *RadioButton37;   // "all"
+    QRadioButton *RadioButton38;   // one serial number, typed into Edit117
+    QLineEdit *Edit117;
+    QPushButton *Button145;        // "read"
+    QTableView *DBGrid1;           // serial numbers and entry times
+    QSqlQueryModel *mySQLQuery1;   // the list
+    QAbstractProxyModel *DataSource1;   // the list as shown: no group separators, times to the second
     QTableWidget *StringGrid1;     // value grids of a stored row
     QTableWidget *StringGrid2;
+    QLabel *Label182;
+    QPlainTextEdit *Memo2;         // the shown row's note
 
     // ---- "Fert_DB" (review page) ----
     QWidget *TabSheet32;
@@ -92,6 +119,11 @@ public:
 
     void Button144Click();
     void TabSheet31Show();
+    void Button145Click();
+    void RadioButton37Click();
+    void RadioButton38Click();
+    void DBGrid1DblClick();
+    void TabSheet32Show();
     void Editor1Click();
     // Writes the connected device's record; the result tells callers whether a row went in.
     WriteResult Button150Click();
@@ -111,6 +143,7 @@ public:
 private:
     void buildBrowserPage();
     void buildReviewPage();
+    void clearStoredRow();
     void status(const QString &text);
     void message(const QString &text);
     bool connectFor(int waitMs);
@@ -118,4 +151,7 @@ private:
     DatabaseHost m_host;
     ProductionDatabase m_db;
     bool m_writing = false;
+    // The table of the last "read": a double click shows its rows whatever
+    // ComboBox9 shows by then.
+    int m_listedItem = -1;
 };

@@ -5,5 +5,12 @@
 mt_add_test(test_db_rows SOURCES db/test_db_rows.cpp db/db_env.cpp LIBS mtcore)
 mt_add_test(test_db_pages SOURCES db/test_db_pages.cpp db/db_env.cpp support/app_fixture.cpp
             LIBS mtgui mtsim GUI)
-# Both clear and count the same tables.
-set_tests_properties(test_db_rows test_db_pages PROPERTIES RESOURCE_LOCK production_database)
+mt_add_test(test_db_review SOURCES db/test_db_review.cpp db/db_env.cpp support/app_fixture.cpp
+            LIBS mtgui mtsim GUI)
+mt_add_test(test_db_browser SOURCES db/test_db_browser.cpp db/db_env.cpp support/app_fixture.cpp
+            LIBS mtgui mtsim GUI)
+# All clear and count the same tables.
+set_tests_properties(test_db_rows test_db_pages test_db_review test_db_browser
+                     PROPERTIES RESOURCE_LOCK production_database)
+# Texts of values and times; no server.
+mt_add_test(test_db_formats SOURCES db/test_db_formats.cpp LIBS mtcore)

@@ -68,6 +68,7 @@ void CreateDatabase(TMainForm *main)
     };
     host.productionDate = [main] { return main->CCalendar1->selectedDate(); };
     host.firmwareText = [main] { return main->Edit2->text(); };
+    host.productionDateText = [main] { return main->Edit6->text(); };
     host.slaveIdText = [main] { return main->Edit4->text(); };
     main->DatabaseWriter = new DatabaseWriter(new TDatenbank(host, main), main);
 }

@@ -1,5 +1,7 @@
 #include "database/core/connection.h"
 
+#include "database/core/writer.h"
+
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -140,38 +142,64 @@ bool ProductionDatabase::reopenIfDropped(QString *error)
 
 bool ProductionDatabase::insert(const ProductionTable &table, const Row &row, QString *error)
 {
-    if (!reopenIfDropped(error))
-        return false;
-    QSqlQuery q(QSqlDatabase::database(m_name, false));
     const QStringList marks(qsizetype(row.size()), "?");
+    QVariantList values;
+    for (const RowCell &cell : row)
+        values << cell.value;
     // Positional, as the tables on the production server are laid out.
-    bool ok = q.prepare("INSERT INTO " + Quoted(table.name) + " VALUES(" + marks.join(',') + ")");
-    if (ok) {
-        for (const RowCell &cell : row)
-            q.addBindValue(cell.value);
-        ok = q.exec();
-    }
-    if (ok)
-        return true;
-    const QSqlError e = q.lastError();
-    if (error)
-        *error = errorText(e.text());
-    if (ConnectionLost(e))
-        close();
-    return false;
+    return run("INSERT INTO " + Quoted(table.name) + " VALUES(" + marks.join(',') + ")", values, error).has_value();
 }
 
 std::optional<long long> ProductionDatabase::maxSerial(const ProductionTable &table, QString *error)
 {
+    std::optional<QSqlQuery> q = run("SELECT MAX(" + Quoted("SerienNr") + ") FROM " + Quoted(table.name), {}, error);
+    if (!q || !q->next())
+        return std::nullopt;
+    return q->value(0).isNull() ? 0 : q->value(0).toLongLong();
+}
+
+std::optional<QSqlQuery> ProductionDatabase::run(const QString &statement, const QVariantList &values,
+                                                    QString *error)
+{
     if (!reopenIfDropped(error))
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
-    if (q.exec("SELECT MAX(" + Quoted("SerienNr") + ") FROM " + Quoted(table.name)) && q.next())
-        return q.value(0).isNull() ? 0 : q.value(0).toLongLong();
+    bool ok = q.prepare(statement);
+    if (ok) {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (ok)
+        return q;
     const QSqlError e = q.lastError();
     if (error)
         *error = errorText(e.text());
     if (ConnectionLost(e))
         close();
     return std::nullopt;
+}
+
+std::optional<QSqlQuery> ProductionDatabase::listRows(const ProductionTable &table,
+                                                      const std::optional<QString> &serialFilter, QString *error)
+{
+    QString statement = "SELECT " + Quoted("SerienNr") + "," + Quoted("TimeDat") + " FROM " + Quoted(table.name);
+    QVariantList values;
+    if (serialFilter) {
+        statement += " WHERE " + Quoted("SerienNr") + " = ?";
+        bool number = false;
+        const qlonglong serial = serialFilter->toLongLong(&number);
+        // NULL equals nothing; an empty text would equal serial number 0.
+        values << (number ? QVariant(serial) : QVariant(QMetaType(QMetaType::LongLong)));
+    }
+    statement += " ORDER BY " + Quoted("SerienNr") + " DESC";
+    return run(statement, values, error);
+}
+
+std::optional<QSqlQuery> ProductionDatabase::readRow(const ProductionTable &table, qlonglong serial,
+                                                     const QDateTime &entryTime, QString *error)
+{
+    const QString statement = "SELECT * FROM " + Quoted(table.name) + " WHERE " + Quoted("SerienNr") + " = ? AND " +
+                              Quoted("TimeDat") + " = ?";
+    return run(statement, {serial, EntryTimeText(entryTime)}, error);
 }

@@ -5,6 +5,8 @@
 
 #include "database/core/rows.h"
 
+#include <QDateTime>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
@@ -45,6 +47,16 @@ public:
     // The highest SerienNr of the table, 0 when it has no rows.
     std::optional<long long> maxSerial(const ProductionTable &table, QString *error);
 
+    // SerienNr and TimeDat of the table's rows, highest serial number first.
+    // With a filter only the rows of that serial number; an empty filter
+    // (no number typed) lists none.
+    std::optional<QSqlQuery> listRows(const ProductionTable &table, const std::optional<QString> &serialFilter,
+                                      QString *error);
+    // Every column of the row with this key; the query stands before its
+    // only row, or has none when the row is gone.
+    std::optional<QSqlQuery> readRow(const ProductionTable &table, qlonglong serial, const QDateTime &entryTime,
+                                     QString *error);
+
     QString connectionName() const { return m_name; }
 
     std::function<void()> afterConnect;
@@ -53,6 +65,8 @@ public:
 private:
     bool isOpen() const;
     bool reopenIfDropped(QString *error);
+    // Prepares, binds and runs; the error of a failed step.
+    std::optional<QSqlQuery> run(const QString &statement, const QVariantList &values, QString *error);
     QString m_name;
     QString m_password;   // only to keep it out of the texts shown
     QString errorText(const QString &driverText) const;

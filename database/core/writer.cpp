@@ -1,5 +1,7 @@
 #include "database/core/writer.h"
 
+#include "database/core/review.h"
+
 #include <optional>
 
 QString EntryTimeText(const QDateTime &time)
@@ -86,6 +88,13 @@ PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSn
     }
     const ProductionTable &t = *p.table;
 
+    // A newer conductivity row stores the active set, which such a code does not name.
+    if (deviceType == 101 && firmwareVersion >= 300 && !LfActiveSetOf(LfRecord)) {
+        p.error = QString("The range and mounting code %1 of the conductivity sensor is none of 0 to 3; "
+                          "nothing was written.")
+                      .arg(LfRecord.RangeMountingType);
+        return p;
+    }
     // Everything is checked before the record changes.
     const std::optional<long long> serial = WholeNumber(review.serial);
     if (!serial) {

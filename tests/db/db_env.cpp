@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QSqlDatabase AdminDb()
@@ -91,6 +94,14 @@ void ClearTables()
 {
     for (const ProductionTable &t : ProductionTables())
         Admin(QString("DELETE FROM `%1`").arg(t.name));
+}
+
+void StartAfresh()
+{
+    ClearTables();
+    ResetProductionRecords();
+    RelaisRecord = {};
+    std::fill(std::begin(LfActiveSet), std::end(LfActiveSet), 0.0f);
 }
 
 long long RowCount(const QString &table)

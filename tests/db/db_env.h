@@ -34,6 +34,9 @@ void UseTestDbSettings(const DbEnv &db);
 
 // Through the admin account.
 void ClearTables();
+// Empty tables and the records as at program start (the relay module's and
+// the active set included).
+void StartAfresh();
 long long RowCount(const QString &table);
 // Every row of the table in server column order, ordered by TimeDat, SerienNr.
 std::vector<std::vector<QVariant>> Rows(const QString &table);

@@ -1,9 +1,7 @@
 // The database's buttons on the real main window against the scratch server:
 // connecting, writing the connected device's record, "Next free No" and the
 // operator name, each driven by the mouse.
-#include "support/app_fixture.h"
-
-#include "db/db_env.h"
+#include "db/db_pages.h"
 
 #include "database/Datenbank.h"
 #include "database/core/records.h"
@@ -29,84 +27,6 @@ namespace {
 const QString Question = QString::fromUtf8(
     "Es müssen alle Prüfungen und Einstellungen vorgenommen worden sein!!!   Eintrag schreiben?");
 const QString WriteCaption = "write data with Serial No ";
-
-class DbPages : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        env = TestDb();
-        ASSERT_FALSE(env.host.isEmpty());
-        UseTestDbSettings(env);
-        ClearTables();
-        ResetProductionRecords();
-        RelaisRecord = {};
-        Main()->show();
-        db = Main()->findChild<TDatenbank *>();
-        ASSERT_NE(db, nullptr);
-    }
-
-    void Click(QWidget *button)
-    {
-        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    void ChooseMenuItem(QMenu *menu, QAction *item)
-    {
-        QMenuBar *bar = Main()->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    }
-
-    // The identified device and what the review page shows of it when it
-    // opens (the page's own filling comes with the page).
-    void Review(int type, int firmware, const QString &serial, const QString &operatorName = "Operator")
-    {
-        Main()->DeviceType = type;
-        Main()->FirmwareVersion = firmware;
-        const QString cells[] = {serial, "2024-03-05 10:00:00", operatorName, "2024-03-01", "3.10"};
-        for (int row = 0; row < 5; ++row)
-            db->StringGrid3->setItem(row, 1, new QTableWidgetItem(cells[row]));
-        db->StringGrid4->setItem(3, 1, new QTableWidgetItem("0"));
-        Main()->ShowPage(db->TabSheet32);
-    }
-
-    // A production tab that a device page brings, with the given fields and buttons.
-    void ProductionTab(const char *name, QStringList edits, QStringList buttons)
-    {
-        auto *page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        for (const QString &e : edits) {
-            auto *edit = new QLineEdit;
-            edit->setObjectName(e);
-            layout->addWidget(edit);
-        }
-        for (const QString &b : buttons) {
-            auto *button = new QPushButton(b);
-            button->setObjectName(b);
-            layout->addWidget(button);
-        }
-        Main()->AddPage(page, name, name);
-        db->BindProductionButtons();
-    }
-
-    void UseSettings(const std::function<void(DatabaseSettings &)> &change)
-    {
-        DatabaseSettings s = DatabaseSettings::load();
-        change(s);
-        s.save();
-    }
-
-    QString Status() const { return Main()->statusBar()->currentMessage(); }
-    QWidget *Current() const { return Main()->PageControl1->currentWidget(); }
-    template <class W>
-    W *Find(const char *name) const { return Main()->findChild<W *>(name); }
-
-    DbEnv env;
-    TDatenbank *db = nullptr;
-};
 
 // ---------------------------------------------------------------- writing
 
@@ -216,12 +136,14 @@ TEST_F(DbPages, NoConnectionShowsTheDriversBoxThenSaysSo)
         EXPECT_EQ(Status(), "before");
         EXPECT_EQ(RowCount("ostrel_relais"), 0);
 
-        // Each further attempt shows one box of its own.
+        // Each further attempt shows one box of its own: every showing of
+        // the browser tries ("Connect..." is hidden).
         dialogs->asked.clear();
-        Main()->ShowPage(db->TabSheet31);
-        Click(db->Button144);
-        Click(db->Button144);
-        EXPECT_EQ(dialogs->count("message"), 2 + 1) << "the page's own attempt and two clicks";
+        for (int k = 0; k < 3; ++k) {
+            Main()->ShowPage(Main()->TabSheet1);
+            ChooseMenuItem(db->Database1, db->Editor1);
+        }
+        EXPECT_EQ(dialogs->count("message"), 3);
         UseTestDbSettings(env);
     }
 }
@@ -359,8 +281,9 @@ TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
     } cases[] = {
         {"empty module table", 103, {}, "Button146", "Edit91", "1", false, WriteCaption + "1"},
         {"module, highest 499", 104, {12, 499, 7}, "Button146", "Edit91", "500", false, WriteCaption + "500"},
-        {"conductivity", 101, {12, 499}, "Button157", "Edit102", "500", true, WriteCaption},
-        {"plus oil above 16 bits", 115, {70000}, "Button309", "Edit233", "70001", false, WriteCaption + "70001"},
+        // The review page gives the sensors' tabs a caption of their own as it opens.
+        {"conductivity", 101, {12, 499}, "Button157", "Edit102", "500", true, "write data to database"},
+        {"plus oil above 16 bits", 115, {70000}, "Button309", "Edit233", "70001", false, "write data to database"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -478,7 +401,9 @@ TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
     ASSERT_TRUE(id.exec("SELECT CONNECTION_ID()") && id.next());
     EXPECT_EQ(id.value(0).toLongLong(), first);
 
-    Click(db->Button144);
+    // "Connect..." is hidden; its handler serves the writer and "Next free No".
+    EXPECT_FALSE(db->Button144->isVisible());
+    db->Button144Click();
     EXPECT_EQ(Status(), "Connected to database");
     EXPECT_EQ(ProgramConnections(), 1);
     EXPECT_EQ(dialogs->count("message"), 0);

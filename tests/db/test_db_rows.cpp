@@ -41,10 +41,7 @@ protected:
         env = TestDb();
         ASSERT_FALSE(env.host.isEmpty());
         UseTestDbSettings(env);
-        ClearTables();
-        ResetProductionRecords();
-        RelaisRecord = {};
-        std::fill(std::begin(LfActiveSet), std::end(LfActiveSet), 0.0f);
+        StartAfresh();
         db = std::make_unique<ProductionDatabase>("db1");
     }
     void TearDown() override { db.reset(); }

@@ -27,3 +27,12 @@ inline void ClickAsUser(QWidget *control, Qt::MouseButton button = Qt::LeftButto
     const QPoint at = control->mapTo(top, control->rect().center());
     QTest::mouseClick(window, button, Qt::NoModifier, at);
 }
+
+// A double click at `at` (in the control's coordinates), through the window.
+inline void DoubleClickAsUserAt(QWidget *control, QPoint at)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QWidget *top = control->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, control->mapTo(top, at));
+}
