@@ -76,9 +76,15 @@ protected:
         return Find<QLineEdit>(name);
     }
 
-    // A production tab that a device page brings, with the given fields and buttons.
+    // A stand-in for a production tab that no device page brings yet; fields
+    // and buttons of the pages that stand are the real ones.
     void ProductionTab(const char *name, QStringList edits, QStringList buttons)
     {
+        auto exists = [this](const QString &n) { return Main()->findChild<QWidget *>(n) != nullptr; };
+        edits.removeIf(exists);
+        buttons.removeIf(exists);
+        if (edits.isEmpty() && buttons.isEmpty())
+            return;
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         for (const QString &e : edits) {

@@ -250,8 +250,9 @@ TEST_F(ReviewPage, GermanLocaleHasADecimalCommaAndNoGroupSeparator)
 TEST_F(ReviewPage, HeaderRowsSerialFieldAndWriteCaptionByType)
 {
     const char *const fields[] = {"Edit91", "Edit95", "Edit102", "Edit107", "Edit150", "Edit233", "Edit271"};
+    // Each field holds its own number (the real pages' fields take digits only).
     for (const char *f : fields)
-        Find<QLineEdit>(f)->setText(QString("from ") + f);
+        Find<QLineEdit>(f)->setText(QString(f).mid(4));
     const QString moduleCaption = "write data with Serial No 512";
     const struct {
         int type;
@@ -279,7 +280,7 @@ TEST_F(ReviewPage, HeaderRowsSerialFieldAndWriteCaptionByType)
         const QDateTime to = QDateTime::currentDateTime();
 
         const QStringList header = Header();
-        EXPECT_EQ(header[0], QString("Serial Nr=from ") + c.field);
+        EXPECT_EQ(header[0], QString("Serial Nr=") + QString(c.field).mid(4));
         EXPECT_EQ(header[2], QString::fromUtf8("User Name=Müller"));
         EXPECT_EQ(header[3], "Production date=2024-03-01");
         EXPECT_EQ(header[4], "Firmware=2.95");
