@@ -239,8 +239,18 @@ void TLfPages::Button125Click()
 }
 
 // The serial number and the production date are not written to the sensor.
-void TLfPages::Button120Click() { StopReadingPrefix(50); }
-void TLfPages::Button121Click() { StopReadingPrefix(50); }
+// The shared serial and date writes, with the page's serial field.
+void TLfPages::Button120Click()
+{
+    StopReadingPrefix(50);
+    WriteSerialNumber(m_main, Edit102);
+}
+
+void TLfPages::Button121Click()
+{
+    StopReadingPrefix(50);
+    WriteProductionDate(m_main);
+}
 
 bool TLfPages::writeCoefficientEdits(int set)
 {

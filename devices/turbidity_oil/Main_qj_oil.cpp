@@ -332,7 +332,6 @@ void TQjOilPages::buildProductionPage()
     ++row;
 
     Button153 = button("Button153", "--> Database", "--> Datenbank");
-    Button153->setEnabled(false);   // no database pages in this program
     Button156 = button("Button156", "Next free No", "Nächste freie Nr");
     Button156->hide();
     grid->addWidget(Button153, row, 0);
@@ -462,3 +461,6 @@ void TQjOilPages::LoadQjOilSettings(QIODevice &in)
         }
     }
 }
+
+void TQjOilPages::Button111Click() { WriteSerialNumber(m_main, Edit95); }
+void TQjOilPages::Button112Click() { WriteProductionDate(m_main); }

@@ -110,8 +110,8 @@ public:
     bool Button117Click();
     bool Button118Click();
     bool Button119Click();
-    void Button111Click() {}       // serial and date writes of the production page do nothing
-    void Button112Click() {}
+    void Button111Click();         // the shared serial write, with this page's field
+    void Button112Click();         // the shared date write
     void Button93Click();
     void SpeedButton3Click();
     void SpeedButton10Click();

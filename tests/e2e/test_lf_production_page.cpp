@@ -6,6 +6,7 @@
 #include "app/PageFamilies.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -47,6 +48,27 @@ TEST_F(LfProductionPageTest, SetSendsTheTickedResistorsAndResetTheAssignment)
     EXPECT_EQ(r.address, 224);
     EXPECT_EQ(r.values, (std::vector<uint16_t>{1, 2, 3}));
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write RESET values");
+}
+
+// The serial and date "write" buttons are the shared operations of every
+// production page: the serial of `Edit102` goes where identification reads it.
+TEST_F(LfProductionPageTest, SerialAndDateWritesReachTheIdentificationRegisters)
+{
+    Start(310, {}, "TabSheet29");
+    TLfPages *lf = Lf();
+    lf->Edit102->setText("512");
+    device->clearRequests();
+    ClickAsUser(lf->Button120);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "512"; }, 3000));
+    ASSERT_FALSE(device->requests().empty());
+    EXPECT_EQ(device->requests().at(0).function, 6);
+    EXPECT_EQ(device->requests().at(0).address, 2);
+    EXPECT_EQ(device->holding(2), 512);
+
+    device->setHolding(6, 0);
+    ClickAsUser(lf->Button121);
+    ASSERT_TRUE(WaitUntil([&] { return device->holding(6) != 0; }, 3000));
+    EXPECT_EQ(device->holding(6), QDate::currentDate().year());
 }
 
 TEST_F(LfProductionPageTest, WriteOfTheCoefficientSet)

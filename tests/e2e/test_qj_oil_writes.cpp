@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -195,6 +196,36 @@ TEST_F(QjOilWritesTest, ProductionWritesSendTypedNumbersOnly)
             EXPECT_EQ(QjOilRecord.LedCurrent, 30);
         }
     }
+}
+
+// The production page's serial and date "write" are the shared operations the
+// module page has: the serial goes where identification reads it.
+TEST_F(QjOilWritesTest, SerialAndDateAreWrittenWhereIdentificationReadsThem)
+{
+    ConnectOnce(221);
+    TQjOilPages *oil = Oil();
+    OpenNode("Production");
+    Type(oil->Edit95, "x");
+    ClearRequests();
+    const size_t messages = dialogs->messages().size();
+    ClickAsUser(oil->Button111);
+    Pump(200);
+    EXPECT_EQ(dialogs->messages().size(), messages + 1);
+    EXPECT_TRUE(device->requests().empty());
+
+    Type(oil->Edit95, "4711");
+    ClickAsUser(oil->Button111);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "4711"; }, 2000));
+    ASSERT_FALSE(Writes().empty());
+    EXPECT_EQ(Writes()[0].address, 2);
+    EXPECT_EQ(Writes()[0].countOrValue, 4711);
+
+    ClearRequests();
+    ClickAsUser(oil->Button112);
+    ASSERT_TRUE(WaitUntil([&] { return Writes().size() == 2; }, 2000));
+    EXPECT_EQ(Writes()[0].address, 5);
+    EXPECT_EQ(Writes()[1].address, 6);
+    EXPECT_EQ(device->holding(6), QDate::currentDate().year());
 }
 
 TEST_F(QjOilWritesTest, TemporaryOffsetButtonsPauseReadingAroundTheirWrite)
