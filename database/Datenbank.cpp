@@ -243,6 +243,9 @@ WriteResult TDatenbank::Button150Click()
     status("Write data to database");
     if (dataSheet && DataSheet.recordWritten)
         DataSheet.recordWritten();
+    if (m_host.writeSerialNumber)
+        if (auto *serial = m_host.window->findChild<QLineEdit *>(SerialFieldOf(type).edit))
+            m_host.writeSerialNumber(serial);
     if (type == 101 && firmware > 299) {
         if (QWidget *wizard = m_host.window->findChild<QWidget *>("TabSheet46")) {
             m_host.pages->setCurrentWidget(wizard);

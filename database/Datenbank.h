@@ -45,6 +45,9 @@ struct DatabaseHost {
     std::function<QString()> firmwareText;   // information page, Edit2
     std::function<QString()> productionDateText;   // information page, Edit6
     std::function<QString()> slaveIdText;    // information page, Edit4
+    // The shared serial-number write of the production pages, with the type's
+    // serial field: after a row is written the device holds the record's serial.
+    std::function<void(QLineEdit *field)> writeSerialNumber;
     // Entries 0..3 of the conductivity test-value tables; unset: all 0.
     std::function<void(std::array<float, 4> &reference, std::array<float, 4> &measured)> lfTestValues;
 };

@@ -4,7 +4,9 @@
 
 #include "app/Main.h"
 #include "app/Monitor.h"
+#include "app/PageFamilies.h"
 #include "database/Datenbank.h"
+#include "platform/seriallink.h"
 #include "devices/conductivity/Fitting.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
@@ -70,6 +72,11 @@ void CreateDatabase(TMainForm *main)
     host.firmwareText = [main] { return main->Edit2->text(); };
     host.productionDateText = [main] { return main->Edit6->text(); };
     host.slaveIdText = [main] { return main->Edit4->text(); };
+    // Without a connected device there is nothing to hold the serial.
+    host.writeSerialNumber = [main](QLineEdit *field) {
+        if (main->ApdComPort1->isOpen())
+            WriteSerialNumber(main, field);
+    };
     main->DatabaseWriter = new DatabaseWriter(new TDatenbank(host, main), main);
 }
 

@@ -410,3 +410,22 @@ TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
 }
 
 } // namespace
+
+namespace {
+
+// After its row is written the connected device holds the record's serial,
+// written where identification reads it.
+TEST_F(DbPages, AWrittenRecordsSerialReachesTheConnectedDevice)
+{
+    ConnectSimulator(sim::profileByName("ph"));
+    ClearTables();
+    Review(103, 300, "815");
+    dialogs->questionAnswers.push_back(true);
+    Click(db->Button150);
+    // The information page shows what the device read back.
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "815"; }, 3000));
+    EXPECT_EQ(device->holding(2), 815);
+    EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
+}
+
+} // namespace
