@@ -180,7 +180,7 @@ ModuleCoefficients channel(const ChannelRow &c, int n, QStringList edits, int fi
     g.statuses = n == 1 ? QStringList{"IDS_6", "IDS_7", "IDS_8", "IDS_9", "IDS_10", "IDS_11"}
                         : QStringList{"IDS_84", "IDS_106", "IDS_107", "IDS_108", "IDS_109", "IDS_110"};
     g.settingsHeading = QString("%1 %2 coefficients").arg(quantity).arg(n);
-    g.settingsKey = QString("A%1_%2:").arg("%1").arg(n);
+    g.settingsKey = "A%1_" + QString::number(n) + ":";
     // The reader looks for the last four of channel 2 without their colon.
     if (n == 2)
         g.loadKeys = {"A0_2:", "A1_2:", "A2_2", "A3_2", "A4_2", "A5_2"};
