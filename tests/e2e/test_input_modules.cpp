@@ -40,22 +40,9 @@ const Input kVoltage{"voltage", "TabSheet52", "TabSheet53", "TabSheet54", "1250.
 
 class InputModulesTest : public ModuleFixture {
 protected:
-    TFittingPage *Fitting() const { return Main()->findChild<TFittingPage *>("FittingPage"); }
     int Kanal() const { return Tag(Main()->findChild<QLabel *>("Kanal")); }
 
-    QStringList Marked() const
-    {
-        QStringList marked;
-        TModulePage *m = Module();
-        QList<QWidget *> controls{m->TerminationOn, m->TerminationOff};
-        for (const auto &group : m->CoefficientEdits)
-            for (QLineEdit *e : group)
-                controls << e;
-        for (QWidget *w : controls)
-            if (Tag(w) == 1 || ShowsMark(w))
-                marked << w->objectName();
-        return marked;
-    }
+    QStringList Marked() const { return MarkedControls(Module()); }
 
     void Reconnect(const char *profile, const std::map<int, uint16_t> &holding = {})
     {
@@ -76,19 +63,12 @@ protected:
         return WaitUntil([&] { return f->ValueListEditor1->item(0, 0)->text() == raw; }, 2500);
     }
 
-    void FitOrderOne(const std::vector<std::pair<const char *, const char *>> &rows)
+    // "Measure" off, then the straight line through `rows`.
+    void StopAndFit(const std::vector<std::pair<const char *, const char *>> &rows)
     {
-        TFittingPage *f = Fitting();
-        if (f->CheckBox2->isChecked())
-            ClickAsUser(f->CheckBox2);
-        while (f->ValueListEditor1->rowCount() < int(rows.size()))
-            QTest::keyClick(f->ValueListEditor1, Qt::Key_Return);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            f->ValueListEditor1->item(int(r), 0)->setText(rows[r].first);
-            f->ValueListEditor1->item(int(r), 1)->setText(rows[r].second);
-        }
-        ClickAsUser(f->OrderButtons[0]);
-        ASSERT_TRUE(f->FitValid());
+        if (Fitting()->CheckBox2->isChecked())
+            ClickAsUser(Fitting()->CheckBox2);
+        FitOrderOne(rows);
     }
 };
 
@@ -162,7 +142,7 @@ TEST_F(InputModulesTest, CalibrateInputCapturesItsChannelAndApplyWritesIt)
         }
 
         // Channel 2 is still chosen: apply writes 36..46.
-        FitOrderOne({{"400", "4"}, {"800", "12"}});   // c0 = -4, c1 = 0.02
+        StopAndFit({{"400", "4"}, {"800", "12"}});   // c0 = -4, c1 = 0.02
         device->clearRequests();
         dialogs->questionAnswers = {true};
         ClickAsUser(Fitting()->Button15);
@@ -218,11 +198,7 @@ TEST_F(InputModulesTest, VoltageSettingsRoundTripMarksAndRewritesBothChannels)
     ConnectModule("voltage");
     TModulePage *m = Module();
     const QString file = dir.filePath("voltage.cfg");
-    dialogs->fileAnswers.push_back(file);
-    Main()->Save1Click();
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = saved.readAll().split('\n');
+    QList<QByteArray> lines = SaveSettings("voltage.cfg");
     ASSERT_EQ(lines.size(), 19);
     EXPECT_TRUE(lines.takeLast().isEmpty());
     EXPECT_EQ(lines[0], "Ostrel Voltage\r");
@@ -309,16 +285,7 @@ TEST_F(InputModulesTest, ChannelTwoPreCalibrationWrites32And34)
     // Both: Cancel sends nothing; Yes sends A10, then A11.
     Type(p->Edit135, "0.5");
     Type(p->Edit136, "1.02");
-    device->clearRequests();
-    dialogs->questionAnswers = {false};
-    ClickAsUser(p->Button175);
-    Pump(600);
-    EXPECT_TRUE(device->requests().empty());
-    dialogs->questionAnswers = {true};
-    ClickAsUser(p->Button175);
-    EXPECT_EQ(dialogs->asked.back().text, "   Write Pre-Calibration coefficients Input 2?   ");
-    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
-    EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({32, 34}));
+    WriteBothAfterQuestion(p->Button175, "   Write Pre-Calibration coefficients Input 2?   ", {32, 34});
     EXPECT_FLOAT_EQ(device->holdingFloat(32), 0.5f);
     EXPECT_FLOAT_EQ(device->holdingFloat(34), 1.02f);
 
@@ -331,7 +298,7 @@ TEST_F(InputModulesTest, ChannelTwoPreCalibrationWrites32And34)
     ASSERT_EQ(Current(), Fitting()->TabSheet6);
     EXPECT_TRUE(Fitting()->Button15->isHidden());
     EXPECT_TRUE(Captures(kCurrent.raw2));
-    FitOrderOne({{"1", "2.5"}, {"3", "6.5"}});   // c0 = 0.5, c1 = 2
+    StopAndFit({{"1", "2.5"}, {"3", "6.5"}});   // c0 = 0.5, c1 = 2
     device->clearRequests();
     dialogs->questionAnswers = {true};
     ClickAsUser(Fitting()->Button16);

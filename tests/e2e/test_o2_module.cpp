@@ -248,11 +248,7 @@ TEST_F(O2Test, SettingsFileCarriesTheUnitAndItsMarkWritesIt)
 {
     Connect(1);
     const QString file = dir.filePath("o2.cfg");
-    dialogs->fileAnswers.push_back(file);
-    Main()->Save1Click();
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = saved.readAll().split('\n');
+    const QList<QByteArray> lines = SaveSettings("o2.cfg");
     ASSERT_EQ(lines.size(), 21);
     EXPECT_EQ(lines[0], "Ostrel O2\r");
     EXPECT_EQ(lines[3], "Termination: on\r");
