@@ -591,6 +591,15 @@ void TFittingPage::CaptureFittingValue(float value)
     if (!CheckBox2->isChecked())
         return;
     const DeviceTypeRow *row = deviceRow();
+    // A two-channel module's value belongs to the channel under calibration: without one, none is taken.
+    if (row && row->device && !row->coefficientWrite.edits2.isEmpty()) {
+        const int channel = row->device->CalibratedChannel(m_main->DeviceType);
+        if (channel != 1 && channel != 2) {
+            m_main->statusBar()->showMessage("No channel chosen for the calibration: no value taken. Press \"Calibrate "
+                                             "Input 1\" or \"Calibrate Input 2\" first.");
+            return;
+        }
+    }
     if (row && row->fittingSetup.average) {
         value = AddFittingAverage(value);
         if (ProgressBar2->value() < fitbench::AverageLength)

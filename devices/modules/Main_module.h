@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -41,7 +42,9 @@ public:
     void SaveSettings(int, QIODevice &out) override { SaveModuleSettings(out); }
     void LoadSettings(int, QIODevice &in) override { LoadModuleSettings(in); }
     void SearchStarted() override;
-    QStringList ReadButtons() const override { return {m_spec.readButton}; }
+    QStringList ReadButtons() const override;
+    QString MonitorTitle(int type, int window) const override;
+    int CalibratedChannel(int type) const override;
 
     // ---- controls ----
     QWidget *OptionsPage;
@@ -55,10 +58,32 @@ public:
     QPushButton *WriteChanges;
     std::vector<QLineEdit *> LiveEdits;
     QToolButton *ReadButton;
+    // Unit register (null without one).
+    QLabel *UnitLabel = nullptr;            // Tag: the unit as last read or written
+    QRadioButton *UnitFirst = nullptr;
+    QRadioButton *UnitSecond = nullptr;
+    QPushButton *UnitWrite = nullptr;
+    QLabel *ValueUnitLabel = nullptr;
+    // One-point calibration page (null without one).
+    QLineEdit *RawEdit = nullptr;
+    QLineEdit *CalibrationTemperatureEdit = nullptr;
+    QLabel *ReferenceLabel = nullptr;
+    QLineEdit *ReferenceEdit = nullptr;
+    QToolButton *CalibrationReadButton = nullptr;
+    QPushButton *CalibrationButton = nullptr;
+    // Channel choice of the two-channel modules (null without one).
+    QLabel *ChannelLabel = nullptr;
+    QPushButton *Calibrate1 = nullptr;
+    QPushButton *Calibrate2 = nullptr;
 
     // ---- handlers; false when the text was no number ----
     bool WriteTermination();
     bool WriteCoefficient(int group, int index);
+    bool WriteUnit();
+    // The one-point calibration: computes A0, asks, then the coefficient sequencer writes A0..A5.
+    void OnePointCalibration();
+    // "Calibrate Input 1/2": the channel under calibration, then the fitting page.
+    void CalibrateChannel(int channel);
     void WriteChangesClick();
     void ClearModuleChangeMarks();
     // The temperature presets: fills the temperature polynomial and marks it.
@@ -75,6 +100,10 @@ public:
 private:
     void buildOptionsPage();
     void buildMeasuringPage();
+    void buildCalibrationPage();
+    void buildUnit(class QGridLayout *grid);
+    // Captions and fields that follow the unit (0: the first radio's).
+    void showUnit(bool first);
     void decodeConfigStep(int step, const uint8_t *rx);
     void decodeLive(const uint8_t *rx);
     QStringList markedControls() const;

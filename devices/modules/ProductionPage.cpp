@@ -42,6 +42,7 @@ QLabel *label(const QString &name, const QString &en, const QString &de)
 }
 
 const char *const PreQuestion = "   Write Pre-Calibration coefficients?   ";
+const char *const PreQuestion2 = "   Write Pre-Calibration coefficients Input 2?   ";
 
 // The panels of the page per module type: channel 1 (`Panel44`) and channel 2
 // (`Panel49`) with their captions; an empty caption leaves it as it is.
@@ -135,7 +136,7 @@ void TModuleProductionPage::buildPage()
     };
     Panel44 = panel("Panel44", Label152, "Label152", "Pre Coefficients ", Edit92, "Edit92", Button107, "Button107",
                     Edit93, "Edit93", Button108, "Button108", Button109, "Button109", Button110, "Button110");
-    // Channel 2: its handlers come with the two-channel input modules.
+    // Channel 2 of the two-channel input modules.
     Panel49 = panel("Panel49", Label213, "Label213", "Pre Coefficients Current 2", Edit135, "Edit135", Button172,
                     "Button172", Edit136, "Edit136", Button173, "Button173", Button174, "Button174", Button175,
                     "Button175");
@@ -161,6 +162,10 @@ void TModuleProductionPage::buildPage()
     connect(Button108, &QPushButton::clicked, this, [this] { Button108Click(); });
     connect(Button109, &QPushButton::clicked, this, [this] { Button109Click(); });
     connect(Button110, &QPushButton::clicked, this, [this] { Button110Click(); });
+    connect(Button172, &QPushButton::clicked, this, [this] { Button172Click(); });
+    connect(Button173, &QPushButton::clicked, this, [this] { Button173Click(); });
+    connect(Button174, &QPushButton::clicked, this, [this] { Button174Click(); });
+    connect(Button175, &QPushButton::clicked, this, [this] { Button175Click(); });
 }
 
 void TModuleProductionPage::buildMenu()
@@ -179,7 +184,9 @@ void TModuleProductionPage::buildMenu()
 std::vector<std::pair<QString, PageWriteHandler>> TModuleProductionPage::Handlers()
 {
     return {{"Button107Click", [this] { return Button107Click(); }},
-            {"Button108Click", [this] { return Button108Click(); }}};
+            {"Button108Click", [this] { return Button108Click(); }},
+            {"Button172Click", [this] { return Button172Click(); }},
+            {"Button173Click", [this] { return Button173Click(); }}};
 }
 
 void TModuleProductionPage::TabSheet8Show()
@@ -204,6 +211,9 @@ void TModuleProductionPage::Button106Click() { WriteProductionDate(m_main); }
 bool TModuleProductionPage::Button107Click() { return writePre(Edit92, 16, "Write new pre coefficient A10"); }
 bool TModuleProductionPage::Button108Click() { return writePre(Edit93, 18, "Write new pre coefficient A11"); }
 
+bool TModuleProductionPage::Button172Click() { return writePre(Edit135, 32, "Write new pre coefficient A10"); }
+bool TModuleProductionPage::Button173Click() { return writePre(Edit136, 34, "Write new pre coefficient A11"); }
+
 bool TModuleProductionPage::writePre(QLineEdit *edit, uint16_t reg, const char *status)
 {
     const WriteOutcome o = WriteFloatSetting(m_main, {edit->objectName(), 16, reg, status, {}});
@@ -214,6 +224,7 @@ bool TModuleProductionPage::writePre(QLineEdit *edit, uint16_t reg, const char *
 }
 
 void TModuleProductionPage::Button109Click() { startPreCalibration(1); }
+void TModuleProductionPage::Button174Click() { startPreCalibration(2); }
 
 void TModuleProductionPage::startPreCalibration(int channel)
 {
@@ -246,12 +257,15 @@ void TModuleProductionPage::showFittingButtons(bool preCalibration)
         applyPre->setVisible(preCalibration);
 }
 
-void TModuleProductionPage::Button110Click()
+void TModuleProductionPage::Button110Click() { writeBoth(PreQuestion, ModuleWriteStart::PreCoefficients); }
+void TModuleProductionPage::Button175Click() { writeBoth(PreQuestion2, ModuleWriteStart::PreCoefficients2); }
+
+void TModuleProductionPage::writeBoth(const char *question, int startValue)
 {
-    if (!Dialogs::question(PreQuestion, QString(), m_main))
+    if (!Dialogs::question(question, QString(), m_main))
         return;
     m_main->statusBar()->showMessage(T("IDS_87"));
-    StartWriteChanges(m_main, ModuleWriteStart::PreCoefficients);
+    StartWriteChanges(m_main, startValue);
 }
 
 void TModuleProductionPage::Button16Click()

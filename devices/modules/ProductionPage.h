@@ -58,6 +58,11 @@ public:
     bool Button108Click();
     void Button109Click();
     void Button110Click();
+    // Channel 2 of the two-channel input modules.
+    bool Button172Click();
+    bool Button173Click();
+    void Button174Click();
+    void Button175Click();
     // "apply PRE coefficients" of the fitting page.
     void Button16Click();
     void Semi8331Click();
@@ -72,6 +77,8 @@ private:
     void showFittingButtons(bool preCalibration);
     void applyPreset(const std::array<double, 6> &values);
     bool writePre(QLineEdit *edit, uint16_t reg, const char *status);
+    // A10 and A11 of a channel, one request at a time, after the question.
+    void writeBoth(const char *question, int startValue);
 
     TMainForm *m_main;
     int m_preChannel = 1;       // channel whose pre-calibration runs

@@ -10,6 +10,7 @@
 #include "platform/core/number_text.h"
 #include "platform/localisation.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -53,6 +54,14 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
     case ModuleReadStep::Termination:
         (RxRegister(rx, 0) != 0 ? TerminationOn : TerminationOff)->setChecked(true);
         break;
+    case ModuleReadStep::Unit: {
+        // The label keeps the value as read; only 0 is the first unit.
+        const uint16_t value = RxRegister(rx, 0);
+        SetTag(UnitLabel, value);
+        (value == 0 ? UnitFirst : UnitSecond)->setChecked(true);
+        showUnit(value == 0);
+        break;
+    }
     case ModuleReadStep::Coefficients: {
         const ModuleCoefficients &c = m_spec.coefficients[size_t(read.group)];
         for (int i = 0; i < 6; ++i) {
@@ -82,12 +91,22 @@ void TModulePage::decodeLive(const uint8_t *rx)
     TMonitorForm *windows[3] = {Form1, Form2, Form3};
     for (size_t k = 0; k < m_spec.live.size() && k < 5; ++k) {
         m_main->LiveValues[k] = RxFloat(rx, m_spec.live[k].offset);
-        LiveEdits[k]->setText(FloatToStrF(m_main->LiveValues[k], FloatFormat::Fixed, 7, 3));
-        row << LiveEdits[k]->text();
+        const QString text = FloatToStrF(m_main->LiveValues[k], FloatFormat::Fixed, 7, 3);
+        LiveEdits[k]->setText(text);
+        if (!m_spec.live[k].mirror.isEmpty())
+            if (auto *mirror = m_main->findChild<QLineEdit *>(m_spec.live[k].mirror))
+                mirror->setText(text);
+        row << text;
     }
     for (size_t k = 0; k < m_spec.live.size() && k < 3; ++k)
         if (windows[k])
             windows[k]->AddPoint(m_main->LiveValues[k]);
-    m_main->CaptureFittingValue(RxFloat(rx, m_spec.rawOffset));
+    // The raw value of the channel under calibration; with none chosen the
+    // fitting page refuses it.
+    const bool second = m_spec.channels.present() && CalibratedChannel(m_spec.type) == 2;
+    const float raw = RxFloat(rx, second ? m_spec.channels.rawOffset2 : m_spec.rawOffset);
+    if (RawEdit)
+        RawEdit->setText(FloatToStrF(raw, FloatFormat::Fixed, 7, 3));
     m_main->MeasurementLogRow(row);
+    m_main->CaptureFittingValue(raw);
 }

@@ -6,7 +6,6 @@
 #include "platform/localisation.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -79,19 +78,7 @@ std::vector<Step> rohoel()
     return s;
 }
 
-std::vector<Step> o2()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton9", "RadioButton10"}, "Button37Click"));
-    s.push_back(Marked(2, {"RadioButton11", "RadioButton12"}, "Button38Click"));
-    Series(s, 3, EditRange(34, 39), 39);
-    Series(s, 9, EditRange(40, 45), 45);
-    s.back().end = true;
-    preCalibration(s);
-    return s;
-}
-
-// Two channels of six coefficients (current in/out, voltage in).
+// Two channels of six coefficients (current out).
 std::vector<Step> twoChannels(const QStringList &channel1, int firstButton1, const QStringList &channel2,
                               int firstButton2)
 {
@@ -170,14 +157,6 @@ void setCoefficients(DeviceTypeRow &r, const char *question, QStringList edits, 
 std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 {
     const Pending table[] = {
-        {DeviceO2, "Ostrel O2", {8, 9}, "TabSheet15", {"TabSheet15", "TabSheet17", "TabSheet16", nullptr},
-         Data{"IDS_42", "IDS_39", true, "", false, "", "IDS_76", "", {9, 0x0101, 14}}, End::Module, o2,
-         "Ostrel_O2_", {"IDS_99", "@Label74", "IDS_100"}},
-        {DeviceVoltage, "Ostrel Voltage In", {31, 32}, "TabSheet52", {"TabSheet52", "TabSheet54", "TabSheet53", nullptr},
-         Data{"Voltage 1", "Voltage 2", true, "", false, "Voltage Input 1", "Voltage Input 2", "", {32, 0x0101, 14}},
-         End::Module,
-         [] { return twoChannels(QStringList{"Edit202"} + EditRange(204, 208), 270, EditRange(209, 214), 276); },
-         "Ostrel_Voltage_", {"DateTime;Voltage1;Voltage2"}},
         // The Modbus-CAN module has no "write changes".
         {DeviceMbcan, "Ostrel Modbus-CAN", {14}, "TabSheet24", {"TabSheet24", nullptr, nullptr, nullptr}, std::nullopt,
          End::None, [] { return std::vector<Step>(); }, "", {}},
@@ -187,10 +166,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         {DeviceStromout, "Ostrel Current Out", {23}, "TabSheet41", {"TabSheet41", "TabSheet42", nullptr, nullptr},
          std::nullopt, End::Module, [] { return twoChannels(EditRange(157, 162), 204, EditRange(163, 168), 210); }, "",
          {}},
-        {DeviceStrom, "Ostrel Current In", {19, 20}, "TabSheet34", {"TabSheet34", "TabSheet36", "TabSheet35", nullptr},
-         Data{"IDS_40", "IDS_41", true, "", false, "IDS_74", "IDS_77", "", {20, 0x0101, 14}}, End::Module,
-         [] { return twoChannels(EditRange(121, 126), 159, EditRange(127, 132), 165); }, "Ostrel_Current_",
-         {"IDS_126"}},
         {DevicePuls, "Ostrel Pulse Input", {25, 26}, "TabSheet44", {"TabSheet44", nullptr, "TabSheet45", nullptr},
          Data{"IDS_153", "IDS_154", true, "", false, "IDS_153", "IDS_154", "", {26, 0x0101, 14}}, End::Module, puls,
          "Ostrel Digital IN_", {"IDS_157"}},
@@ -237,7 +212,7 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         }
         r.dataRoot = p.code != DeviceMbcan && p.code != DeviceStromout && p.code != DeviceRelais;
         r.configurationMenu = p.code != DeviceMbcan && p.code != DeviceRelais;
-        r.clearMarksOnSearch = p.code != DeviceVoltage && p.code != DeviceMbcan;
+        r.clearMarksOnSearch = p.code != DeviceMbcan;
         if (p.code == DeviceTurbidity)
             r.button13HiddenFromFirmware = 300;
         if (p.code == DeviceStromout)
@@ -248,7 +223,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.logHeader = p.header;
         // The second-generation sensors have no settings-file contents.
         r.settingsNotImplemented = p.code == DeviceQjOil2 || p.code == DeviceTurbidity2;
-        r.clearMarksAfterCoefficients = p.code == DeviceStrom;
         if (p.code == DeviceRohoel)
             r.pagesOpeningFitting = {"TabSheet27"};
         if (p.code == DeviceTurbidity)
@@ -266,12 +240,7 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
                     {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"}, {}, true);
     setCoefficients(row(DeviceTurbidity), "IDS_89", numbered(81, 86), {}, true);
     setCoefficients(row(DeviceRohoel), "IDS_125", numbered(142, 147), {}, false);
-    // Filled by the O2 calibration itself; "apply coefficients" leaves it alone.
-    setCoefficients(row(DeviceO2), "", numbered(34, 39), {}, false);
-    setCoefficients(row(DeviceStrom), "IDS_93", numbered(121, 126), numbered(127, 132), false);
     setCoefficients(row(DeviceStromout), "IDS_148", numbered(157, 162), numbered(163, 168), false);
-    setCoefficients(row(DeviceVoltage), "Write coefficients to Ostrel Voltage Input?",
-                    QStringList{"Edit202"} + numbered(204, 208), numbered(209, 214), false);
 
     {
         DeviceTypeRow::FittingSetup &f = row(DeviceQjOil2).fittingSetup;
@@ -281,7 +250,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
     }
     row(DeviceTurbidity2).fittingSetup.valueCaption = "measured value [FNU]";
     row(DeviceTurbidity2).fittingSetup.levelPanel = true;
-    row(DeviceStrom).fittingSetup.valueCaption = "IDS_82";
     {
         DeviceTypeRow::FittingSetup &f = row(DeviceStromout).fittingSetup;
         f.measureHidden = true;
@@ -290,7 +258,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         f.leftAxis = "IDS_143";
         f.bottomAxis = "IDS_85";
     }
-    row(DeviceVoltage).fittingSetup.valueCaption = "measured value [mV]";
     return rows;
 }
 
@@ -313,15 +280,6 @@ void TPendingDevices::Identified(int type, int)
                 w->hide();
 }
 
-QString TPendingDevices::MonitorTitle(int type, int window) const
-{
-    if (type == DeviceO2 && window == 0) {
-        auto *unit = m_main->findChild<QLabel *>("Label74");
-        return T("IDS_70") + (unit ? unit->text() : QString()) + "]";
-    }
-    return {};
-}
-
 bool TPendingDevices::PageAvailable(int type, const QString &page) const
 {
     // The wiper page belongs to the wiper variants only.
@@ -332,13 +290,12 @@ bool TPendingDevices::PageAvailable(int type, const QString &page) const
 
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton5",  "SpeedButton6",  "SpeedButton9",  "SpeedButton18", "SpeedButton19",
-            "SpeedButton31", "SpeedButton32", "SpeedButton33", "SpeedButton35"};
+    return {"SpeedButton9", "SpeedButton19", "SpeedButton31", "SpeedButton33", "SpeedButton35"};
 }
 
 int TPendingDevices::CalibratedChannel(int) const
 {
-    // The Tag of "Kanal" names the channel under calibration.
+    // The Tag of "Kanal" (current-input page) names the channel under calibration.
     return Tag(m_main->findChild<QObject *>("Kanal"));
 }
 

@@ -22,15 +22,6 @@ protected:
         DbPages::SetUp();
         ProductionTab("TabSheet8", {"Edit91", "Edit95", "Edit102", "Edit107", "Edit150", "Edit233", "Edit271"},
                       {"Button151"});
-        // The oxygen module's unit choice on its options page.
-        auto *options = new QWidget;
-        auto *layout = new QVBoxLayout(options);
-        for (const char *name : {"RadioButton11", "RadioButton12"}) {
-            auto *radio = new QRadioButton(name == QString("RadioButton11") ? "mg/l" : "%");
-            radio->setObjectName(name);
-            layout->addWidget(radio);
-        }
-        Main()->AddPage(options, "TabSheet15", "Opt_O2");
     }
 
     // "--> Database" on the production tab, as the operator leaves it.
@@ -50,8 +41,9 @@ protected:
 
     void ChooseOxygenUnit(const char *radio)
     {
+        // The oxygen module's unit choice on its options page.
         auto *button = Find<QRadioButton>(radio);
-        Main()->ShowPage(button->parentWidget());
+        Main()->ShowPage(Main()->Page("TabSheet15"));
         ClickRadio(button);
         ASSERT_TRUE(button->isChecked());
     }

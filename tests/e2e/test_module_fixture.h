@@ -6,19 +6,40 @@
 #include "support/sim_requests.h"
 #include "support/user_input.h"
 
+#include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
+#include "devices/conductivity/Fitting.h"
 #include "devices/modules/Main_module.h"
 #include "devices/modules/ProductionPage.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
 #include <utility>
+
+// The termination radios and coefficient edits that carry a change mark.
+inline QStringList MarkedControls(TModulePage *m)
+{
+    QStringList marked;
+    QList<QWidget *> controls{m->TerminationOn, m->TerminationOff};
+    for (const auto &group : m->CoefficientEdits)
+        for (QLineEdit *e : group)
+            controls << e;
+    for (QWidget *w : controls)
+        if (Tag(w) == 1 || ShowsMark(w))
+            marked << w->objectName();
+    return marked;
+}
 
 class ModuleFixture : public AppFixture {
 protected:
@@ -78,6 +99,46 @@ protected:
         return Main()->findChild<TModuleProductionPage *>("ModuleProductionPage");
     }
     QWidget *Current() const { return Main()->PageControl1->currentWidget(); }
+    TFittingPage *Fitting() const { return Main()->findChild<TFittingPage *>("FittingPage"); }
+
+    // Saves the settings file of the connected module into the test folder; its lines split at LF.
+    QList<QByteArray> SaveSettings(const QString &name)
+    {
+        const QString file = dir.filePath(name);
+        dialogs->fileAnswers.push_back(file);
+        Main()->Save1Click();
+        QFile saved(file);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll().split('\n') : QList<QByteArray>();
+    }
+
+    // A "write" of both pre coefficients: Cancel sends nothing, Yes writes `registers` in order.
+    void WriteBothAfterQuestion(QPushButton *both, const QString &question, const std::vector<uint16_t> &registers)
+    {
+        device->clearRequests();
+        dialogs->questionAnswers = {false};
+        ClickAsUser(both);
+        Pump(600);
+        EXPECT_TRUE(device->requests().empty());
+        dialogs->questionAnswers = {true};
+        ClickAsUser(both);
+        EXPECT_EQ(dialogs->asked.back().text, question);
+        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
+        EXPECT_EQ(WrittenRegisters(), registers);
+    }
+
+    // Fills the fitting table with (raw, reference) rows and fits a straight line.
+    void FitOrderOne(const std::vector<std::pair<const char *, const char *>> &rows)
+    {
+        TFittingPage *f = Fitting();
+        while (f->ValueListEditor1->rowCount() < int(rows.size()))
+            QTest::keyClick(f->ValueListEditor1, Qt::Key_Return);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            f->ValueListEditor1->item(int(r), 0)->setText(rows[r].first);
+            f->ValueListEditor1->item(int(r), 1)->setText(rows[r].second);
+        }
+        ClickAsUser(f->OrderButtons[0]);
+        ASSERT_TRUE(f->FitValid());
+    }
 
     // Clicks the label of the device node's child `index`, as a person does.
     void ClickTreeChild(int index)

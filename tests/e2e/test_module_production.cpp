@@ -22,21 +22,6 @@ namespace {
 
 class ProductionTest : public ModuleFixture {
 protected:
-    TFittingPage *Fitting() const { return Main()->findChild<TFittingPage *>("FittingPage"); }
-
-    void FitOrderOne(const std::vector<std::pair<const char *, const char *>> &rows)
-    {
-        TFittingPage *f = Fitting();
-        while (f->ValueListEditor1->rowCount() < int(rows.size()))
-            QTest::keyClick(f->ValueListEditor1, Qt::Key_Return);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            f->ValueListEditor1->item(int(r), 0)->setText(rows[r].first);
-            f->ValueListEditor1->item(int(r), 1)->setText(rows[r].second);
-        }
-        ClickAsUser(f->OrderButtons[0]);
-        ASSERT_TRUE(f->FitValid());
-    }
-
     bool PreCalibrationShown() const
     {
         TFittingPage *f = Fitting();
@@ -118,15 +103,7 @@ TEST_F(ProductionTest, PreCoefficientWrites)
 
     // Both: Cancel sends nothing; Yes sends A10, then A11, each on its own.
     Type(p->Edit93, "1.02");
-    dialogs->questionAnswers = {false};
-    ClickAsUser(p->Button110);
-    Pump(600);
-    EXPECT_TRUE(device->requests().empty());
-    dialogs->questionAnswers = {true};
-    ClickAsUser(p->Button110);
-    EXPECT_EQ(dialogs->asked.back().text, "   Write Pre-Calibration coefficients?   ");
-    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
-    EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({16, 18}));
+    WriteBothAfterQuestion(p->Button110, "   Write Pre-Calibration coefficients?   ", {16, 18});
     EXPECT_FLOAT_EQ(device->holdingFloat(18), 1.02f);
 }
 

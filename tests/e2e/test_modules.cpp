@@ -29,19 +29,6 @@ namespace {
 
 using ModulesTest = ModuleFixture;
 
-QStringList MarkedControls(TModulePage *m)
-{
-    QStringList marked;
-    QList<QWidget *> controls{m->TerminationOn, m->TerminationOff};
-    for (const auto &group : m->CoefficientEdits)
-        for (QLineEdit *e : group)
-            controls << e;
-    for (QWidget *w : controls)
-        if (Tag(w) == 1 || ShowsMark(w))
-            marked << w->objectName();
-    return marked;
-}
-
 TEST_F(ModulesTest, PhAtSlaveSevenReadsShowsLiveValuesAndLogs)
 {
     ConnectModule("ph", 7, {{211, 2}});
@@ -198,12 +185,7 @@ TEST_F(ModulesTest, SavedSettingsLoadIntoAFreshConnectionAndAreWrittenInStepOrde
     ConnectModule("redox");
     TModulePage *m = Module();
     const QString file = dir.filePath("redox.cfg");
-    dialogs->fileAnswers.push_back(file);
-    Main()->Save1Click();
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QByteArray bytes = saved.readAll();
-    QList<QByteArray> lines = bytes.split('\n');
+    QList<QByteArray> lines = SaveSettings("redox.cfg");
     ASSERT_EQ(lines.size(), 20);
     EXPECT_TRUE(lines.takeLast().isEmpty());
     for (const QByteArray &l : lines)
