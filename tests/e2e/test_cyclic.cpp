@@ -5,6 +5,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,7 +31,7 @@ TEST_F(CyclicTest, EachTypeGetsItsLiveRequest)
         Main()->ReadTimerTimer();
         EXPECT_EQ(CommandBlock.RequestCode, c.code);
         EXPECT_EQ(CommandBlock.ExpectedLength, 5 + 2 * c.count);
-        ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 2000));
+        ASSERT_TRUE(WaitForRequests(1));
         const sim::Request r = device->requests().at(0);
         EXPECT_EQ(r.function, 4);
         EXPECT_EQ(r.address, c.start);
@@ -57,7 +58,7 @@ TEST_F(CyclicTest, RawValueVariantOfOldConductivityFirmware)
         Main()->FirmwareVersion = firmware;
         Main()->ReadTimerTimer();
         EXPECT_EQ(CommandBlock.RequestCode, code);
-        ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 2000));
+        ASSERT_TRUE(WaitForRequests(1));
         EXPECT_EQ(device->requests().at(0).address, start);
         EXPECT_EQ(device->requests().at(0).countOrValue, count);
     }
@@ -67,14 +68,26 @@ TEST_F(CyclicTest, OneRequestPerTickUntilStopped)
 {
     ConnectSimulator();
     Main()->DeviceType = 103;
+    QElapsedTimer clock;
+    clock.start();
     Main()->ReadTimer->start();
-    Pump(2150);
-    EXPECT_EQ(device->requests().size(), 2u);
+    std::vector<qint64> at;   // when each request was seen
+    ASSERT_TRUE(WaitUntil([&] {
+        while (at.size() < device->requests().size())
+            at.push_back(clock.elapsed());
+        return at.size() >= 2;
+    }));
     SetTag(Main()->SpeedButton2, 1);
     Main()->StopCyclicReading();
+    // One request per 1000 ms tick; a loaded machine delivers ticks late, never early.
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[0], 995);
+    EXPECT_LE(at[0], 1300);
+    EXPECT_GE(at[1] - at[0], 950);
+    EXPECT_LE(at[1] - at[0], 1300);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
-    Pump(1100);
+    Pump(1100);   // longer than a tick
     EXPECT_EQ(device->requests().size(), 2u);
 }
 

@@ -28,11 +28,11 @@ protected:
         Main()->StartDirectory = dir.path();
         ConnectSimulator(p);
         Identify();
-        ASSERT_TRUE(WaitUntil([&] { return Main()->FirmwareVersion == firmware; }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return Main()->FirmwareVersion == firmware; }));
         ASSERT_TRUE(WaitForConfigurationRead());
     }
 
-    bool WaitForConfigurationRead(int timeoutMs = 4000)
+    bool WaitForConfigurationRead(int timeoutMs = kWaitMs)
     {
         return WaitUntil([&] { return Read(16, 12) && Tag(Lf()->TabSheet3) == 0; }, timeoutMs);
     }
@@ -50,7 +50,7 @@ protected:
     {
         std::vector<std::pair<int, int>> out;
         for (const sim::Request &r : device->requests())
-            if (r.function == 3 && r.address != 0)
+            if (r.function == 3 && r.address != 0 && r.slave == device->slaveId())
                 out.emplace_back(r.address, r.countOrValue);
         return out;
     }

@@ -47,7 +47,7 @@ protected:
 TEST_F(TransportTest, IdentificationIsDispatchedOnceWithNineteenBytes)
 {
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     Pump(300);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].code, RequestIdentify);
@@ -65,7 +65,7 @@ TEST_F(TransportTest, AnswerInTwoPiecesIsDispatchedOnceWhenComplete)
         device->setHolding(100 + r, uint16_t(0x1100 + r));
     device->splitAnswer(1, 20, 150);
     sendRead(RequestNone, 100, 14);   // 5 + 28 = 33 bytes
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     Pump(200);
     ASSERT_EQ(seen.size(), 1u);
     ASSERT_EQ(seen[0].length, 33);
@@ -76,12 +76,12 @@ TEST_F(TransportTest, ExceptionAnswerIsNeverDispatchedAndFlushedByTheNextSend)
 {
     device->exceptionAnswer(1, 2);
     sendRead(RequestNone, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return Main()->ApdComPort1->bytesAvailable() == 5; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->ApdComPort1->bytesAvailable() == 5; }));
     Pump(200);
     EXPECT_TRUE(seen.empty());
 
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     ASSERT_EQ(seen.size(), 1u);
     // Had the 5 stale bytes stayed, the answer would start with them and fail its CRC.
     EXPECT_EQ(seen[0].length, 19);
@@ -92,7 +92,7 @@ TEST_F(TransportTest, CorruptedAnswerReachesNoDecoderAndLeavesBufferZero)
 {
     device->corruptCrc(1);
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
     Pump(400);
     EXPECT_TRUE(seen.empty());
     for (uint8_t b : RxBuffer)
@@ -109,14 +109,14 @@ TEST_F(TransportTest, FloatBlockWritesLandAsTheFloat)
         PrepareFloatWrite(CommandBlock, function, CurrentSlaveId, 20, value);
         Main()->CmdTimerTimer();
         EXPECT_EQ(CommandBlock.ByteCount, 0);
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(WaitForRequests(1));
         const sim::Request req = device->requests().at(0);
         EXPECT_EQ(req.function, function);
         EXPECT_EQ(req.address, 20);
         EXPECT_EQ(req.raw.size(), 13u);
         EXPECT_FLOAT_EQ(device->holdingFloat(20), value);
         // The echo of a write is taken and dropped by the general decoder.
-        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
         EXPECT_EQ(seen.back().code, RequestNone);
         seen.clear();
     }
@@ -128,7 +128,7 @@ TEST_F(TransportTest, BroadcastGoesToAddressZeroAndLeavesSlaveIdOne)
     CommandBlock.SlaveId = 0;
     Main()->CmdTimerTimer();
     EXPECT_EQ(CommandBlock.SlaveId, 1);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(device->requests().at(0).slave, 0);
     EXPECT_EQ(device->requests().at(0).function, 6);
 }
@@ -138,8 +138,7 @@ TEST_F(TransportTest, FunctionSixteenWithoutDataSendsNothing)
     CommandBlock.FunctionCode = 16;
     CommandBlock.ByteCount = 0;
     Main()->CmdTimerTimer();
-    Pump(300);
-    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(SentSoFar().empty());
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
@@ -151,8 +150,8 @@ TEST_F(TransportTest, CmdTimerSendsTwoHundredMillisecondsLater)
     Pump(120);
     EXPECT_TRUE(device->requests().empty());
     // The timer needs the event loop, so wait with it running.
-    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 1000));
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     EXPECT_FALSE(Main()->CmdTimer->isActive());
 }
 
@@ -160,7 +159,7 @@ TEST_F(TransportTest, FirmwarePageLeavesTheBytesAlone)
 {
     Main()->ShowPage(Main()->TabSheet28);
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
     Pump(400);
     EXPECT_TRUE(seen.empty());
     // The terminal took them ("e" is the low byte of the type 101).
@@ -176,12 +175,12 @@ TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
     Main()->DeviceTable.find(DevicePh)->receive = [&](uint8_t) {
         if (++calls == 1) {
             sendRead(RequestPhConfig, 20, 4);
-            BusyWait(300);
+            BusyWait(1000);
             callsAfterWait = calls;
         }
     };
     sendRead(RequestPhConfig, 20, 4);
-    ASSERT_TRUE(WaitUntil([&] { return calls == 2 && callsAfterWait != 0; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2 && callsAfterWait != 0; }));
     EXPECT_EQ(callsAfterWait, 2);
     EXPECT_EQ(device->requests().size(), 2u);
 }
@@ -203,7 +202,7 @@ TEST_F(TransportTest, PcBaudRateReopensThePort)
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->ApdComPort1->baudRate(), 19200);
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
 }
 
 } // namespace

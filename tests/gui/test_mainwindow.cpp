@@ -7,7 +7,14 @@
 #include "platform/seriallink.h"
 #include "platform/wait.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <QStatusBar>
 #include <QTabBar>
@@ -21,7 +28,7 @@ using MainWindowTest = AppFixture;
 TEST_F(MainWindowTest, StartsWithSerialPageAndTheFixedTree)
 {
     Main()->show();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }));
     QTreeWidget *tree = Main()->findChild<QTreeWidget *>("TreeView1");
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -96,15 +103,26 @@ TEST_F(MainWindowTest, PortChooserTakesATypedPath)
     EXPECT_EQ(chooser.portName(), "/dev/pts/77");
 }
 
-TEST_F(MainWindowTest, BusyWaitKeepsProcessingEvents)
+// The pause is the real one unless a test scales it; events go on meanwhile.
+TEST_F(MainWindowTest, BusyWaitKeepsProcessingEventsAndFollowsItsScale)
 {
-    bool fired = false;
-    QTimer::singleShot(50, [&] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
-    BusyWait(200);
-    EXPECT_TRUE(fired);
-    EXPECT_GE(clock.elapsed(), 199);
+    struct Case {
+        double scale;
+        int ms;
+        qint64 atLeast, below;
+    };
+    for (const Case &c : {Case{1.0, 200, 199, 1000}, Case{0.1, 2000, 199, 1000}}) {
+        SCOPED_TRACE(c.scale);
+        SetBusyWaitScale(c.scale);
+        bool fired = false;
+        QTimer::singleShot(50, [&] { fired = true; });
+        QElapsedTimer clock;
+        clock.start();
+        BusyWait(c.ms);
+        EXPECT_TRUE(fired);
+        EXPECT_GE(clock.elapsed(), c.atLeast);
+        EXPECT_LT(clock.elapsed(), c.below);
+    }
 }
 
 } // namespace

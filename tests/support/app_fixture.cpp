@@ -3,11 +3,14 @@
 #include "app/core/transport.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
+#include "platform/wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 QApplication &TestApp()
 {
@@ -50,6 +53,8 @@ void AppFixture::SetUp()
     dialogs = std::make_shared<ScriptedDialogs>();
     Dialogs::setProvider(dialogs);
     Localisation::instance().setLanguage(1);
+    // The program's own pauses shrink; a test that measures one sets 1 again.
+    SetBusyWaitScale(kTestBusyWaitScale);
     CurrentSlaveId = 1;
     CommandBlock = TCommandBlock();
     CommandBlock.SlaveId = 1;
@@ -63,6 +68,7 @@ void AppFixture::TearDown()
         device->stop();
     device.reset();
     Dialogs::setProvider(nullptr);
+    SetBusyWaitScale(1.0);
 }
 
 void AppFixture::Identify()
@@ -70,6 +76,36 @@ void AppFixture::Identify()
     PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
     CommandBlock.SlaveId = CurrentSlaveId;
     MainForm->CmdTimerTimer();
+}
+
+bool AppFixture::WaitForRequests(size_t n, int timeoutMs)
+{
+    return device && WaitUntil([&] { return device->requests().size() >= n; }, timeoutMs);
+}
+
+std::vector<sim::Request> AppFixture::SentSoFar()
+{
+    constexpr uint8_t kNobody = 247;
+    constexpr uint16_t kMarkRegister = 0xFFF0;
+    auto isMarker = [](const sim::Request &r) { return r.slave == kNobody && r.address == kMarkRegister; };
+    TCommandBlock marker;
+    marker.FunctionCode = 3;
+    marker.SlaveId = kNobody;
+    marker.setAddress(kMarkRegister);
+    marker.setValue(1);
+    uint8_t frame[TxFrameSize];
+    const size_t n = BuildSingleFrame(marker, frame);
+    EXPECT_TRUE(device && MainForm->ApdComPort1->isOpen() && n > 0);
+    if (!device || !MainForm->ApdComPort1->isOpen() || n == 0)
+        return {};
+    MainForm->ApdComPort1->write(frame, qint64(n));
+    std::vector<sim::Request> sent;
+    EXPECT_TRUE(WaitUntil([&] {
+        sent = device->requests();
+        return std::any_of(sent.begin(), sent.end(), isMarker);
+    })) << "the marker request never arrived";
+    sent.erase(std::find_if(sent.begin(), sent.end(), isMarker), sent.end());
+    return sent;
 }
 
 void AppFixture::ConnectSimulator(sim::Profile profile)
