@@ -7,6 +7,7 @@
 #include "platform/wait.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <vector>
 
@@ -146,11 +147,14 @@ TEST_F(TransportTest, CmdTimerSendsTwoHundredMillisecondsLater)
 {
     PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
     CommandBlock.SlaveId = 1;
+    QElapsedTimer clock;
+    clock.start();
     Main()->CmdTimer->start();
-    Pump(120);
-    EXPECT_TRUE(device->requests().empty());
     // The timer needs the event loop, so wait with it running.
     ASSERT_TRUE(WaitForRequests(1));
+    const qint64 sentAt = clock.elapsed();
+    EXPECT_GE(sentAt, 195);
+    EXPECT_LE(sentAt, 500);   // a loaded machine delivers the tick late, never early
     ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     EXPECT_FALSE(Main()->CmdTimer->isActive());
 }

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -51,8 +52,6 @@ TEST_F(MainWindowTest, StartsWithSerialPageAndTheFixedTree)
     for (QTimer *t : {Main()->IDSearchTimer, Main()->CmdTimer, Main()->ReadTimer, Main()->KoeffTimer,
                       Main()->KonfigTimer, Main()->TabTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
-    EXPECT_EQ(Main()->CmdTimer->interval(), 200);
-    EXPECT_TRUE(Main()->CmdTimer->isSingleShot());
     EXPECT_EQ(Main()->KonfigTimer->property("Tag").toInt(), 99);
 }
 
@@ -64,12 +63,20 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesThePort)
     EXPECT_FALSE(Main()->ApdComPort1->isOpen());
 }
 
-TEST_F(MainWindowTest, ChooserCancelledLeavesThePortClosed)
+TEST_F(MainWindowTest, CancellingTheChooserLeavesThePortClosed)
 {
-    dialogs->portAnswers.push_back(QString());
-    Main()->Button3Click();
+    ConnectSimulator();
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+    dialogs->portAnswers.push_back(QString());   // the chooser is cancelled
+    QTest::mouseClick(Main()->findChild<QPushButton *>("Button3"), Qt::LeftButton);
+    EXPECT_EQ(dialogs->count("port"), 2);
     EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    EXPECT_TRUE(Main()->ApdComPort1->portName().isEmpty());
     EXPECT_TRUE(dialogs->messages().isEmpty());
+    // Nothing reaches the device any more.
+    Identify();
+    EXPECT_EQ(dialogs->messages(), QStringList({"COM Port not open !!!"}));
 }
 
 TEST_F(MainWindowTest, PortThatCannotOpenSaysSo)
@@ -94,13 +101,54 @@ TEST_F(MainWindowTest, OnlyTheMainWindowEndsTheProgram)
         EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose)) << w->objectName().toStdString();
 }
 
-TEST_F(MainWindowTest, PortChooserTakesATypedPath)
+// The program's own chooser, as the operator uses it: the port configured
+// before is gone, so it says so; a pseudo-terminal's path typed over it opens.
+TEST_F(MainWindowTest, PathTypedIntoTheChooserOpensThePort)
 {
-    PortChooser chooser;
-    chooser.setLabels("Select Port", "The configured serial port is not valid.", "Please choose another port.");
-    chooser.setPortName("/dev/pts/77");
-    EXPECT_EQ(chooser.windowTitle(), "Select Port");
-    EXPECT_EQ(chooser.portName(), "/dev/pts/77");
+    device = std::make_unique<sim::Simulator>();
+    ASSERT_TRUE(device->start());
+    const QString path = QString::fromStdString(device->slavePath());
+    Main()->ApdComPort1->setPortName("/dev/gone-42");
+    Dialogs::setProvider(nullptr);
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+
+    QString title;
+    QStringList unexpected;
+    bool saysGone = false, chosen = false;
+    QTimer operatorAtTheBox;
+    QObject::connect(&operatorAtTheBox, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto *chooser = qobject_cast<PortChooser *>(modal);
+        if (!chooser || chosen) {   // any other box: note it and close it, never hang
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                unexpected << box->text();
+            else
+                unexpected << modal->windowTitle();
+            modal->close();
+            return;
+        }
+        chosen = true;
+        title = chooser->windowTitle();
+        for (QLabel *label : chooser->findChildren<QLabel *>())
+            saysGone |= label->isVisible() && label->text() == "The configured serial port is not valid.";
+        QLineEdit *typed = chooser->findChild<QComboBox *>("PortCombo")->lineEdit();
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, path + "  ");
+        QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    operatorAtTheBox.start(20);
+    QTest::mouseClick(Main()->findChild<QPushButton *>("Button3"), Qt::LeftButton);
+    operatorAtTheBox.stop();
+
+    EXPECT_EQ(unexpected, QStringList());
+    EXPECT_EQ(title, "Select Port");
+    EXPECT_TRUE(saysGone);
+    EXPECT_TRUE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->ApdComPort1->portName(), path);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "COM " + path + " selected");
 }
 
 // The pause is the real one unless a test scales it; events go on meanwhile.

@@ -567,7 +567,7 @@ TEST(Simulator, ManyStartsAndStopsLeakNothing)
     EXPECT_EQ(openFdCount(), fdsBefore);
 }
 
-TEST(Simulator, ProfilesFloatsAndBaud)
+TEST(Simulator, ProfilesAndFloats)
 {
     const auto names = sim::profileNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "generic"), names.end());
@@ -585,11 +585,23 @@ TEST(Simulator, ProfilesFloatsAndBaud)
     sim::floatToRegisters(-2.5f, lo, hi);
     EXPECT_EQ(lo, 0x0000);
     EXPECT_EQ(hi, 0xC020);
+}
 
-    sim::Simulator s;
-    EXPECT_EQ(s.baud(), 9600);
-    s.setBaud(57600);
-    EXPECT_EQ(s.baud(), 57600);
+// The speed the device speaks: its profile's baud code, and the conductivity
+// sensor's switch when the master writes register 4.
+TEST(Simulator, BaudFromTheProfileAndTheConductivitySensorsSwitch)
+{
+    for (auto [code, baud] : {std::pair{0, 9600}, {1, 19200}, {2, 57600}}) {
+        sim::Profile p;
+        p.baudCode = uint8_t(code);
+        EXPECT_EQ(sim::Simulator(p).baud(), baud) << code;
+    }
+    Running r(sim::profileByName("lf"));
+    for (auto [value, baud] : {std::pair{2, 57600}, {7, 57600}, {1, 19200}}) {
+        const Bytes write = {0x01, 0x06, 0x00, 0x04, 0x00, uint8_t(value)};
+        EXPECT_EQ(hex(r.port->request(write, 8)), hex(withCrc(write)));
+        EXPECT_EQ(r.device.baud(), baud) << value;   // switched before the answer went out
+    }
 }
 
 // The modbus-sim program: path on the first line, answers, logs, ends on SIGTERM.
