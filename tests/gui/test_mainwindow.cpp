@@ -1,6 +1,7 @@
 // Start-up and shut-down of the main window.
 #include "support/app_fixture.h"
 
+#include "app/Application.h"
 #include "app/Monitor.h"
 #include "platform/portchooser.h"
 #include "protocols/TestProtokoll.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <stdexcept>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -170,6 +172,95 @@ TEST_F(MainWindowTest, BusyWaitKeepsProcessingEventsAndFollowsItsScale)
         EXPECT_TRUE(fired);
         EXPECT_GE(clock.elapsed(), c.atLeast);
         EXPECT_LT(clock.elapsed(), c.below);
+    }
+}
+
+// A dialog seam whose input box fails, as a library call inside a handler may.
+class FailingInputBox : public ScriptedDialogs {
+public:
+    std::function<void()> fail;
+    QString inputBox(QWidget *parent, const QString &caption, const QString &prompt, const QString &def) override
+    {
+        if (fail)
+            fail();
+        return ScriptedDialogs::inputBox(parent, caption, prompt, def);
+    }
+};
+
+TEST_F(MainWindowTest, ErrorEscapingAHandlerIsShownAndTheProgramCarriesOn)
+{
+    ConnectSimulator(sim::profileByName("ph"));
+    auto failing = std::make_shared<FailingInputBox>();
+    dialogs = failing;
+    Dialogs::setProvider(failing);
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+    auto *changeId = Main()->findChild<QPushButton *>("Button2");
+
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"an error", [] { throw std::runtime_error("input box failed"); }, "input box failed"},
+        {"another thrown object", [] { throw 42; }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failing->asked.clear();
+        failing->fail = c.fail;
+        QTest::mouseClick(changeId, Qt::LeftButton);
+        EXPECT_EQ(failing->messages(), QStringList({c.shown}));
+        EXPECT_EQ(failing->count("question"), 0);
+    }
+
+    // The same handler works again, and a timer whose handler fails ticks on.
+    failing->fail = nullptr;
+    failing->asked.clear();
+    failing->inputAnswers.push_back(QString("7"));
+    QTest::mouseClick(changeId, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }));
+    QTimer failingTick;
+    int ticks = 0;
+    QObject::connect(&failingTick, &QTimer::timeout, [&] {
+        ++ticks;
+        throw std::runtime_error("tick failed");
+    });
+    failingTick.start(10);
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 3; }));
+    failingTick.stop();
+    EXPECT_EQ(failing->messages(), QStringList(ticks, "tick failed"));
+    EXPECT_EQ(failing->count("question"), 0);
+    EXPECT_TRUE(Main()->isVisible());
+}
+
+TEST_F(MainWindowTest, OnlyAnErrorEscapingTheEntryRoutineAsksWhetherToEnd)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> body;
+        bool answer;
+        QStringList questions, messages;
+    };
+    const QString ask = "a program error has occurred, terminate?";
+    const Case cases[] = {
+        {"normal end", [] {}, true, {}, {}},
+        {"error, Yes", [] { throw std::runtime_error("forms failed"); }, true, {ask}, {}},
+        {"error, Cancel", [] { throw std::runtime_error("forms failed"); }, false, {ask}, {}},
+        {"another thrown object", [] { throw 42; }, true, {}, {""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->asked.clear();
+        dialogs->questionAnswers = {c.answer};
+        EXPECT_EQ(RunEntryRoutine(c.body), 0);   // the program ends either way
+        QStringList questions;
+        for (const ScriptedDialogs::Entry &e : dialogs->asked)
+            if (e.kind == "question")
+                questions << e.text;
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(dialogs->messages(), c.messages);
     }
 }
 

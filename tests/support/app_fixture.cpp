@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 
+#include "app/Application.h"
 #include "app/core/transport.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
@@ -21,7 +22,8 @@ QApplication &TestApp()
         // Settings (the language choice) stay private to this test process.
         static QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        return new QApplication(argc, argv);
+        // The program's own application object, so events reach handlers as they do there.
+        return new ModbusToolApplication(argc, argv);
     }();
     return *app;
 }
