@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -68,12 +69,13 @@ protected:
 
 TEST_F(FirmwareTest, ToolsMenuAppearsWithCtrlUAndOpensThePage)
 {
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
     EXPECT_FALSE(Main()->Tools1->menuAction()->isVisible());
-    Main()->Action1->trigger();
+    QTest::keyClick(Main()->TreeView1, Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(Main()->Tools1->menuAction()->isVisible());
     EXPECT_TRUE(Main()->FirmwareUpdate1->isVisible());
     EXPECT_TRUE(Main()->FirmwareUpdate1->isEnabled());
-    EXPECT_EQ(Main()->Action1->shortcut(), QKeySequence("Ctrl+U"));
     Main()->FirmwareUpdate1->trigger();
     EXPECT_EQ(current(), Main()->TabSheet28);
 }
