@@ -134,8 +134,6 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         p.firmware = c.firmware;
         p.serial = c.serial;
         p.baudCode = c.baudCode;
-        if (device)
-            device->stop();
         ConnectSimulator(p);
         Main()->Button5Click();   // a new search forgets the previous device
         Main()->Button5Click();   // and stopping it at once leaves the port to us

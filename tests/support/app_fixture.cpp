@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -112,9 +113,17 @@ std::vector<sim::Request> AppFixture::SentSoFar()
 
 void AppFixture::ConnectSimulator(sim::Profile profile)
 {
+    // The port lets go of a previous device first: a pseudo-terminal freed while
+    // the port's lock file still names it can go to a test running beside this
+    // one, whose port then finds it locked.
+    if (device) {
+        MainForm->ApdComPort1->close();
+        device->stop();
+    }
     device = std::make_unique<sim::Simulator>(profile);
     ASSERT_TRUE(device->start());
     dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
     MainForm->Button3Click();
-    ASSERT_TRUE(MainForm->ApdComPort1->isOpen());
+    ASSERT_TRUE(MainForm->ApdComPort1->isOpen())
+        << device->slavePath() << ": " << MainForm->ApdComPort1->port()->errorString().toStdString();
 }

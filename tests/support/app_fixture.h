@@ -31,7 +31,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts a simulator with the profile and connects the main window's port to it.
+    // Starts a simulator with the profile and connects the main window's port to
+    // it, in place of the one before if there was one.
     void ConnectSimulator(sim::Profile profile = sim::Profile());
 
     // Reads the identification block of the device at CurrentSlaveId, as "Start" does after a hit.
