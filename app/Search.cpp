@@ -91,7 +91,8 @@ void TMainForm::IDSearchTimerTimer()
     ApdComPort1->write(TxFrame, 8);
 
     SetTag(IDSearchTimer, a + 1);
-    if (a + 1 > 9)
+    // Setting the interval restarts the timer; set on every tick, every tick came late.
+    if (a + 1 > 9 && IDSearchTimer->interval() != 250)
         IDSearchTimer->setInterval(250);
     if (a + 1 > 230) {
         endSearch();

@@ -92,9 +92,13 @@ void TMainForm::KonfigTimerTimer()
 
     const bool firmwareWrites = step->writesBelowFirmware == 0 || FirmwareVersion < step->writesBelowFirmware;
     if (firmwareWrites && step->run && (step->markWidgets.empty() || anyMarked(*step))) {
-        KonfigTimerBusy = true;
+        // Cleared also when the handler throws, or the run would never tick again.
+        struct Busy {
+            bool &flag;
+            explicit Busy(bool &f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(KonfigTimerBusy);
         const bool written = step->run();
-        KonfigTimerBusy = false;
         if (!written)
             for (QWidget *w : step->markWidgets)
                 g_keptMarks.push_back({w, w->palette(), w->autoFillBackground(), Tag(w)});

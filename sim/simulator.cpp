@@ -169,6 +169,7 @@ struct Simulator::Impl {
     mutable std::condition_variable logged;
     modbus_mapping_t *map = nullptr;
     std::vector<Request> log;
+    long clearEpoch = 0;    // counts clearRequests(), so a late correction misses no entry
     std::vector<Fault> faults;
     long answerable = 0;    // requests to our address that would be answered
     WriteHook writeHook;
@@ -290,6 +291,8 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
     Fault fault;
     bool mine = false, stored = false, silent = false;
     WriteHook hook;
+    size_t logIndex = 0;
+    long logEpoch = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         mine = r.slave == idLocked();
@@ -318,9 +321,19 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
             if (stored)
                 hook = writeHook;
         }
+        // Logged under the same lock that stored the write, and before the answer
+        // or the device's reaction exists: whoever sees an effect sees the request.
+        r.answered = mine && !reply.empty() && !fault.drop && !silent;
+        log.push_back(r);
+        logIndex = log.size() - 1;
+        logEpoch = clearEpoch;
     }
+    logged.notify_all();
 
-    if (mine && !reply.empty() && !fault.drop && !silent) {
+    if (hook)
+        hook(*self, r);
+
+    if (r.answered) {
         if (fault.corrupt)
             reply.back() ^= 0x01;
         const size_t first = fault.splitFirst >= 0 ? std::min(size_t(fault.splitFirst), reply.size())
@@ -330,19 +343,19 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.splitPauseMs));
             ok = writeAll(masterFd, reply.data() + first, reply.size() - first);
         }
-        r.answered = ok;
+        if (!ok) {
+            r.answered = false;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (logEpoch == clearEpoch && logIndex < log.size())
+                log[logIndex].answered = false;
+        }
     }
-
-    if (hook)
-        hook(*self, r);
 
     RequestHook observer;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        log.push_back(r);
         observer = requestHook;
     }
-    logged.notify_all();
     if (observer)
         observer(r);
 }
@@ -581,6 +594,7 @@ void Simulator::clearRequests()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->log.clear();
+    ++d->clearEpoch;
 }
 
 bool Simulator::waitForRequests(size_t n, int timeoutMs) const

@@ -13,8 +13,9 @@ namespace sim {
 
 class Simulator;
 struct Request;
-// Called on the simulator's thread after a write was stored; a device profile
-// reacts to its own registers here (slave-ID change, baud switch, ...).
+// Called on the simulator's thread after a write was stored and logged, before
+// its answer goes out; a device profile reacts to its own registers here
+// (slave-ID change, baud switch, ...).
 using WriteHook = std::function<void(Simulator &, const Request &)>;
 
 // Identification block (holding registers 0..6) and the starting register banks.
@@ -44,7 +45,7 @@ struct Request {
     uint16_t countOrValue = 0;          // count for 3/4/16, value for 6 and the single 0x60
     std::vector<uint16_t> values;       // registers written by 16 or the block 0x60
     std::vector<uint8_t> raw;           // the whole frame, CRC included
-    bool answered = false;
+    bool answered = false;              // answered (known when logged; false if sending failed)
 };
 
 // Floats as the devices keep them: a float written least significant byte first
@@ -79,6 +80,8 @@ public:
     void setInputFloat(int reg, float value);
 
     // Every request received (also those addressed to other slaves), oldest first.
+    // A request is logged before any of its effects shows (stored registers, the
+    // write hook's reaction, the answer), so whoever sees an effect finds it here.
     std::vector<Request> requests() const;
     void clearRequests();
     // Waits (without an event loop) until at least n requests are logged.

@@ -7,6 +7,7 @@
 #include "app/core/transport.h"
 #include "database/core/records.h"
 #include "devices/conductivity/Fitting.h"
+#include "platform/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -100,11 +101,6 @@ protected:
                 out.push_back(s);
         return out;
     }
-    size_t requestCount()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return seen.size();
-    }
     static long long ms(Clock::time_point a, Clock::time_point b)
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
@@ -165,8 +161,8 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     EXPECT_EQ(a[1]->text(), "2.000000E+00");
     EXPECT_EQ(a[5]->text(), "0.000000E+00");
 
-    ASSERT_TRUE(WaitUntil([&] { return writes().size() >= 6; }, 4000));
-    ASSERT_TRUE(WaitUntil([&] { return statusTime("Reread configuration").has_value(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return writes().size() >= 6; }));
+    ASSERT_TRUE(WaitUntil([&] { return statusTime("Reread configuration").has_value(); }));
     const std::vector<Seen> w = writes();
     ASSERT_EQ(w.size(), 6u);
     EXPECT_GE(ms(clicked, w[0].at), 350);
@@ -227,7 +223,7 @@ TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
     EXPECT_EQ(ch2[0]->text(), "-2.000000E+00");
     EXPECT_EQ(ch2[1]->text(), "5.000000E-01");
     EXPECT_EQ(ch1[0]->text(), "");
-    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }));
     const std::vector<Seen> w = writes();
     ASSERT_EQ(w.size(), 6u);
     for (int i = 0; i < 6; ++i)
@@ -240,6 +236,7 @@ TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
 
 TEST_F(CoefficientsTest, ConductivityWritesItsRangeSetFromFirmware300)
 {
+    SetBusyWaitScale(1.0);   // the 500 ms between the four writes are measured here
     const auto a = edits({"Edit113", "Edit114", "Edit115", "Edit116"});
     fit(101, {{"1000", "1500   25"}, {"3000", "2500   25"}});
     ASSERT_TRUE(page->FitValid());
@@ -258,7 +255,7 @@ TEST_F(CoefficientsTest, ConductivityWritesItsRangeSetFromFirmware300)
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Start writing... please wait");
     EXPECT_FALSE(Main()->KoeffTimer->isActive());
 
-    ASSERT_TRUE(WaitUntil([&] { return writes().size() >= 4; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return writes().size() >= 4; }));
     const std::vector<Seen> w = writes();
     ASSERT_EQ(w.size(), 4u);
     const char *names[4] = {"Initialisiere Koeffizient A0", "Initialisiere Koeffizienten A1",
@@ -279,6 +276,7 @@ TEST_F(CoefficientsTest, ConductivityWritesItsRangeSetFromFirmware300)
 
 TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
 {
+    SetBusyWaitScale(1.0);   // that no 500 ms pause is made is measured here
     const auto a = edits({"Edit113", "Edit114", "Edit115", "Edit116"});
     fit(101, {{"1000", "1500   25"}, {"3000", "2500   25"}});
     Main()->FirmwareVersion = 299;
@@ -293,8 +291,8 @@ TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
     EXPECT_TRUE(Main()->KonfigTimer->isActive());
     EXPECT_EQ(Tag(Main()->KonfigTimer), 22);
     Main()->KonfigTimer->stop();
-    Pump(700);
-    EXPECT_EQ(requestCount(), 0u);
+    EXPECT_TRUE(SentSoFar().empty());
+    device->clearRequests();
 
     // A range code the sensor never reports: refused, nothing filled.
     a[0]->setText("kept");
@@ -303,8 +301,8 @@ TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
     ClickAsUser(page->Button15);
     EXPECT_EQ(a[0]->text(), "kept");
     EXPECT_EQ(dialogs->messages().size(), 1);
-    Pump(200);
-    EXPECT_EQ(requestCount(), 0u);
+    EXPECT_FALSE(Main()->KonfigTimer->isActive());
+    EXPECT_TRUE(SentSoFar().empty());
 }
 
 TEST_F(CoefficientsTest, FailedFitSendsNothing)
@@ -321,8 +319,8 @@ TEST_F(CoefficientsTest, FailedFitSendsNothing)
     EXPECT_TRUE(dialogs->messages()[1].startsWith("No valid fit"));
     EXPECT_EQ(a[0]->text(), "");
     EXPECT_FALSE(Main()->KoeffTimer->isActive());
-    Pump(900);
-    EXPECT_EQ(requestCount(), 0u);
+    EXPECT_FALSE(Main()->KonfigTimer->isActive());
+    EXPECT_TRUE(SentSoFar().empty());
 }
 
 TEST_F(CoefficientsTest, CoefficientThatIsNoNumberIsSkippedAndTheRunGoesOn)
@@ -333,13 +331,12 @@ TEST_F(CoefficientsTest, CoefficientThatIsNoNumberIsSkippedAndTheRunGoesOn)
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel pH?");
     // Typed over before the sequencer reaches A2.
     a[2]->setText("1,5e-2x");
-    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
-    Pump(500);
-    const std::vector<Seen> w = writes();
-    ASSERT_EQ(w.size(), 5u);
-    const int expected[5] = {20, 22, 26, 28, 30};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(w[size_t(i)].request.address, expected[i]);
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }));
+    std::vector<uint16_t> written;
+    for (const sim::Request &r : SentSoFar())
+        if (r.function == 16)
+            written.push_back(r.address);
+    EXPECT_EQ(written, (std::vector<uint16_t>{20, 22, 26, 28, 30}));
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].contains("1,5e-2x"));
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Writing finished");
@@ -375,14 +372,14 @@ TEST_F(LiveCaptureTest, PointsCapturedFromLiveAnswersAndFitted)
     ASSERT_EQ(page->PressedPointRow(), 1);
 
     auto key = [&](int row) { return page->ValueListEditor1->item(row - 1, 0)->text(); };
-    ASSERT_TRUE(WaitUntil([&] { return !key(1).isEmpty(); }, 2500));
+    ASSERT_TRUE(WaitUntil([&] { return !key(1).isEmpty(); }));
     EXPECT_EQ(key(1), "23456.000");
 
     // Second point: a new row takes the next live values.
     QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
     EXPECT_EQ(page->PressedPointRow(), 2);
     device->setInputFloat(0x0110, 30000.0f);
-    ASSERT_TRUE(WaitUntil([&] { return key(2) == "30000.000"; }, 2500));
+    ASSERT_TRUE(WaitUntil([&] { return key(2) == "30000.000"; }));
     EXPECT_EQ(key(1), "23456.000");
 
     // References through the ellipsis buttons, then order 1.
@@ -411,11 +408,11 @@ TEST_F(CoefficientsTest, TypesWithoutCoefficientsOnlyStopReading)
         ClickAsUser(page->Button15);
         EXPECT_FALSE(Main()->ReadTimer->isActive());
         EXPECT_FALSE(Main()->KoeffTimer->isActive());
+        EXPECT_FALSE(Main()->KonfigTimer->isActive());
     }
     EXPECT_EQ(dialogs->count("question"), 0);
     EXPECT_TRUE(dialogs->messages().isEmpty());
-    Pump(450);
-    EXPECT_EQ(writes().size(), 0u);
+    EXPECT_TRUE(SentSoFar().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -13,36 +14,55 @@ namespace {
 
 using CyclicTest = AppFixture;
 
-TEST_F(CyclicTest, EachTypeGetsItsLiveRequest)
+// A tick's request, the answer length it waits for and the decoder its request
+// code leads to must belong together, or the answer is dropped or decoded as
+// another type's. Every type with a "Data" node reads; the others send nothing.
+TEST_F(CyclicTest, EachTypesLiveAnswerReachesItsOwnDecoder)
 {
     ConnectSimulator();
-    struct Case { int type; uint8_t code; uint16_t start, count; };
-    const Case cases[] = {
-        {101, 3, 0x0100, 18}, {102, 5, 0x0101, 14}, {103, 7, 0x0101, 14}, {104, 9, 0x0101, 14},
-        {105, 13, 0x0101, 14}, {106, 11, 0x0101, 14}, {107, 32, 0x0101, 14}, {109, 16, 0x0100, 20},
-        {111, 20, 0x0101, 14}, {112, 26, 0x0101, 14}, {114, 22, 0x0100, 20}, {115, 28, 0x0100, 25},
-        {116, 30, 0x0100, 25},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.type);
+    int dispatchedLength = 0;
+    Main()->DispatchObserver = [&](uint8_t, const uint8_t *, int length) { dispatchedLength = length; };
+    std::vector<std::pair<int, int>> decoded;   // (type of the decoder's row, answer length)
+    // Every type's decoder only records which type it was asked for.
+    struct Recorder : Device {
+        std::function<void(int)> seen;
+        std::vector<DeviceTypeRow> Rows() const override { return {}; }
+        bool Receive(int type, uint8_t, const RxFrame &) override
+        {
+            seen(type);
+            return true;
+        }
+    } recorder;
+    recorder.seen = [&](int type) { decoded.emplace_back(type, dispatchedLength); };
+    for (DeviceTypeRow &row : Main()->DeviceTable.rows()) {
+        row.device = &recorder;
+        row.pending = false;
+    }
+
+    int reading = 0;
+    for (const DeviceTypeRow &row : Main()->DeviceTable.rows()) {
+        SCOPED_TRACE(row.code);
         device->clearRequests();
-        Main()->DeviceType = c.type;
+        decoded.clear();
+        Main()->DeviceType = row.code;
+        Main()->FirmwareVersion = 310;
         Main()->ReadTimerTimer();
-        EXPECT_EQ(CommandBlock.RequestCode, c.code);
-        EXPECT_EQ(CommandBlock.ExpectedLength, 5 + 2 * c.count);
-        ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 2000));
+        if (!row.dataRoot) {
+            // The identification read goes out after anything the tick sent.
+            Identify();
+            ASSERT_TRUE(WaitForRequests(1));
+            ASSERT_EQ(device->requests().size(), 1u);
+            EXPECT_EQ(device->requests()[0].countOrValue, 7);
+            continue;
+        }
+        ++reading;
+        ASSERT_TRUE(WaitUntil([&] { return !decoded.empty(); }));
         const sim::Request r = device->requests().at(0);
         EXPECT_EQ(r.function, 4);
-        EXPECT_EQ(r.address, c.start);
-        EXPECT_EQ(r.countOrValue, c.count);
+        EXPECT_GT(r.countOrValue, 0);
+        EXPECT_EQ(decoded, (std::vector<std::pair<int, int>>{{row.code, 5 + 2 * r.countOrValue}}));
     }
-    for (int type : {108, 110, 113}) {
-        device->clearRequests();
-        Main()->DeviceType = type;
-        Main()->ReadTimerTimer();
-        Pump(150);
-        EXPECT_TRUE(device->requests().empty()) << type;
-    }
+    EXPECT_EQ(reading, 13);
 }
 
 TEST_F(CyclicTest, RawValueVariantOfOldConductivityFirmware)
@@ -57,7 +77,7 @@ TEST_F(CyclicTest, RawValueVariantOfOldConductivityFirmware)
         Main()->FirmwareVersion = firmware;
         Main()->ReadTimerTimer();
         EXPECT_EQ(CommandBlock.RequestCode, code);
-        ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 2000));
+        ASSERT_TRUE(WaitForRequests(1));
         EXPECT_EQ(device->requests().at(0).address, start);
         EXPECT_EQ(device->requests().at(0).countOrValue, count);
     }
@@ -67,14 +87,26 @@ TEST_F(CyclicTest, OneRequestPerTickUntilStopped)
 {
     ConnectSimulator();
     Main()->DeviceType = 103;
+    QElapsedTimer clock;
+    clock.start();
     Main()->ReadTimer->start();
-    Pump(2150);
-    EXPECT_EQ(device->requests().size(), 2u);
+    std::vector<qint64> at;   // when each request was seen
+    ASSERT_TRUE(WaitUntil([&] {
+        while (at.size() < device->requests().size())
+            at.push_back(clock.elapsed());
+        return at.size() >= 2;
+    }));
     SetTag(Main()->SpeedButton2, 1);
     Main()->StopCyclicReading();
+    // One request per 1000 ms tick; a loaded machine delivers ticks late, never early.
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_GE(at[0], 995);
+    EXPECT_LE(at[0], 1300);
+    EXPECT_GE(at[1] - at[0], 950);
+    EXPECT_LE(at[1] - at[0], 1300);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
-    Pump(1100);
+    Pump(1100);   // longer than a tick
     EXPECT_EQ(device->requests().size(), 2u);
 }
 

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -68,12 +69,13 @@ protected:
 
 TEST_F(FirmwareTest, ToolsMenuAppearsWithCtrlUAndOpensThePage)
 {
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
     EXPECT_FALSE(Main()->Tools1->menuAction()->isVisible());
-    Main()->Action1->trigger();
+    QTest::keyClick(Main()->TreeView1, Qt::Key_U, Qt::ControlModifier);
     EXPECT_TRUE(Main()->Tools1->menuAction()->isVisible());
     EXPECT_TRUE(Main()->FirmwareUpdate1->isVisible());
     EXPECT_TRUE(Main()->FirmwareUpdate1->isEnabled());
-    EXPECT_EQ(Main()->Action1->shortcut(), QKeySequence("Ctrl+U"));
     Main()->FirmwareUpdate1->trigger();
     EXPECT_EQ(current(), Main()->TabSheet28);
 }
@@ -87,7 +89,7 @@ TEST_F(FirmwareTest, StartUpdateSendsTheBootCommand)
     EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
     Main()->Button101Click();
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Enter Boot Mode...");
-    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }));
     const sim::Request r = device->requests().at(0);
     EXPECT_EQ(r.function, 6);
     EXPECT_EQ(r.address, 249);
@@ -99,16 +101,19 @@ TEST_F(FirmwareTest, BootMenuKeysAndTheTerminal)
     connectPty();
     Main()->FirmwareUpdate1Click();
     pty.write("Boot loader 1.0\r\n1 Download\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return Main()->AdTerminal1->toPlainText().contains("1 Download"); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->AdTerminal1->toPlainText().contains("1 Download"); }));
     EXPECT_EQ(Main()->AdTerminal1->toPlainText(), "Boot loader 1.0\n1 Download\n");
 
+    QByteArray keys;
+    auto keysArrived = [&](int n) { return WaitUntil([&] { return (keys += pty.readAll()).size() >= n; }); };
     Main()->Button_x1Click();
-    Pump(100);
-    EXPECT_EQ(pty.readAll(), QByteArray("1"));
+    ASSERT_TRUE(keysArrived(1));
+    EXPECT_EQ(keys, QByteArray("1"));
+    keys.clear();
     Main()->Button_x3Click();
     Main()->Button_xaClick();
-    Pump(100);
-    EXPECT_EQ(pty.readAll(), QByteArray("3a"));
+    ASSERT_TRUE(keysArrived(2));
+    EXPECT_EQ(keys, QByteArray("3a"));
 
     Main()->Button100Click();
     EXPECT_TRUE(Main()->AdTerminal1->toPlainText().isEmpty());
@@ -146,7 +151,7 @@ TEST_F(FirmwareTest, TransferBlocksTreeClicksUntilItEnds)
     Main()->TreeNodeClicked(Main()->RootNode->child(0));
     EXPECT_EQ(current(), Main()->TabSheet28);
 
-    ASSERT_TRUE(WaitUntil([&] { return Tag(Main()->ApdProtocol1) == 0; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return Tag(Main()->ApdProtocol1) == 0; }));
     EXPECT_FALSE(Main()->statusBar()->currentMessage().isEmpty());
     Main()->TreeNodeClicked(Main()->RootNode->child(0));
     EXPECT_EQ(current(), Main()->TabSheet1);

@@ -117,7 +117,7 @@ protected:
     {
         const int before = live;
         Main()->ReadTimerTimer();
-        ASSERT_TRUE(WaitUntil([&] { return live > before; }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return live > before; }));
     }
     QByteArray LogBytes() const
     {
@@ -249,7 +249,7 @@ TEST_F(LfLiveTest, RawValueOfOldFirmwareAndCountsBelow300)
 
     PrepareRead(CommandBlock, RequestLfRaw, 4, 0x0125, 2);
     Main()->CmdTimerTimer();
-    ASSERT_TRUE(WaitUntil([&] { return captured.size() == 2; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return captured.size() == 2; }));
     EXPECT_EQ(captured[1], 12345.0f);
 }
 

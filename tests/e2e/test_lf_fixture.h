@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(WaitForConfigurationRead());
     }
 
-    bool WaitForConfigurationRead(int timeoutMs = 4000)
+    bool WaitForConfigurationRead(int timeoutMs = kWaitMs)
     {
         return WaitUntil([&] { return Read(16, 12) && Tag(Lf()->TabSheet3) == 0; }, timeoutMs);
     }

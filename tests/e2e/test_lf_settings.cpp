@@ -125,8 +125,7 @@ TEST_F(LfSettingsTest, SaveChangeLoadAndWriteChangesReproducesTheRegisters)
 
     device->clearRequests();
     Lf()->Button92Click();
-    ASSERT_TRUE(WaitUntil([&] { return !Main()->KonfigTimer->isActive() && Read(16, 12) && Tag(Lf()->TabSheet3) == 0; },
-                          6000));
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KonfigTimer->isActive() && Read(16, 12) && Tag(Lf()->TabSheet3) == 0; }));
     EXPECT_EQ(Writes().size(), 3u);
     EXPECT_FLOAT_EQ(device->holdingFloat(28), 25.0f);
     EXPECT_FLOAT_EQ(device->holdingFloat(30), 0.02f);

@@ -80,8 +80,9 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
         c.edit();
         device->clearRequests();
         EXPECT_TRUE(c.write());
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
-        const sim::Request r = device->requests().at(0);
+        const std::vector<sim::Request> sent = SentSoFar();
+        ASSERT_EQ(sent.size(), 1u);
+        const sim::Request r = sent[0];
         EXPECT_EQ(r.function, c.function);
         EXPECT_EQ(r.address, c.reg);
         EXPECT_EQ(r.slave, 1);
@@ -102,8 +103,7 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
     EXPECT_TRUE(lf->Button285Click());
     lf->Edit113->setText("1.2.3");
     EXPECT_FALSE(lf->Button138Click());
-    Pump(200);
-    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(SentSoFar().empty());
     EXPECT_EQ(dialogs->messages().size(), 2);
 }
 
@@ -115,9 +115,9 @@ TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
     device->clearRequests();
     dialogs->questionAnswers = {false};
     lf->Button7Click();
-    Pump(200);
-    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(SentSoFar().empty());
     EXPECT_FALSE(Main()->KonfigTimer->isActive());
+    device->clearRequests();
 
     // The fitting points of the old range go.
     auto *table = Main()->findChild<QTableWidget *>("ValueListEditor1");
@@ -127,7 +127,7 @@ TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
     lf->Button7Click();
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(table->rowCount(), 1);   // one empty row stays
-    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
     const std::vector<sim::Request> writes = Writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].function, 6);
@@ -169,8 +169,7 @@ TEST_F(LfWritesTest, TextThatIsNoNumberIsNeverSent)
         dialogs->asked.clear();
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(dialogs->messages().size(), 1);
-        Pump(150);
-        EXPECT_TRUE(device->requests().empty());
+        EXPECT_TRUE(SentSoFar().empty());
         EXPECT_EQ(Tag(c.edit), 1);
     }
 
@@ -220,7 +219,7 @@ TEST_F(LfWritesTest, WriteChangesWritesOnlyTheMarkedAndReadsBack)
         QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
         lf->Button92Click();
         EXPECT_EQ(dialogs->count("question"), 1);   // "Write changes?"
-        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 6000));
+        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
         std::vector<uint16_t> written;
         for (const sim::Request &w : Writes())
             written.push_back(w.address);
@@ -246,7 +245,7 @@ TEST_F(LfWritesTest, MeasuringPageWriteChangesWritesTheAssignment)
     Lf()->ComboBox3->setCurrentIndex(5);
     device->clearRequests();
     Lf()->Button178Click();
-    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
     ASSERT_EQ(Writes().size(), 1u);
     EXPECT_EQ(Writes()[0].values, (std::vector<uint16_t>{1, 5, 3}));
 }
@@ -272,7 +271,7 @@ TEST_F(LfWritesTest, CoefficientAndTemperatureCoefficientRuns)
         Lf()->Edit113->setText("4.0");
         device->clearRequests();
         c.start();
-        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
         std::vector<std::pair<uint8_t, uint16_t>> writes;
         for (const sim::Request &w : Writes())
             writes.emplace_back(w.function, w.address);
@@ -296,12 +295,13 @@ TEST_F(LfWritesTest, BaudRateWriteSwitchesSensorAndPort)
     device->clearRequests();
     lf->ComboBox15->setCurrentIndex(1);
     lf->Button249Click();
+    // The device switches as it takes the write; its answer is not awaited.
+    ASSERT_TRUE(WaitUntil([&] { return device->baud() == 19200; }));
     const std::vector<sim::Request> writes = Writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].function, 6);
     EXPECT_EQ(writes[0].address, 4);
     EXPECT_EQ(writes[0].countOrValue, 1);
-    EXPECT_EQ(device->baud(), 19200);
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->ApdComPort1->baudRate(), 19200);
     EXPECT_EQ(Main()->ComboBox14->currentIndex(), 1);
@@ -312,7 +312,7 @@ TEST_F(LfWritesTest, BaudRateWriteSwitchesSensorAndPort)
     // Reading goes on at the new rate.
     lf->Edit11->clear();
     Main()->ReadTimerTimer();
-    ASSERT_TRUE(WaitUntil([&] { return !lf->Edit11->text().isEmpty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !lf->Edit11->text().isEmpty(); }));
     EXPECT_EQ(lf->Edit11->text(), "1413.000");
 }
 

@@ -3,6 +3,8 @@
 // settings files.
 #include "e2e/test_qj_oil_fixture.h"
 
+#include "platform/wait.h"
+
 #include "app/PageFamilies.h"
 #include "devices/conductivity/Fitting.h"
 #include "platform/core/number_text.h"
@@ -95,6 +97,7 @@ protected:
 
 TEST_F(QjOilWritesTest, WriteChangesWritesTheMarkedCoefficientAndGainThenReadsBack)
 {
+    // The two seconds before the read-back are measured here.
     struct Case {
         int firmware;
         uint8_t gainFunction;
@@ -102,6 +105,7 @@ TEST_F(QjOilWritesTest, WriteChangesWritesTheMarkedCoefficientAndGainThenReadsBa
     for (const Case &c : {Case{221, 6}, Case{220, 0x60}}) {
         SCOPED_TRACE(c.firmware);
         ConnectOnce(c.firmware);
+        SetBusyWaitScale(1.0);   // a new firmware starts a fresh window
         TQjOilPages *oil = Oil();
         OpenNode("Parameter");
         Type(oil->Edit20, "2.5");
@@ -230,6 +234,7 @@ TEST_F(QjOilWritesTest, SerialAndDateAreWrittenWhereIdentificationReadsThem)
 
 TEST_F(QjOilWritesTest, TemporaryOffsetButtonsPauseReadingAroundTheirWrite)
 {
+    SetBusyWaitScale(1.0);   // the pauses around the write are measured here
     ConnectOnce(221);
     TQjOilPages *oil = Oil();
     OpenNode("Production");
@@ -338,6 +343,7 @@ TEST_F(QjOilWritesTest, OffsetWriteSendsTheLastTriedOffsetRereadsAndLeavesReadin
 
 TEST_F(QjOilWritesTest, FittedCoefficientsAreWrittenFourHundredMillisecondsApartAndReadBack)
 {
+    SetBusyWaitScale(1.0);   // the two seconds before the read-back are measured here
     ConnectOnce(221);
     auto *fitting = Main()->findChild<TFittingPage *>("FittingPage");
     OpenNode("Calibration");

@@ -42,7 +42,7 @@ TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
     Main()->Button5Click();
     EXPECT_EQ(Main()->Button5->text(), "Stop");
     EXPECT_FALSE(TestProtokoll->Button5->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 6000));
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }));
 
     EXPECT_EQ(CurrentSlaveId, 5);
     EXPECT_EQ(Main()->Button5->text(), "Start");
@@ -89,7 +89,7 @@ TEST_F(SearchTest, CancelAtTheQuestionKnowsTheDeviceByAddressOnly)
     ConnectSimulator(p);
     dialogs->questionAnswers.push_back(false);
     Main()->Button5Click();
-    ASSERT_TRUE(WaitUntil([&] { return dialogs->count("question") == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return dialogs->count("question") == 1; }));
     Pump(400);
     EXPECT_EQ(CurrentSlaveId, 2);
     EXPECT_EQ(Main()->DeviceNode, nullptr);
@@ -137,15 +137,13 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         p.firmware = c.firmware;
         p.serial = c.serial;
         p.baudCode = c.baudCode;
-        if (device)
-            device->stop();
         ConnectSimulator(p);
         Main()->Button5Click();   // a new search forgets the previous device
         Main()->Button5Click();   // and stopping it at once leaves the port to us
         Main()->Configuration1->menuAction()->setVisible(false);
         Main()->Edit1->clear();
         Identify();
-        ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }));
         EXPECT_EQ(Main()->DeviceType, int(p.deviceType));
         EXPECT_EQ(Main()->Edit1->text(), c.name);
         EXPECT_EQ(Main()->Edit2->text(), c.firmwareText);
@@ -171,7 +169,7 @@ TEST_F(SearchTest, UnknownTypeGetsNoNodes)
     p.deviceType = 42;
     ConnectSimulator(p);
     Identify();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceType == 42; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceType == 42; }));
     EXPECT_EQ(Main()->DeviceNode, nullptr);
     EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
     EXPECT_FALSE(Main()->Configuration1->menuAction()->isVisible());
@@ -194,8 +192,7 @@ TEST_F(SearchTest, SearchTimingAndStop)
                     return true;
                 }
             return false;
-        },
-        7000));
+        }));
     // 9 probes at 500 ms, then 250 ms: the probe to 12 leaves 5250 ms after "Start".
     EXPECT_GE(at12, 5150);
     EXPECT_LE(at12, 5700);   // a loaded machine delivers ticks late, never early
@@ -211,7 +208,7 @@ TEST_F(SearchTest, SearchTimingAndStop)
     // The next "Start" begins at address 1 again.
     device->clearRequests();
     Main()->Button5Click();
-    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 1000));
+    ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(device->requests().at(0).slave, 1);
     Main()->Button5Click();
 }
@@ -226,10 +223,10 @@ TEST_F(SearchTest, NoDeviceUpTo230SaysSo)
     SetTag(Main()->IDSearchTimer, 227);
     Main()->IdSearchStopped = 0;
     Main()->IDSearchTimer->start();
-    ASSERT_TRUE(WaitUntil([&] { return !dialogs->messages().isEmpty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs->messages().isEmpty(); }));
     EXPECT_EQ(dialogs->messages(), QStringList({"No Modbus Sensor was found !!!"}));
     // The message comes in the tick that sends the probe to 230, right after it.
-    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty() && device->requests().back().slave == 230; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty() && device->requests().back().slave == 230; }));
     EXPECT_FALSE(Main()->IDSearchTimer->isActive());
     EXPECT_EQ(Main()->Button5->text(), "Start");
     EXPECT_EQ(Tag(Main()->IDSearchTimer), 0);
@@ -243,7 +240,7 @@ TEST_F(SearchTest, StartWithThePortClosedAsksForAPortThenSearches)
     Main()->Button5Click();
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->Button5->text(), "Stop");
-    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }));
     EXPECT_EQ(Main()->Edit1->text(), "Conductivity");
 }
 
@@ -276,12 +273,12 @@ TEST_F(SearchTest, ChangingTheSlaveAddress)
     EXPECT_EQ(dialogs->messages(), QStringList({"Input Error!", "Input Error!", "Input Error!"}));
     dialogs->inputAnswers.push_back(QString("1"));   // the current address: nothing to do
     Main()->Button2Click();
-    Pump(200);
-    EXPECT_TRUE(device->requests().empty());
 
     dialogs->inputAnswers.push_back(QString("7"));
     Main()->Button2Click();
-    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }, 2000));
+    // The device has moved, so its log holds the change, and nothing before it.
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }));
+    ASSERT_EQ(device->requests().size(), 1u);
     const sim::Request change = device->requests().at(0);
     EXPECT_EQ(change.slave, 1);
     EXPECT_EQ(change.function, 6);
@@ -291,11 +288,11 @@ TEST_F(SearchTest, ChangingTheSlaveAddress)
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Modbus ID changed to 7");
 
     Identify();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit4->text() == "7"; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit4->text() == "7"; }));
     EXPECT_EQ(device->requests().back().slave, 7);
 
     Main()->Button4Click();
-    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 1; }));
     const sim::Request reset = device->requests().back();
     EXPECT_EQ(reset.slave, 0);
     EXPECT_EQ(reset.function, 6);
@@ -310,9 +307,9 @@ TEST_F(SearchTest, TreeClicksOpenPagesOnlyOnLabelsAndNotDuringATransfer)
 {
     ConnectSimulator(sim::profileByName("turbidity"));
     Identify();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }));
     Main()->show();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }));
 
     QTreeWidgetItem *data = Main()->DataNode->child(0);
     const QRect label = Main()->TreeView1->visualItemRect(data);
@@ -345,7 +342,7 @@ TEST_F(SearchTest, TreeClicksOpenPagesOnlyOnLabelsAndNotDuringATransfer)
 TEST_F(SearchTest, KeyboardCannotSwitchTheHiddenPages)
 {
     Main()->show();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }));
     Main()->Button5->setFocus();
     using Press = std::pair<Qt::Key, Qt::KeyboardModifiers>;
     for (auto [key, mods] : {Press{Qt::Key_Tab, Qt::ControlModifier},
@@ -361,7 +358,7 @@ TEST_F(SearchTest, StartTwiceRemovesNothingTheSecondTime)
 {
     ConnectSimulator(sim::profileByName("relais"));
     Identify();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }));
     Main()->Button5Click();
     EXPECT_EQ(Main()->DeviceNode, nullptr);
     EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 1);

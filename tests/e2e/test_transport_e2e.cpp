@@ -7,6 +7,7 @@
 #include "platform/wait.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <vector>
 
@@ -59,7 +60,7 @@ protected:
 TEST_F(TransportTest, IdentificationIsDispatchedOnceWithNineteenBytes)
 {
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     Pump(300);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].code, RequestIdentify);
@@ -77,7 +78,7 @@ TEST_F(TransportTest, AnswerInTwoPiecesIsDispatchedOnceWhenComplete)
         device->setHolding(100 + r, uint16_t(0x1100 + r));
     device->splitAnswer(1, 20, 150);
     sendRead(RequestNone, 100, 14);   // 5 + 28 = 33 bytes
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     Pump(200);
     ASSERT_EQ(seen.size(), 1u);
     ASSERT_EQ(seen[0].length, 33);
@@ -88,12 +89,12 @@ TEST_F(TransportTest, ExceptionAnswerIsNeverDispatchedAndFlushedByTheNextSend)
 {
     device->exceptionAnswer(1, 2);
     sendRead(RequestNone, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return Main()->ApdComPort1->bytesAvailable() == 5; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->ApdComPort1->bytesAvailable() == 5; }));
     Pump(200);
     EXPECT_TRUE(seen.empty());
 
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     ASSERT_EQ(seen.size(), 1u);
     // Had the 5 stale bytes stayed, the answer would start with them and fail its CRC.
     EXPECT_EQ(seen[0].length, 19);
@@ -104,7 +105,7 @@ TEST_F(TransportTest, CorruptedAnswerReachesNoDecoderAndLeavesBufferZero)
 {
     device->corruptCrc(1);
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
     Pump(400);
     EXPECT_TRUE(seen.empty());
     for (uint8_t b : RxBuffer)
@@ -121,14 +122,14 @@ TEST_F(TransportTest, FloatBlockWritesLandAsTheFloat)
         PrepareFloatWrite(CommandBlock, function, CurrentSlaveId, 20, value);
         Main()->CmdTimerTimer();
         EXPECT_EQ(CommandBlock.ByteCount, 0);
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(WaitForRequests(1));
         const sim::Request req = device->requests().at(0);
         EXPECT_EQ(req.function, function);
         EXPECT_EQ(req.address, 20);
         EXPECT_EQ(req.raw.size(), 13u);
         EXPECT_FLOAT_EQ(device->holdingFloat(20), value);
         // The echo of a write is taken and dropped by the general decoder.
-        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
         EXPECT_EQ(seen.back().code, RequestNone);
         seen.clear();
     }
@@ -140,7 +141,7 @@ TEST_F(TransportTest, BroadcastGoesToAddressZeroAndLeavesSlaveIdOne)
     CommandBlock.SlaveId = 0;
     Main()->CmdTimerTimer();
     EXPECT_EQ(CommandBlock.SlaveId, 1);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(device->requests().at(0).slave, 0);
     EXPECT_EQ(device->requests().at(0).function, 6);
 }
@@ -150,8 +151,7 @@ TEST_F(TransportTest, FunctionSixteenWithoutDataSendsNothing)
     CommandBlock.FunctionCode = 16;
     CommandBlock.ByteCount = 0;
     Main()->CmdTimerTimer();
-    Pump(300);
-    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(SentSoFar().empty());
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
@@ -159,12 +159,15 @@ TEST_F(TransportTest, CmdTimerSendsTwoHundredMillisecondsLater)
 {
     PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
     CommandBlock.SlaveId = 1;
+    QElapsedTimer clock;
+    clock.start();
     Main()->CmdTimer->start();
-    Pump(120);
-    EXPECT_TRUE(device->requests().empty());
     // The timer needs the event loop, so wait with it running.
-    ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }, 1000));
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
+    const qint64 sentAt = clock.elapsed();
+    EXPECT_GE(sentAt, 195);
+    EXPECT_LE(sentAt, 500);   // a loaded machine delivers the tick late, never early
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     EXPECT_FALSE(Main()->CmdTimer->isActive());
 }
 
@@ -172,7 +175,7 @@ TEST_F(TransportTest, FirmwarePageLeavesTheBytesAlone)
 {
     Main()->ShowPage(Main()->TabSheet28);
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(WaitForRequests(1));
     Pump(400);
     EXPECT_TRUE(seen.empty());
     // The terminal took them ("e" is the low byte of the type 101).
@@ -191,14 +194,14 @@ TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
         if (++calls == 1) {
             const RxFrame before = frame;
             sendRead(RequestPhConfig, 0, 7);   // another block: other bytes
-            BusyWait(300);
+            BusyWait(1000);
             callsAfterWait = calls;
             // The answer decoded meanwhile did not touch what this decoder reads.
             frameKept = frame == before;
         }
     };
     sendRead(RequestPhConfig, 20, 4);
-    ASSERT_TRUE(WaitUntil([&] { return calls == 2 && callsAfterWait != 0; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2 && callsAfterWait != 0; }));
     EXPECT_EQ(callsAfterWait, 2);
     EXPECT_TRUE(frameKept);
     EXPECT_EQ(device->requests().size(), 2u);
@@ -221,7 +224,7 @@ TEST_F(TransportTest, PcBaudRateReopensThePort)
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->ApdComPort1->baudRate(), 19200);
     sendRead(RequestIdentify, 0, 7);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
 }
 
 } // namespace

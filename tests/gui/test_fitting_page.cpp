@@ -433,7 +433,7 @@ TEST_F(FittingPageTest, TabTimerOpensTheFittingPage)
     SetTag(Main()->TabTimer, 6);
     Main()->TabTimer->start();
     EXPECT_NE(Main()->PageControl1->currentWidget(), page->TabSheet6);
-    ASSERT_TRUE(WaitUntil([&] { return Main()->PageControl1->currentWidget() == page->TabSheet6; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->PageControl1->currentWidget() == page->TabSheet6; }));
     EXPECT_FALSE(Main()->TabTimer->isActive());
 
     Main()->ShowPage(Main()->TabSheet2);

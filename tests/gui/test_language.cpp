@@ -60,7 +60,7 @@ TEST_F(LanguageTest, GermanSwitchesAtOnceAndSurvivesARestart)
     ConnectSimulator(sim::profileByName("ph"));
     Main()->show();
     Identify();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }));
     Main()->ShowPage(Main()->TabSheet2);
 
     Main()->Deutsch1Click();

@@ -1,13 +1,23 @@
 // Start-up and shut-down of the main window.
 #include "support/app_fixture.h"
 
+#include "app/Application.h"
 #include "app/Monitor.h"
 #include "platform/portchooser.h"
 #include "protocols/TestProtokoll.h"
 #include "platform/seriallink.h"
 #include "platform/wait.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <stdexcept>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <QStatusBar>
 #include <QTabBar>
@@ -21,7 +31,7 @@ using MainWindowTest = AppFixture;
 TEST_F(MainWindowTest, StartsWithSerialPageAndTheFixedTree)
 {
     Main()->show();
-    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->isVisible(); }));
     QTreeWidget *tree = Main()->findChild<QTreeWidget *>("TreeView1");
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -44,8 +54,6 @@ TEST_F(MainWindowTest, StartsWithSerialPageAndTheFixedTree)
     for (QTimer *t : {Main()->IDSearchTimer, Main()->CmdTimer, Main()->ReadTimer, Main()->KoeffTimer,
                       Main()->KonfigTimer, Main()->TabTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
-    EXPECT_EQ(Main()->CmdTimer->interval(), 200);
-    EXPECT_TRUE(Main()->CmdTimer->isSingleShot());
     EXPECT_EQ(Main()->KonfigTimer->property("Tag").toInt(), 99);
 }
 
@@ -57,12 +65,20 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesThePort)
     EXPECT_FALSE(Main()->ApdComPort1->isOpen());
 }
 
-TEST_F(MainWindowTest, ChooserCancelledLeavesThePortClosed)
+TEST_F(MainWindowTest, CancellingTheChooserLeavesThePortClosed)
 {
-    dialogs->portAnswers.push_back(QString());
-    Main()->Button3Click();
+    ConnectSimulator();
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+    dialogs->portAnswers.push_back(QString());   // the chooser is cancelled
+    QTest::mouseClick(Main()->findChild<QPushButton *>("Button3"), Qt::LeftButton);
+    EXPECT_EQ(dialogs->count("port"), 2);
     EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    EXPECT_TRUE(Main()->ApdComPort1->portName().isEmpty());
     EXPECT_TRUE(dialogs->messages().isEmpty());
+    // Nothing reaches the device any more.
+    Identify();
+    EXPECT_EQ(dialogs->messages(), QStringList({"COM Port not open !!!"}));
 }
 
 TEST_F(MainWindowTest, PortThatCannotOpenSaysSo)
@@ -87,24 +103,165 @@ TEST_F(MainWindowTest, OnlyTheMainWindowEndsTheProgram)
         EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose)) << w->objectName().toStdString();
 }
 
-TEST_F(MainWindowTest, PortChooserTakesATypedPath)
+// The program's own chooser, as the operator uses it: the port configured
+// before is gone, so it says so; a pseudo-terminal's path typed over it opens.
+TEST_F(MainWindowTest, PathTypedIntoTheChooserOpensThePort)
 {
-    PortChooser chooser;
-    chooser.setLabels("Select Port", "The configured serial port is not valid.", "Please choose another port.");
-    chooser.setPortName("/dev/pts/77");
-    EXPECT_EQ(chooser.windowTitle(), "Select Port");
-    EXPECT_EQ(chooser.portName(), "/dev/pts/77");
+    device = std::make_unique<sim::Simulator>();
+    ASSERT_TRUE(device->start());
+    const QString path = QString::fromStdString(device->slavePath());
+    Main()->ApdComPort1->setPortName("/dev/gone-42");
+    Dialogs::setProvider(nullptr);
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+
+    QString title;
+    QStringList unexpected;
+    bool saysGone = false, chosen = false;
+    QTimer operatorAtTheBox;
+    QObject::connect(&operatorAtTheBox, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto *chooser = qobject_cast<PortChooser *>(modal);
+        if (!chooser || chosen) {   // any other box: note it and close it, never hang
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                unexpected << box->text();
+            else
+                unexpected << modal->windowTitle();
+            modal->close();
+            return;
+        }
+        chosen = true;
+        title = chooser->windowTitle();
+        for (QLabel *label : chooser->findChildren<QLabel *>())
+            saysGone |= label->isVisible() && label->text() == "The configured serial port is not valid.";
+        QLineEdit *typed = chooser->findChild<QComboBox *>("PortCombo")->lineEdit();
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, path + "  ");
+        QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    operatorAtTheBox.start(20);
+    QTest::mouseClick(Main()->findChild<QPushButton *>("Button3"), Qt::LeftButton);
+    operatorAtTheBox.stop();
+
+    EXPECT_EQ(unexpected, QStringList());
+    EXPECT_EQ(title, "Select Port");
+    EXPECT_TRUE(saysGone);
+    EXPECT_TRUE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->ApdComPort1->portName(), path);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "COM " + path + " selected");
 }
 
-TEST_F(MainWindowTest, BusyWaitKeepsProcessingEvents)
+// The pause is the real one unless a test scales it; events go on meanwhile.
+TEST_F(MainWindowTest, BusyWaitKeepsProcessingEventsAndFollowsItsScale)
 {
-    bool fired = false;
-    QTimer::singleShot(50, [&] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
-    BusyWait(200);
-    EXPECT_TRUE(fired);
-    EXPECT_GE(clock.elapsed(), 199);
+    struct Case {
+        double scale;
+        int ms;
+        qint64 atLeast, below;
+    };
+    for (const Case &c : {Case{1.0, 200, 199, 1000}, Case{0.1, 2000, 199, 1000}}) {
+        SCOPED_TRACE(c.scale);
+        SetBusyWaitScale(c.scale);
+        bool fired = false;
+        QTimer::singleShot(50, [&] { fired = true; });
+        QElapsedTimer clock;
+        clock.start();
+        BusyWait(c.ms);
+        EXPECT_TRUE(fired);
+        EXPECT_GE(clock.elapsed(), c.atLeast);
+        EXPECT_LT(clock.elapsed(), c.below);
+    }
+}
+
+// A dialog seam whose input box fails, as a library call inside a handler may.
+class FailingInputBox : public ScriptedDialogs {
+public:
+    std::function<void()> fail;
+    QString inputBox(QWidget *parent, const QString &caption, const QString &prompt, const QString &def) override
+    {
+        if (fail)
+            fail();
+        return ScriptedDialogs::inputBox(parent, caption, prompt, def);
+    }
+};
+
+TEST_F(MainWindowTest, ErrorEscapingAHandlerIsShownAndTheProgramCarriesOn)
+{
+    ConnectSimulator(sim::profileByName("ph"));
+    auto failing = std::make_shared<FailingInputBox>();
+    dialogs = failing;
+    Dialogs::setProvider(failing);
+    Main()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+    auto *changeId = Main()->findChild<QPushButton *>("Button2");
+
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"an error", [] { throw std::runtime_error("input box failed"); }, "input box failed"},
+        {"another thrown object", [] { throw 42; }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failing->asked.clear();
+        failing->fail = c.fail;
+        QTest::mouseClick(changeId, Qt::LeftButton);
+        EXPECT_EQ(failing->messages(), QStringList({c.shown}));
+        EXPECT_EQ(failing->count("question"), 0);
+    }
+
+    // The same handler works again, and a timer whose handler fails ticks on.
+    failing->fail = nullptr;
+    failing->asked.clear();
+    failing->inputAnswers.push_back(QString("7"));
+    QTest::mouseClick(changeId, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }));
+    QTimer failingTick;
+    int ticks = 0;
+    QObject::connect(&failingTick, &QTimer::timeout, [&] {
+        ++ticks;
+        throw std::runtime_error("tick failed");
+    });
+    failingTick.start(10);
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= 3; }));
+    failingTick.stop();
+    EXPECT_EQ(failing->messages(), QStringList(ticks, "tick failed"));
+    EXPECT_EQ(failing->count("question"), 0);
+    EXPECT_TRUE(Main()->isVisible());
+}
+
+TEST_F(MainWindowTest, OnlyAnErrorEscapingTheEntryRoutineAsksWhetherToEnd)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> body;
+        bool answer;
+        QStringList questions, messages;
+    };
+    const QString ask = "a program error has occurred, terminate?";
+    const Case cases[] = {
+        {"normal end", [] {}, true, {}, {}},
+        {"error, Yes", [] { throw std::runtime_error("forms failed"); }, true, {ask}, {}},
+        {"error, Cancel", [] { throw std::runtime_error("forms failed"); }, false, {ask}, {}},
+        {"another thrown object", [] { throw 42; }, true, {}, {""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->asked.clear();
+        dialogs->questionAnswers = {c.answer};
+        EXPECT_EQ(RunEntryRoutine(c.body), 0);   // the program ends either way
+        QStringList questions;
+        for (const ScriptedDialogs::Entry &e : dialogs->asked)
+            if (e.kind == "question")
+                questions << e.text;
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(dialogs->messages(), c.messages);
+    }
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 #include "support/app_fixture.h"
 
+#include "app/Application.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
+#include "platform/wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 QApplication &TestApp()
 {
@@ -19,7 +24,8 @@ QApplication &TestApp()
         // Settings (the language choice) stay private to this test process.
         static QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        return new QApplication(argc, argv);
+        // The program's own application object, so events reach handlers as they do there.
+        return new ModbusToolApplication(argc, argv);
     }();
     return *app;
 }
@@ -51,6 +57,8 @@ void AppFixture::SetUp()
     dialogs = std::make_shared<ScriptedDialogs>();
     Dialogs::setProvider(dialogs);
     Localisation::instance().setLanguage(1);
+    // The program's own pauses shrink; a test that measures one sets 1 again.
+    SetBusyWaitScale(kTestBusyWaitScale);
     CurrentSlaveId = 1;
     CommandBlock = TCommandBlock();
     CommandBlock.SlaveId = 1;
@@ -64,6 +72,7 @@ void AppFixture::TearDown()
         device->stop();
     device.reset();
     Dialogs::setProvider(nullptr);
+    SetBusyWaitScale(1.0);
 }
 
 void AppFixture::Identify()
@@ -73,13 +82,51 @@ void AppFixture::Identify()
     MainForm->CmdTimerTimer();
 }
 
+bool AppFixture::WaitForRequests(size_t n, int timeoutMs)
+{
+    return device && WaitUntil([&] { return device->requests().size() >= n; }, timeoutMs);
+}
+
+std::vector<sim::Request> AppFixture::SentSoFar()
+{
+    constexpr uint8_t kNobody = 247;
+    constexpr uint16_t kMarkRegister = 0xFFF0;
+    auto isMarker = [](const sim::Request &r) { return r.slave == kNobody && r.address == kMarkRegister; };
+    TCommandBlock marker;
+    marker.FunctionCode = 3;
+    marker.SlaveId = kNobody;
+    marker.setAddress(kMarkRegister);
+    marker.setValue(1);
+    uint8_t frame[TxFrameSize];
+    const size_t n = BuildSingleFrame(marker, frame);
+    EXPECT_TRUE(device && MainForm->ApdComPort1->isOpen() && n > 0);
+    if (!device || !MainForm->ApdComPort1->isOpen() || n == 0)
+        return {};
+    MainForm->ApdComPort1->write(frame, qint64(n));
+    std::vector<sim::Request> sent;
+    EXPECT_TRUE(WaitUntil([&] {
+        sent = device->requests();
+        return std::any_of(sent.begin(), sent.end(), isMarker);
+    })) << "the marker request never arrived";
+    sent.erase(std::find_if(sent.begin(), sent.end(), isMarker), sent.end());
+    return sent;
+}
+
 void AppFixture::ConnectSimulator(sim::Profile profile)
 {
+    // The port lets go of a previous device first: a pseudo-terminal freed while
+    // the port's lock file still names it can go to a test running beside this
+    // one, whose port then finds it locked.
+    if (device) {
+        MainForm->ApdComPort1->close();
+        device->stop();
+    }
     device = std::make_unique<sim::Simulator>(profile);
     ASSERT_TRUE(device->start());
     dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
     MainForm->Button3Click();
-    ASSERT_TRUE(MainForm->ApdComPort1->isOpen());
+    ASSERT_TRUE(MainForm->ApdComPort1->isOpen())
+        << device->slavePath() << ": " << MainForm->ApdComPort1->port()->errorString().toStdString();
 }
 
 void AppFixture::ConnectIdentified(const std::string &profile, int firmware, const std::map<int, uint16_t> &holding)

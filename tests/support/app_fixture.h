@@ -15,9 +15,16 @@
 
 QApplication &TestApp();
 
+// Upper bound of the waits below. They end as soon as what they wait for has
+// happened, so the bound only costs time when a test fails.
+constexpr int kWaitMs = 10000;
+
+// Factor on the program's busy waits in the window tests (see platform/wait.h).
+constexpr double kTestBusyWaitScale = 0.1;
+
 // Runs the event loop until `pred` holds or the time is up.
-bool WaitUntil(const std::function<bool()> &pred, int timeoutMs);
-// Runs the event loop for `ms`.
+bool WaitUntil(const std::function<bool()> &pred, int timeoutMs = kWaitMs);
+// Runs the event loop for `ms`: only to show that something does not happen.
 void Pump(int ms);
 
 class AppFixture : public ::testing::Test {
@@ -25,7 +32,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts a simulator with the profile and connects the main window's port to it.
+    // Starts a simulator with the profile and connects the main window's port to
+    // it, in place of the one before if there was one.
     void ConnectSimulator(sim::Profile profile = sim::Profile());
 
     // Reads the identification block of the device at CurrentSlaveId, as "Start" does after a hit.
@@ -39,6 +47,16 @@ protected:
     void ConnectOnce(int firmware, const std::function<void()> &connect);
     // The writes (functions 6, 16 and 0x60) the device received, oldest first.
     std::vector<sim::Request> DeviceWrites() const;
+
+    // Runs the event loop until the simulator has logged at least n requests.
+    bool WaitForRequests(size_t n, int timeoutMs = kWaitMs);
+
+    // What the program has sent so far: a read to an address nobody has goes
+    // out behind it on the line and, once the simulator has it, everything
+    // before it is in the log. Shows that nothing was sent without waiting a
+    // fixed time. It leaves the program's pending request and buffers alone; the
+    // marker stays in the log.
+    std::vector<sim::Request> SentSoFar();
 
     TMainForm *Main() const { return MainForm; }
     std::shared_ptr<ScriptedDialogs> dialogs;

@@ -15,12 +15,13 @@ inline bool WasRead(const sim::Simulator &device, uint16_t reg, uint16_t count)
     return false;
 }
 
-// (register, count) of the configuration reads (identification left out), in order.
+// (register, count) of the configuration reads (identification and reads to
+// other slaves, such as a test's marker, left out), in order.
 inline std::vector<std::pair<int, int>> ConfigReadsOf(const sim::Simulator &device)
 {
     std::vector<std::pair<int, int>> out;
     for (const sim::Request &r : device.requests())
-        if (r.function == 3 && r.address != 0)
+        if (r.function == 3 && r.address != 0 && r.slave == device.slaveId())
             out.emplace_back(r.address, r.countOrValue);
     return out;
 }

@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 
 #include "platform/localisation.h"
+#include "platform/wait.h"
 
 #include "app/PageFamilies.h"
 #include "app/Tags.h"
@@ -42,11 +43,7 @@ protected:
     {
         device->clearRequests();
         EXPECT_EQ(write(), expected);
-        if (expected == WriteOutcome::Sent)
-            EXPECT_TRUE(device->waitForRequests(1, 2000));
-        else
-            Pump(150);
-        return device->requests();
+        return SentSoFar();
     }
 
     QLineEdit *edit = nullptr;
@@ -319,6 +316,7 @@ protected:
 
 TEST_F(WriteChangesTest, OnlyMarkedStepsWriteThenTheModuleEnd)
 {
+    SetBusyWaitScale(1.0);   // the pause before the read-back is measured here
     Main()->DeviceType = 113;
     SetTag(Main()->findChild<QWidget *>("Edit172"), 1);
     QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
@@ -326,7 +324,7 @@ TEST_F(WriteChangesTest, OnlyMarkedStepsWriteThenTheModuleEnd)
     clock.start();
     StartWriteChanges(Main(), WriteChangesStart::All);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
-    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }));
     EXPECT_EQ(calls, QStringList({"Button223Click", "clear", "read"}));
     // Four ticks of 400 ms, then the 250 ms pause before the texts.
     EXPECT_GE(readBackAt, 4 * 400 + 250);
@@ -347,11 +345,12 @@ TEST_F(WriteChangesTest, PreCalibrationStepsWriteWithoutMarks)
 
 TEST_F(WriteChangesTest, SensorEndReadsBackTwoSecondsAfterTheLastStep)
 {
+    SetBusyWaitScale(1.0);   // the two seconds before the read-back are measured here
     Main()->DeviceType = 116;
     SetTag(Main()->findChild<QWidget *>("Edit250"), 1);
     clock.start();
     StartWriteChanges(Main(), 5);   // only step 6, the end step
-    ASSERT_TRUE(WaitUntil([&] { return calls.contains("read"); }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return calls.contains("read"); }));
     EXPECT_EQ(calls, QStringList({"Button318Click", "clear", "read"}));
     EXPECT_GE(readBackAt, 400 + 2000);
     EXPECT_LT(readBackAt, 400 + 2000 + 500);
@@ -363,7 +362,7 @@ TEST_F(WriteChangesTest, TextThatIsNoNumberInTheEndStepStillEndsTheRun)
     SetTag(Main()->findChild<QWidget *>("Edit173"), 1);
     failing = "Button224Click";
     StartWriteChanges(Main(), 3);
-    ASSERT_TRUE(WaitUntil([&] { return idle(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }));
     EXPECT_EQ(calls, QStringList({"Button224Click", "clear", "read"}));
     // Not written, so still a pending change.
     EXPECT_EQ(Tag(Main()->findChild<QWidget *>("Edit173")), 1);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -472,6 +473,42 @@ TEST(Simulator, RequestLogKeepsWellFormedFramesOnly)
     EXPECT_FALSE(r.device.waitForRequests(1, 50));
 }
 
+// Whoever sees an effect of a request (a stored register, the write hook's
+// reaction, the answer) finds the request in the log without waiting for it.
+TEST(Simulator, RequestIsLoggedBeforeItsEffectsShow)
+{
+    Running r;
+    r.device.setWriteHook([](sim::Simulator &s, const sim::Request &req) {
+        if (req.address == 300)
+            s.setHolding(301, req.countOrValue);
+    });
+    auto spinUntil = [](const std::function<bool()> &pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!pred())
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+        return true;
+    };
+    const Bytes read = {0x01, 0x03, 0x01, 0x2C, 0x00, 0x02};
+    for (uint16_t k = 1; k <= 100; ++k) {
+        SCOPED_TRACE(k);
+        const size_t before = r.device.requests().size();
+        const Bytes write = {0x01, 0x06, 0x01, 0x2C, uint8_t(k >> 8), uint8_t(k)};   // register 300
+        r.port->send(write);
+        ASSERT_TRUE(spinUntil([&] { return r.device.holding(300) == k; }));
+        ASSERT_EQ(r.device.requests().size(), before + 1) << "register stored before the request was logged";
+        EXPECT_EQ(r.device.requests().back().countOrValue, k);
+
+        ASSERT_EQ(hex(r.port->read(8)), hex(withCrc(write)));
+        EXPECT_EQ(r.device.holding(301), k) << "answer sent before the device's reaction";
+        EXPECT_TRUE(r.device.requests().back().answered);
+
+        ASSERT_EQ(r.port->request(read, 9).size(), 9u);
+        ASSERT_EQ(r.device.requests().size(), before + 2) << "answer sent before the request was logged";
+        EXPECT_TRUE(r.device.requests().back().answered);
+    }
+}
+
 TEST(Simulator, WriteHookSeesEveryStoredWriteOnTheSimulatorThread)
 {
     Running r;
@@ -490,6 +527,10 @@ TEST(Simulator, WriteHookSeesEveryStoredWriteOnTheSimulatorThread)
     r.port->request({0x01, 0x60, 0x00, 0x16, 0x00, 0x02, 0x04, 0x00, 0x00, 0x80, 0x3F}, 8);
     r.port->send({0x00, 0x06, 0x00, 0x65, 0x00, 0x01});   // broadcast: stored, not answered
     ASSERT_TRUE(r.device.waitForRequests(6, 1000));
+    // Nothing answers a broadcast: its hook's reaction is the sign it has run.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (r.device.holding(300) != 101 && std::chrono::steady_clock::now() < end) {
+    }
     r.device.setWriteHook(nullptr);
 
     ASSERT_EQ(seen.size(), 5u);
@@ -526,7 +567,7 @@ TEST(Simulator, ManyStartsAndStopsLeakNothing)
     EXPECT_EQ(openFdCount(), fdsBefore);
 }
 
-TEST(Simulator, ProfilesFloatsAndBaud)
+TEST(Simulator, ProfilesAndFloats)
 {
     const auto names = sim::profileNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "generic"), names.end());
@@ -544,11 +585,23 @@ TEST(Simulator, ProfilesFloatsAndBaud)
     sim::floatToRegisters(-2.5f, lo, hi);
     EXPECT_EQ(lo, 0x0000);
     EXPECT_EQ(hi, 0xC020);
+}
 
-    sim::Simulator s;
-    EXPECT_EQ(s.baud(), 9600);
-    s.setBaud(57600);
-    EXPECT_EQ(s.baud(), 57600);
+// The speed the device speaks: its profile's baud code, and the conductivity
+// sensor's switch when the master writes register 4.
+TEST(Simulator, BaudFromTheProfileAndTheConductivitySensorsSwitch)
+{
+    for (auto [code, baud] : {std::pair{0, 9600}, {1, 19200}, {2, 57600}}) {
+        sim::Profile p;
+        p.baudCode = uint8_t(code);
+        EXPECT_EQ(sim::Simulator(p).baud(), baud) << code;
+    }
+    Running r(sim::profileByName("lf"));
+    for (auto [value, baud] : {std::pair{2, 57600}, {7, 57600}, {1, 19200}}) {
+        const Bytes write = {0x01, 0x06, 0x00, 0x04, 0x00, uint8_t(value)};
+        EXPECT_EQ(hex(r.port->request(write, 8)), hex(withCrc(write)));
+        EXPECT_EQ(r.device.baud(), baud) << value;   // switched before the answer went out
+    }
 }
 
 // The modbus-sim program: path on the first line, answers, logs, ends on SIGTERM.
