@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
+
+#include <stdexcept>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -279,6 +281,8 @@ protected:
                 const QString name = step.handler;
                 step.run = [this, name] {
                     calls << name;
+                    if (name == throwing)
+                        throw std::runtime_error("handler failed");
                     return name != failing;
                 };
                 step.markWidgets.clear();
@@ -310,6 +314,7 @@ protected:
 
     QStringList calls;
     QString failing;
+    QString throwing;
     QElapsedTimer clock;
     qint64 readBackAt = -1;
 };
@@ -366,6 +371,19 @@ TEST_F(WriteChangesTest, TextThatIsNoNumberInTheEndStepStillEndsTheRun)
     EXPECT_EQ(calls, QStringList({"Button224Click", "clear", "read"}));
     // Not written, so still a pending change.
     EXPECT_EQ(Tag(Main()->findChild<QWidget *>("Edit173")), 1);
+}
+
+// An error escaping a handler is shown and the run goes on to its end.
+TEST_F(WriteChangesTest, HandlerThatThrowsDoesNotStallTheRun)
+{
+    Main()->DeviceType = 113;
+    for (const char *name : {"Edit172", "Edit173"})
+        SetTag(Main()->findChild<QWidget *>(name), 1);
+    throwing = "Button223Click";
+    StartWriteChanges(Main(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return idle(); }));
+    EXPECT_EQ(calls, QStringList({"Button223Click", "Button224Click", "clear", "read"}));
+    EXPECT_TRUE(dialogs->messages().join('|').contains("handler failed"));
 }
 
 TEST_F(WriteChangesTest, RunStartedPastTheLastStepStopsTicking)
