@@ -206,6 +206,12 @@ TTestProtokoll::TTestProtokoll(QWidget *parent) : QDialog(parent)
     Timer1->setSingleShot(true);
     Timer1->setInterval(500);
 
+    // A radio or check box takes clicks on its mark and caption only: as wide as they are.
+    for (QCheckBox *b : findChildren<QCheckBox *>())
+        b->resize(b->sizeHint().width(), b->height());
+    for (QRadioButton *b : findChildren<QRadioButton *>())
+        b->resize(b->sizeHint().width(), b->height());
+
     for (QPushButton *b : {Button5, Button7, Button8, Button10, Button11, Button12})
         m_wanted[b] = b->isEnabled();
     SetTag(this, 0);

@@ -1,0 +1,3 @@
+# The test-protocol window, its dialogs and its openers.
+mt_add_test(test_protocol_window SOURCES gui/test_protocol_window.cpp gui/protocol_window_fixture.h
+  support/app_fixture.cpp LIBS mtgui mtsim)
