@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/app_fixture.h"
+#include "support/qstring_print.h"
 #include "support/user_input.h"
 
 #include "protocols/Abweichung.h"
@@ -25,7 +26,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <ostream>
 
 // Once `dialog` is the modal window on top, runs `inside`, then `close`
 // (unless `inside` closed it already). Polls, so it never waits inside a click.
@@ -70,9 +70,4 @@ inline void ChooseItem(QComboBox *list, int index)
 inline QColor BaseColour(const QWidget *w)
 {
     return w->palette().color(QPalette::Base);
-}
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
 }
