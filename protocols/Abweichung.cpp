@@ -1,6 +1,7 @@
 #include "protocols/Abweichung.h"
 
 #include "app/Forms.h"
+#include "protocols/FixedGrid.h"
 #include "protocols/TestProtokoll.h"
 
 #include <QGridLayout>
@@ -11,22 +12,6 @@
 #include <QTableWidget>
 
 namespace {
-
-QTableWidget *ValueGrid(const char *name, int columns, int rows)
-{
-    auto *g = new QTableWidget(rows, columns);
-    g->setObjectName(name);
-    g->horizontalHeader()->hide();
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setDefaultSectionSize(100);
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            g->setItem(r, c, new QTableWidgetItem);
-    return g;
-}
 
 QLabel *Named(QLabel *l, const char *name, bool bold = false)
 {
@@ -49,8 +34,8 @@ TAbweichungen::TAbweichungen(QWidget *parent) : QDialog(parent)
     auto *layout = new QGridLayout(this);
     Label7 = Named(new QLabel(QString::fromUtf8("Messbereich 0-3000µS")), "Label7", true);
     Label8 = Named(new QLabel("Messbereich 0-120mS"), "Label8", true);
-    StringGrid1 = ValueGrid("StringGrid1", 3, kTestPoints);
-    StringGrid2 = ValueGrid("StringGrid2", 3, kTestPoints);
+    StringGrid1 = FixedGrid("StringGrid1", kTestPoints, 3);
+    StringGrid2 = FixedGrid("StringGrid2", kTestPoints, 3);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto heads = [](const char *a, const char *b, const char *c, const QString &unit) {

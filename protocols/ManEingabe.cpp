@@ -7,6 +7,7 @@
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
 #include "platform/wait.h"
+#include "protocols/FixedGrid.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -19,24 +20,6 @@
 namespace {
 
 constexpr int kRangeRegister = 208;
-
-QTableWidget *EntryGrid(const char *name)
-{
-    auto *g = new QTableWidget(10, 2);
-    g->setObjectName(name);
-    g->horizontalHeader()->hide();
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setDefaultSectionSize(100);
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setMinimumHeight(10 * 20 + 4);
-    g->setMinimumWidth(2 * 100 + 4);
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 2; ++c)
-            g->setItem(r, c, new QTableWidgetItem);
-    return g;
-}
 
 QLabel *Head(const char *name, const QString &text)
 {
@@ -78,8 +61,8 @@ TManEingabe::TManEingabe(QWidget *parent) : QDialog(parent)
     RadioButton1->setChecked(true);
     RadioButton2 = new QRadioButton("Messbereich 0-120mS");
     RadioButton2->setObjectName("RadioButton2");
-    StringGrid1 = EntryGrid("StringGrid1");
-    StringGrid2 = EntryGrid("StringGrid2");
+    StringGrid1 = FixedGrid("StringGrid1", 10, 2);
+    StringGrid2 = FixedGrid("StringGrid2", 10, 2);
     StringGrid2->setEnabled(false);
     Button8 = new QPushButton(QString::fromUtf8("übernehmen..."));
     Button8->setObjectName("Button8");

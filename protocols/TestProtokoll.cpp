@@ -9,6 +9,7 @@
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
 #include "protocols/Abweichung.h"
+#include "protocols/FixedGrid.h"
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
 #include "protocols/SettingsValues.h"
@@ -108,12 +109,10 @@ QComboBox *CableList(QWidget *parent, const char *name, int x, int y)
 
 QTableWidget *CoilGrid(QWidget *parent, const char *name, int x, int y)
 {
-    auto *g = Place(new QTableWidget(5, 2), parent, name, x, y, 260, 5 * 24 + 4);
-    g->horizontalHeader()->hide();
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(24);
-    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTableWidget *g = FixedGrid(name, 5, 2, 128, 24);
+    g->setParent(parent);
+    g->move(x, y);
+    g->resize(g->minimumSize());
     g->setEnabled(false);
     return g;
 }
@@ -135,6 +134,58 @@ QString CellText(const QTableWidget *grid, int row, int column)
 QPushButton *MainButton250()
 {
     return MainForm ? MainForm->findChild<QPushButton *>("Button250") : nullptr;
+}
+
+// The fields both certificate tabs have, from "Ser. Nr.:" to "Artikel Nr.:".
+struct CertificateHead {
+    QLineEdit *serial, *firmware, *date, *tester;
+    QRadioButton *immersion, *flowThrough;
+    QLineEdit *address;
+    QCheckBox *termination;
+    QComboBox *cable;
+    QLineEdit *typedCable;
+    QLabel *unit;
+    QLineEdit *baud, *article;
+    int nextRow;
+};
+
+struct CertificateHeadNames {
+    const char *serial, *firmware, *date, *tester, *immersion, *flowThrough, *address, *termination, *cable,
+        *typedCable, *unit, *baud, *article;
+};
+
+CertificateHead BuildCertificateHead(QWidget *t, const CertificateHeadNames &n)
+{
+    int y = 34;
+    auto row = [&](const QString &caption) {
+        Text(t, caption, 10, y);
+        const int at = y;
+        y += 28;
+        return at;
+    };
+    CertificateHead h{};
+    h.serial = Field(t, n.serial, 130, row("Ser. Nr.:"));
+    h.firmware = Field(t, n.firmware, 130, row("Firmware Version:"));
+    h.date = Field(t, n.date, 130, row("Test Datum:"));
+    h.tester = Field(t, n.tester, 130, row("Tester:"), 120, false);
+    Paint(h.tester, RequiredColour());
+    const int typeRow = row("Typ:");
+    h.immersion = Place(new QRadioButton("Tauch"), t, n.immersion, 130, typeRow, 80, 22);
+    h.flowThrough = Place(new QRadioButton("Durchfluss"), t, n.flowThrough, 215, typeRow, 100, 22);
+    h.flowThrough->setChecked(true);
+    h.address = Field(t, n.address, 130, row("Modbus Adresse:"));
+    h.termination = Place(new QCheckBox, t, n.termination, 130, row("Modbus Terminierung an"), 22, 22);
+    h.termination->setChecked(true);
+    const int cableRow = row(QString::fromUtf8("Kabellänge:"));
+    h.cable = CableList(t, n.cable, 130, cableRow);
+    h.typedCable = Field(t, n.typedCable, 240, cableRow, 40, false, "10");
+    h.typedCable->hide();
+    Paint(h.typedCable, RequiredColour());
+    h.unit = Place(new QLabel("m"), t, n.unit, 240, cableRow, 20, 22);
+    h.baud = Field(t, n.baud, 130, row("Baudrate:"));
+    h.article = Field(t, n.article, 130, row("Artikel Nr.:"), 170);
+    h.nextRow = y;
+    return h;
 }
 
 } // namespace
@@ -249,33 +300,26 @@ void TTestProtokoll::buildOwnTab()
     Kestrom->setObjectName("Kestrom");
     QWidget *t = Kestrom;
     Label30 = Place(Text(t, "Kestrom", 10, 6, 200, true), t, "Label30", 10, 6, 200, 22);
-    int y = 34;
-    auto row = [&](const QString &caption) {
-        Text(t, caption, 10, y);
-        const int at = y;
-        y += 28;
-        return at;
-    };
-    Edit22 = Field(t, "Edit22", 130, row("Ser. Nr.:"));
-    Edit23 = Field(t, "Edit23", 130, row("Firmware Version:"));
-    Edit24 = Field(t, "Edit24", 130, row("Test Datum:"), 120, false);
-    Edit25 = Field(t, "Edit25", 130, row("Tester:"), 120, false);
-    Paint(Edit25, RequiredColour());
-    const int typeRow = row("Typ:");
-    RadioButton9 = Place(new QRadioButton("Tauch"), t, "RadioButton9", 130, typeRow, 80, 22);
-    RadioButton10 = Place(new QRadioButton("Durchfluss"), t, "RadioButton10", 215, typeRow, 100, 22);
-    RadioButton10->setChecked(true);
-    Edit26 = Field(t, "Edit26", 130, row("Modbus Adresse:"), 120, true, "1");
-    CheckBox2 = Place(new QCheckBox, t, "CheckBox2", 130, row("Modbus Terminierung an"), 22, 22);
-    CheckBox2->setChecked(true);
-    const int cableRow = row(QString::fromUtf8("Kabellänge:"));
-    ComboBox1 = CableList(t, "ComboBox1", 130, cableRow);
-    Edit27 = Field(t, "Edit27", 240, cableRow, 40, false, "10");
-    Edit27->hide();
-    Paint(Edit27, RequiredColour());
-    Label56 = Place(new QLabel("m"), t, "Label56", 240, cableRow, 20, 22);
-    Edit28 = Field(t, "Edit28", 130, row("Baudrate:"), 120, true, "9600");
-    Edit29 = Field(t, "Edit29", 130, row("Artikel Nr.:"), 160, true, kOwnArticlePlaceholder);
+    const CertificateHead head = BuildCertificateHead(
+        t, {"Edit22", "Edit23", "Edit24", "Edit25", "RadioButton9", "RadioButton10", "Edit26", "CheckBox2",
+            "ComboBox1", "Edit27", "Label56", "Edit28", "Edit29"});
+    Edit22 = head.serial;
+    Edit23 = head.firmware;
+    Edit24 = head.date;
+    Edit24->setReadOnly(false);
+    Edit25 = head.tester;
+    RadioButton9 = head.immersion;
+    RadioButton10 = head.flowThrough;
+    Edit26 = head.address;
+    Edit26->setText("1");
+    CheckBox2 = head.termination;
+    ComboBox1 = head.cable;
+    Edit27 = head.typedCable;
+    Label56 = head.unit;
+    Edit28 = head.baud;
+    Edit28->setText("9600");
+    Edit29 = head.article;
+    Edit29->setText(kOwnArticlePlaceholder);
 
     Text(t, QString::fromUtf8("Kalibrierung 40-3000µS:"), 400, 34, 180);
     Text(t, QString::fromUtf8("Kalibrierung 0-120mS:"), 590, 34, 180);
@@ -315,36 +359,29 @@ void TTestProtokoll::buildOemTab()
     Marbeck->setObjectName("Marbeck");
     QWidget *t = Marbeck;
     Label19 = Place(Text(t, "Marbeck", 10, 6, 200, true), t, "Label19", 10, 6, 200, 22);
-    int y = 34;
-    auto row = [&](const QString &caption) {
-        Text(t, caption, 10, y);
-        const int at = y;
-        y += 28;
-        return at;
-    };
-    Edit1 = Field(t, "Edit1", 130, row("Ser. Nr.:"));
-    Edit2 = Field(t, "Edit2", 130, row("Firmware Version:"), 120, false);
-    Edit3 = Field(t, "Edit3", 130, row("Test Datum:"));
-    Edit4 = Field(t, "Edit4", 130, row("Tester:"), 120, false);
-    Paint(Edit4, RequiredColour());
-    const int typeRow = row("Typ:");
-    RadioButton1 = Place(new QRadioButton("Tauch"), t, "RadioButton1", 130, typeRow, 80, 22);
+    const CertificateHead head = BuildCertificateHead(
+        t, {"Edit1", "Edit2", "Edit3", "Edit4", "RadioButton1", "RadioButton2", "Edit5", "CheckBox1", "ComboBox2",
+            "Edit6", "Label28", "Edit7", "Edit8"});
+    Edit1 = head.serial;
+    Edit2 = head.firmware;
+    Edit2->setReadOnly(false);
+    Edit3 = head.date;
+    Edit4 = head.tester;
+    RadioButton1 = head.immersion;
     RadioButton1->setEnabled(false);
-    RadioButton2 = Place(new QRadioButton("Durchfluss"), t, "RadioButton2", 215, typeRow, 100, 22);
-    RadioButton2->setChecked(true);
-    Edit5 = Field(t, "Edit5", 130, row("Modbus Adresse:"), 120, true, "15");
-    CheckBox1 = Place(new QCheckBox, t, "CheckBox1", 130, row("Modbus Terminierung an"), 22, 22);
-    CheckBox1->setChecked(true);
+    RadioButton2 = head.flowThrough;
+    Edit5 = head.address;
+    Edit5->setText("15");
+    CheckBox1 = head.termination;
     CheckBox1->setEnabled(false);
-    const int cableRow = row(QString::fromUtf8("Kabellänge:"));
-    ComboBox2 = CableList(t, "ComboBox2", 130, cableRow);
-    Edit6 = Field(t, "Edit6", 240, cableRow, 40, false, "10");
-    Edit6->hide();
-    Paint(Edit6, RequiredColour());
-    Label28 = Place(new QLabel("m"), t, "Label28", 240, cableRow, 20, 22);
-    Edit7 = Field(t, "Edit7", 130, row("Baudrate:"), 120, true, "19200");
-    Edit8 = Field(t, "Edit8", 130, row("Artikel Nr.:"), 170);
-    Edit9 = Field(t, "Edit9", 130, row("Marbeck Artikel Nr.:"), 170);
+    ComboBox2 = head.cable;
+    Edit6 = head.typedCable;
+    Label28 = head.unit;
+    Edit7 = head.baud;
+    Edit7->setText("19200");
+    Edit8 = head.article;
+    Edit9 = Field(t, "Edit9", 130, head.nextRow, 170);
+    Text(t, "Marbeck Artikel Nr.:", 10, head.nextRow);
 
     Text(t, QString::fromUtf8("Kalibrierung 40-3000µS:"), 400, 34, 180);
     for (int i = 0; i < 6; ++i) {

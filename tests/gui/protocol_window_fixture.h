@@ -28,10 +28,11 @@
 #include <functional>
 
 // Once `dialog` is the modal window on top, runs `inside`, then `close`
-// (unless `inside` closed it already). Polls, so it never waits inside a click.
-inline void WhenModal(QWidget *dialog, std::function<void()> inside, std::function<void()> close)
+// (unless `inside` closed it already). Polls, so it never waits inside a click;
+// the poll ends with the dialog, or when the caller deletes it.
+inline QTimer *WhenModal(QWidget *dialog, std::function<void()> inside, std::function<void()> close)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(dialog);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
         if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog)
@@ -43,6 +44,7 @@ inline void WhenModal(QWidget *dialog, std::function<void()> inside, std::functi
             close();
     });
     poll->start();
+    return poll;
 }
 
 inline bool TabShown(QTabWidget *tabs, QWidget *tab)

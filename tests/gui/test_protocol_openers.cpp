@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
     bool OpenBy(QPushButton *opener, const std::function<void()> &inside)
     {
         bool ran = false;
-        WhenModal(
+        const QPointer<QTimer> poll = WhenModal(
             w,
             [&] {
                 ran = true;
@@ -38,6 +39,7 @@ protected:
             },
             [&] { ClickAsUser(w->Button1); });
         ClickAsUser(opener);
+        delete poll.data();
         return ran;
     }
 

@@ -334,10 +334,10 @@ TEST_F(ProtocolWindowTest, DeviationAboveTheLimitShowsTheDialogWithAYellowCell)
     lines << Point(3, "1000", ' ', "1075", ' ');
     dialogs->fileAnswers.push_back(WriteFile("limit.txt", Crlf(lines)));
     bool again = false;
-    WhenModal(Abweichungen, [&] { again = true; }, [&] { ClickAsUser(Abweichungen->Button1); });
+    QTimer *poll = WhenModal(Abweichungen, [&] { again = true; }, [&] { ClickAsUser(Abweichungen->Button1); });
     ClickAsUser(w->Button3);
     EXPECT_FALSE(again);
-    QCoreApplication::removePostedEvents(nullptr);
+    delete poll;
 }
 
 // ---------------------------------------------------------------- validation rows
