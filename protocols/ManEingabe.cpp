@@ -36,12 +36,13 @@ void SetMeasuring(bool on)
 
 } // namespace
 
-bool WriteSensorRange(int code)
+bool WriteSensorRange(int code, bool tellWhenClosed)
 {
     if (!MainForm)
         return false;
     if (!MainForm->ApdComPort1->isOpen()) {
-        Dialogs::message(T("IDS_56"));
+        if (tellWhenClosed)
+            Dialogs::message(T("IDS_56"));
         return false;
     }
     MainForm->ReadTimer->stop();
@@ -160,7 +161,8 @@ void TManEingabe::FormClose()
 {
     SetMeasuring(false);
     // Back to the range the sensor is delivered with, not whatever was typed last.
-    if (CloseRange >= 0 && WriteSensorRange(CloseRange))
+    // A closed port was reported when the range was to be switched; nothing changed then.
+    if (CloseRange >= 0 && WriteSensorRange(CloseRange, false))
         BusyWait(1000);
 }
 

@@ -46,5 +46,5 @@ private:
 };
 
 // Writes the range code into register 208 (read timer off, answer dropped)
-// when the port is open; says so once when it is not. True when sent.
-bool WriteSensorRange(int code);
+// when the port is open; otherwise says so when `tellWhenClosed`. True when sent.
+bool WriteSensorRange(int code, bool tellWhenClosed = true);

@@ -4,6 +4,7 @@
 #include "e2e/test_lf_production_fixture.h"
 #include "gui/protocol_window_fixture.h"
 
+#include "platform/seriallink.h"
 #include "protocols/core/test_values.h"
 
 #include <QCalendarWidget>
@@ -264,6 +265,36 @@ TEST_F(ProtocolOpenersTest, ManualEntryRefusesATextThatIsNoNumber)
         EXPECT_FLOAT_EQ(TestValues.TestMeasuredValues[0], 1400.0f);
         EXPECT_FLOAT_EQ(TestValues.TestReferenceValues[0], 1413.0f);
         EXPECT_FALSE(w->Button5->isEnabled());
+    }));
+}
+
+// Without an open port nothing is sent, and the operator hears it once.
+TEST_F(ProtocolOpenersTest, ManualEntryWithTheClosedPortSendsNothing)
+{
+    Start(300, {{208, 1}}, "TabSheet29");
+    EXPECT_TRUE(OpenBy(Lf()->Button248, [&] {
+        ClickAsUser(w->RadioButton9);
+        Main()->ApdComPort1->close();
+        device->clearRequests();
+        dialogs->asked.clear();
+        bool entered = false;
+        WhenModal(
+            ManEingabe,
+            [&] {
+                entered = true;
+                EXPECT_TRUE(ManEingabe->RadioButton2->isChecked());
+                EXPECT_TRUE(ManEingabe->StringGrid2->isEnabled());
+                TypeIntoCell(ManEingabe->StringGrid2, 0, 0, "10");
+                TypeIntoCell(ManEingabe->StringGrid2, 0, 1, "10");
+                ClickAsUser(ManEingabe->Button8);
+            },
+            [] {});
+        ClickAsUser(w->Button10);
+        EXPECT_TRUE(entered);
+        EXPECT_EQ(dialogs->messages(), QStringList{"COM Port not open !!!"});
+        EXPECT_TRUE(device->requests().empty());
+        EXPECT_FLOAT_EQ(TestValues.TestReferenceValues2[0], 10.0f);
+        EXPECT_TRUE(w->Button5->isEnabled());
     }));
 }
 
