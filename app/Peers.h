@@ -21,6 +21,8 @@ public:
     virtual double FitCoefficient(int i) const = 0;
     // The sensors' signal level: the bar shows it, the panel turns red above `redAbove`.
     virtual void ShowSignalLevel(float level, float redAbove) {}
+    // Ticks or unticks "Measure" as code does: its handler runs on a change.
+    virtual void SetMeasuring(bool on) {}
 };
 
 // What the conductivity production page hands to the test-protocol window:
@@ -37,6 +39,13 @@ struct LfProtocolData {
     QString ownArticleNumber;      // empty: left as it is
 };
 
+// What the conductivity wizard hands to the data-sheet tab.
+struct LfDataSheetData {
+    QString baudRate, modbusId, firmware, serialNumber, testDate;
+    bool termination = false;
+    int rangeMountingType = 0;
+};
+
 class ProtocolWindowPeer {
 public:
     virtual ~ProtocolWindowPeer() = default;
@@ -48,6 +57,11 @@ public:
     // The coil-test tab as the English reference test, the window shown
     // modeless as "Reference Test".
     virtual void ShowReferenceTest() {}
+    // Fills the data-sheet tab and shows the window modally on it.
+    virtual void CreateLfDataSheet(const LfDataSheetData &) {}
+    // The delivery-configuration and data-sheet type groups: the OEM variants
+    // of the wizard lock them until the window closes.
+    virtual void SetDeliveryGroupsEnabled(bool) {}
 };
 
 class DatabaseWriterPeer {

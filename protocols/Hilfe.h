@@ -1,14 +1,24 @@
-// The help window.
+// The help window: the short descriptions of the certificate tabs as PDF.
 #pragma once
 
 #include <QWidget>
 
+class QPdfDocument;
+class QPdfView;
+
 class THilfe : public QWidget {
     Q_OBJECT
 public:
-    explicit THilfe(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName("Hilfe");
-        setWindowTitle("Help");
-    }
+    explicit THilfe(QWidget *parent = nullptr);
+
+    QPdfView *WebBrowser1;
+    QPdfDocument *Document;
+
+    // Loads the PDF (again, on a second call) and shows the window without
+    // waiting. False, with a message naming it, when it cannot be shown.
+    bool ShowPdf(const QString &path);
 };
+
+// The help file of that name: in the current folder, else beside the program;
+// empty when neither holds it.
+QString FindHelpFile(const QString &name);

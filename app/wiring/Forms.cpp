@@ -15,6 +15,7 @@
 #include "devices/pending/PendingDevices.h"
 #include "devices/turbidity_oil/Main_qj_oil.h"
 #include "protocols/Abweichung.h"
+#include "protocols/DocumentOutput.h"
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
 #include "protocols/TestProtokoll.h"
@@ -77,7 +78,21 @@ void CreateDatabase(TMainForm *main)
         if (main->ApdComPort1->isOpen())
             WriteSerialNumber(main, field);
     };
-    main->DatabaseWriter = new DatabaseWriter(new TDatenbank(host, main), main);
+    auto *db = new TDatenbank(host, main);
+    // The oil and plus sensors make their test protocol before their row goes in.
+    db->DataSheet.show = [](const DataSheetFields &f) {
+        if (!TestProtokoll)
+            return;
+        WriterDataSheet w;
+        w.testDate = f.testDate;
+        w.serial = f.serial;
+        w.firmware = f.firmware;
+        w.tester = f.tester;
+        w.terminationOn = f.terminationOn;
+        w.modbusAddress = f.modbusAddress;
+        TestProtokoll->ShowForRecordWriter(w);
+    };
+    main->DatabaseWriter = new DatabaseWriter(db, main);
 }
 
 } // namespace
@@ -93,6 +108,11 @@ void CreateApplicationForms()
     TestProtokoll = new TTestProtokoll();
     MainForm->ProtocolWindow = TestProtokoll;
     Hilfe = new THilfe();
+    // PDFs the desktop cannot show open in the help window's viewer.
+    PdfViewer::setProgramViewer([](const QString &path) {
+        if (Hilfe)
+            Hilfe->ShowPdf(path);
+    });
     ManEingabe = new TManEingabe();
     Abweichungen = new TAbweichungen();
     Nasstest = new TNasstest();
@@ -104,6 +124,7 @@ void CreateApplicationForms()
 
 void DestroyApplicationForms()
 {
+    PdfViewer::setProgramViewer(nullptr);
     delete Nasstest;
     delete Abweichungen;
     delete ManEingabe;

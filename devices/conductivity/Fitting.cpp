@@ -495,6 +495,11 @@ void TFittingPage::TabTimerTimer()
         m_main->ShowPage(TabSheet6);
 }
 
+void TFittingPage::SetMeasuring(bool on)
+{
+    CheckBox2->setChecked(on);
+}
+
 void TFittingPage::CheckBox2Click()
 {
     const DeviceTypeRow *row = deviceRow();

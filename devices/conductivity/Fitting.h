@@ -75,6 +75,7 @@ public:
 
     // --- workbench ---
     void CaptureFittingValue(float value) override;
+    void SetMeasuring(bool on) override;
     void ResetFittingAverage();
     float AddFittingAverage(float value);
     // Number of data rows; fills the conductivity reference arrays.

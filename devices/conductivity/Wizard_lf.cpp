@@ -4,6 +4,7 @@
 #include "devices/conductivity/LfRun.h"
 #include "app/PageWidgets.h"
 #include "devices/conductivity/Main_lf.h"
+#include "database/core/records.h"
 #include "devices/conductivity/core/lf_production.h"
 #include "platform/localisation.h"
 #include "protocols/core/settings_files.h"
@@ -134,6 +135,7 @@ TLfWizard::TLfWizard(TMainForm *main, TLfPages *pages) : QObject(main), m_main(m
     connect(Button263, &QPushButton::clicked, this, [this] { Button263Click(); });
     connect(Button266, &QPushButton::clicked, this, [this] { Button263Click(); });
     connect(Button268, &QPushButton::clicked, this, [this] { Button268Click(); });
+    connect(Button265, &QPushButton::clicked, this, [this] { Button265Click(); });
     connect(m_pages->Button267, &QPushButton::clicked, this, [this] { Button267Click(); });
 }
 
@@ -294,6 +296,21 @@ bool TLfWizard::sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading 
 }
 
 // ---------------------------------------------------------------- step buttons
+
+void TLfWizard::Button265Click()
+{
+    if (!m_main->ProtocolWindow)
+        return;
+    LfDataSheetData d;
+    d.baudRate = m_main->Edit5->text();
+    d.modbusId = m_main->Edit4->text();
+    d.firmware = m_main->Edit2->text();
+    d.serialNumber = m_main->Edit3->text();
+    d.testDate = m_main->Edit6->text();   // the production date "Fertigung 1" shows
+    d.termination = LfRecord.Termination == 1;
+    d.rangeMountingType = LfRecord.RangeMountingType;
+    m_main->ProtocolWindow->CreateLfDataSheet(d);
+}
 
 void TLfWizard::Button259Click()
 {

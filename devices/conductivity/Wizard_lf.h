@@ -78,6 +78,7 @@ public:
     void Button263Click();        // also "zurück" of the calibration page
     void Button267Click();        // "Start Test-Loop" of the option page
     void Button268Click();
+    void Button265Click();        // "Testprotokoll erstellen": the data sheet
 
     // ---- the runs (LfQpTest.cpp, LfCalibration.cpp, LfTestLoop.cpp) ----
     void RunLfQpTest();

@@ -3,17 +3,14 @@
 // here fails.
 #pragma once
 
+#include "support/qstring_print.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <ostream>
 #include <vector>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 struct DbEnv {
     QString host;

@@ -504,10 +504,9 @@ TEST_F(SettingsFilesTest, StartUpPutsTheValuesWhereTheyBelong)
     // Grids and firmware fields are filled where they exist.
     auto *grid = new QTableWidget(4, 4, Main());
     grid->setObjectName("StringGrid5");
-    auto *own = new QLineEdit(TestProtokoll);
-    own->setObjectName("Edit23");
-    auto *oem = new QLineEdit(TestProtokoll);
-    oem->setObjectName("Edit2");
+    auto *own = TestProtokoll->findChild<QLineEdit *>("Edit23");
+    auto *oem = TestProtokoll->findChild<QLineEdit *>("Edit2");
+    ASSERT_TRUE(own && oem);
     LoadVellixIni(TestProtokoll);
     EXPECT_EQ(grid->item(0, 2)->text(), "65535");
     EXPECT_EQ(grid->item(0, 3)->text(), "4464");

@@ -2,6 +2,7 @@
 // the validation rows.
 #include "platform/core/number_text.h"
 #include "protocols/core/test_values.h"
+#include "support/bench_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,48 +13,12 @@ QString Sep(QString text)
     return text.replace(u'.', SystemDecimalPoint());
 }
 
-// A point line in the bench's fixed columns: marker 0..3, reference 15..27,
-// its unit prefix 28, measured value 31..43, its prefix 44.
-QByteArray Point(int k, const char *ref, char refUnit, const char *meas, char measUnit)
-{
-    QByteArray line = QByteArray::number(k).rightJustified(3, ' ') + '\t';
-    line += QByteArray("Punkt").leftJustified(11, ' ');
-    line += QByteArray(ref).rightJustified(13, ' ') + refUnit + "S ";
-    line += QByteArray(meas).rightJustified(13, ' ') + measUnit + "S";
-    return line;
-}
-
-const char kMicro = char(0xB5);
-
-// Lines joined with CR LF, as the bench writes them.
-QByteArray Crlf(const QList<QByteArray> &lines)
-{
-    return lines.join("\r\n") + "\r\n";
-}
-
-QByteArray Lf(const QList<QByteArray> &lines)
-{
-    return lines.join("\n") + "\n";
-}
-
-QList<QByteArray> Range1File(const char *serial = "40123")
-{
-    QList<QByteArray> lines{QByteArray("Seriennummer: ") + serial, "Datum: 12.05.2024 10:31", "Range: 0-3000" + QByteArray(1, kMicro) + "S"};
-    for (int k = 0; k <= 10; ++k)
-        lines << Point(k, QByteArray::number(100 + 100 * k).constData(), ' ',
-                       QByteArray::number(101 + 100 * k).constData(), ' ');
-    return lines;
-}
-
-QList<QByteArray> Range2File(const char *serial = "40123")
-{
-    return {QByteArray("Seriennummer: ") + serial,
-            "Datum: 13.05.2024",
-            "Range: 0-120mS",
-            Point(0, "1413", kMicro, "1500", kMicro),  // µS in a mS file
-            Point(1, "10", 'm', "9.7", 'm'),
-            Point(2, "12,88", 'm', "12.88", 'm')};
-}
+using bench::Crlf;
+using bench::kMicro;
+using bench::Lf;
+using bench::Point;
+using bench::Range1File;
+using bench::Range2File;
 
 TestValueTables Filled(float value)
 {

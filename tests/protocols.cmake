@@ -1,0 +1,9 @@
+# The test-protocol window, its dialogs and its openers.
+mt_add_test(test_protocol_window SOURCES gui/test_protocol_window.cpp gui/protocol_window_fixture.h
+  support/app_fixture.cpp LIBS mtgui mtsim)
+mt_add_test(test_protocol_openers SOURCES gui/test_protocol_openers.cpp gui/protocol_window_fixture.h
+  e2e/test_lf_production_fixture.h support/app_fixture.cpp LIBS mtgui mtsim)
+# The writer's hand-over, beside the scratch server.
+mt_add_test(test_db_protocol_window SOURCES db/test_db_protocol_window.cpp db/db_env.cpp support/app_fixture.cpp
+  LIBS mtgui mtsim GUI)
+set_tests_properties(test_db_protocol_window PROPERTIES RESOURCE_LOCK production_database)
