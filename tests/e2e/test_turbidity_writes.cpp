@@ -401,4 +401,24 @@ TEST_F(TurbidityWritesTest, SettingsLinesChangeOnlyWhatTheyNameWithNumbers)
     EXPECT_EQ(Tag(t->RadioButton26), 1);
 }
 
+TEST_F(TurbidityWritesTest, SerialNumberIsWrittenWithoutItsShownSeventyThousand)
+{
+    ConnectTurbidity(300);
+    TTurbidityPages *t = Turb();
+    OpenNode("Production");
+    // A number below the turbidity sensors' 70000 is no serial number of theirs.
+    Type(t->Edit107, "456");
+    ClearRequests();
+    ClickAsUser(t->Button127);
+    EXPECT_EQ(dialogs->messages().size(), 1u);
+    Pump(300);
+    EXPECT_TRUE(device->requests().empty());
+
+    Type(t->Edit107, "70456");
+    ClickAsUser(t->Button127);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "70456"; }, 2000));
+    ExpectOneWrite(6, 2, {0x01, 0xC8});   // 456
+    EXPECT_EQ(Main()->DeviceType, DeviceTurbidity);   // a read-back, not a new identification
+}
+
 } // namespace
