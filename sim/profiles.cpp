@@ -4,6 +4,8 @@
 #include "sim/profile_lf.h"
 #include "sim/profile_module.h"
 #include "sim/profile_qj_oil.h"
+#include "sim/profile_rohoel.h"
+#include "sim/profile_turbidity.h"
 
 #include <stdexcept>
 
@@ -47,12 +49,12 @@ const ProfileRow kProfiles[] = {
     {"redox", RedoxProfile},
     {"voltage", VoltageProfile},
     {"mbcan", identification<108, 310>},
-    {"turbidity", identification<109, 310>},
+    {"turbidity", TurbidityProfile},
     {"stromout", identification<110, 310>},
     {"strom", StromProfile},
     {"puls", identification<112, 310>},
     {"relais", identification<113, 310>},
-    {"rohoel", identification<114, 310>},
+    {"rohoel", RohoelProfile},
     {"qjoil2", identification<115, 310>},
     {"turbidity2", identification<116, 310>},
 };

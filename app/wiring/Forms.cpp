@@ -14,6 +14,8 @@
 #include "devices/modules/ProductionPage.h"
 #include "devices/pending/PendingDevices.h"
 #include "devices/turbidity_oil/Main_qj_oil.h"
+#include "devices/turbidity_oil/Main_rohoel.h"
+#include "devices/turbidity_oil/Main_turbidity.h"
 #include "protocols/Abweichung.h"
 #include "protocols/DocumentOutput.h"
 #include "protocols/Hilfe.h"
@@ -35,6 +37,9 @@ void RegisterDevices(TMainForm *main)
     try {
         main->RegisterDevice(new TLfPages(main));
         main->RegisterDevice(new TQjOilPages(main));
+        // The crude-oil sensor's Calibration node opens the turbidity sensor's calibration page.
+        main->RegisterDevice(new TTurbidityPages(main));
+        main->RegisterDevice(new TRohoelPages(main));
         main->FittingPage = new TFittingPage(main);
         // The modules' shared production page first: their step lists name its handlers.
         main->RegisterDevice(new TModuleProductionPage(main));

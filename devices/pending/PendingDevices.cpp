@@ -53,32 +53,7 @@ std::vector<Step> turbidity2()
     return s;
 }
 
-std::vector<Step> turbidity()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton23", "RadioButton24"}, "Button82Click"));
-    Series(s, 2, EditRange(81, 86), 83);
-    s.push_back(Marked(8, {"RadioButton25", "RadioButton26"}, "Button89Click"));
-    s.push_back(Marked(9, {"Edit87"}, "Button90Click"));
-    s.push_back(Marked(10, {"Edit88"}, "Button102Click"));
-    s.push_back(Marked(11, {"Edit89"}, "Button103Click"));
-    s.push_back(Marked(12, {"Edit118"}, "Button148Click"));
-    s.push_back(Marked(13, {"Edit119"}, "Button149Click"));
-    s.push_back(Last(Marked(14, {"Edit169"}, "Button220Click")));
-    return s;
-}
-
-std::vector<Step> rohoel()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton43", "RadioButton44"}, "Button179Click"));
-    Series(s, 2, EditRange(142, 147), 180);
-    s.push_back(Marked(8, {"RadioButton49", "RadioButton50"}, "Button186Click"));
-    s.push_back(Last(Marked(9, {"Edit148"}, "Button187Click")));
-    return s;
-}
-
-// Two channels of six coefficients (current out).
+// Two channels of six coefficients (current in/out, voltage in).
 std::vector<Step> twoChannels(const QStringList &channel1, int firstButton1, const QStringList &channel2,
                               int firstButton2)
 {
@@ -160,9 +135,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         // The Modbus-CAN module has no "write changes".
         {DeviceMbcan, "Ostrel Modbus-CAN", {14}, "TabSheet24", {"TabSheet24", nullptr, nullptr, nullptr}, std::nullopt,
          End::None, [] { return std::vector<Step>(); }, "", {}},
-        {DeviceTurbidity, "Quenor Turbidity", {15, 16}, "TabSheet25", {"TabSheet25", nullptr, "TabSheet26", nullptr},
-         Data{"IDS_48", "IDS_39", true, "IDS_50", true, "IDS_73", "IDS_76", "IDS_78", {16, 0x0100, 20}}, End::Sensor,
-         turbidity, "Quenor_Turb_", {"IDS_103"}},
         {DeviceStromout, "Ostrel Current Out", {23}, "TabSheet41", {"TabSheet41", "TabSheet42", nullptr, nullptr},
          std::nullopt, End::Module, [] { return twoChannels(EditRange(157, 162), 204, EditRange(163, 168), 210); }, "",
          {}},
@@ -171,9 +143,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
          "Ostrel Digital IN_", {"IDS_157"}},
         {DeviceRelais, "Ostrel Relay", {24}, "TabSheet43", {"TabSheet43", nullptr, nullptr, nullptr}, std::nullopt,
          End::Module, relais, "", {}},
-        {DeviceRohoel, "Quenor Crude oil", {21, 22}, "TabSheet37", {"TabSheet37", "TabSheet27", "TabSheet38", nullptr},
-         Data{"IDS_122", "", false, "", false, "IDS_124", "", "", {22, 0x0100, 20}}, End::Sensor, rohoel,
-         "Quenor_CrudeOil_", {"IDS_127"}},
         {DeviceQjOil2, "Quenor+ Oil in water", {27, 28}, "TabSheet55",
          {"TabSheet55", "TabSheet57", "TabSheet56", "TabSheet63"},
          Data{"IDS_36", "IDS_37", false, "", false, "IDS_68", "IDS_75", "", {28, 0x0100, 25}}, End::Sensor, qjOil2,
@@ -213,8 +182,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.dataRoot = p.code != DeviceMbcan && p.code != DeviceStromout && p.code != DeviceRelais;
         r.configurationMenu = p.code != DeviceMbcan && p.code != DeviceRelais;
         r.clearMarksOnSearch = p.code != DeviceMbcan;
-        if (p.code == DeviceTurbidity)
-            r.button13HiddenFromFirmware = 300;
         if (p.code == DeviceStromout)
             r.firmwareVariant = {220, 229, " (Variant 2)"};
         r.writeEnd = p.end;
@@ -223,10 +190,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.logHeader = p.header;
         // The second-generation sensors have no settings-file contents.
         r.settingsNotImplemented = p.code == DeviceQjOil2 || p.code == DeviceTurbidity2;
-        if (p.code == DeviceRohoel)
-            r.pagesOpeningFitting = {"TabSheet27"};
-        if (p.code == DeviceTurbidity)
-            r.pagesStoppingRead = {"TabSheet30"};
         rows.push_back(std::move(r));
     }
 
@@ -238,8 +201,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
                     {}, true);
     setCoefficients(row(DeviceTurbidity2), "IDS_88",
                     {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"}, {}, true);
-    setCoefficients(row(DeviceTurbidity), "IDS_89", numbered(81, 86), {}, true);
-    setCoefficients(row(DeviceRohoel), "IDS_125", numbered(142, 147), {}, false);
     setCoefficients(row(DeviceStromout), "IDS_148", numbered(157, 162), numbered(163, 168), false);
 
     {
@@ -264,20 +225,12 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 void TPendingDevices::SearchStarted()
 {
     // Serial fields of the production pages that "Next free No" may have coloured.
-    for (const char *name : {"Edit91", "Edit102", "Edit107"})
+    for (const char *name : {"Edit91", "Edit102"})
         if (auto *edit = m_main->findChild<QLineEdit *>(name)) {
             QPalette p = edit->palette();
             p.setColor(QPalette::Text, m_main->palette().color(QPalette::WindowText));
             edit->setPalette(p);
         }
-}
-
-void TPendingDevices::Identified(int type, int)
-{
-    if (type == DeviceTurbidity)
-        for (const char *name : {"Label127", "Label222", "Edit139"})
-            if (auto *w = m_main->findChild<QWidget *>(name))
-                w->hide();
 }
 
 bool TPendingDevices::PageAvailable(int type, const QString &page) const
@@ -290,7 +243,7 @@ bool TPendingDevices::PageAvailable(int type, const QString &page) const
 
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton9", "SpeedButton19", "SpeedButton31", "SpeedButton33", "SpeedButton35"};
+    return {"SpeedButton31", "SpeedButton33", "SpeedButton35"};
 }
 
 int TPendingDevices::CalibratedChannel(int) const

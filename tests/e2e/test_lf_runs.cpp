@@ -295,6 +295,7 @@ TEST_F(LfRunsTest, CancelledCalibrationSwitchesOffAndWritesNothing)
                      });
 
     StartCalibration();
+    SentSoFar();   // the range write-back may still be on the line
 
     EXPECT_TRUE(lockedDuringRun);
     EXPECT_EQ(ResistorSwitches(), (std::vector<int>{0x9208, 0x9202, 0x9201, 0x9200}));

@@ -11,14 +11,94 @@
 #include "devices/turbidity_oil/Main_qj_oil.h"
 #include "sim/simulator.h"
 
+#include "devices/conductivity/Fitting.h"
+#include "platform/core/number_text.h"
+
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <utility>
 
 class QjOilFixture : public AppFixture {
 protected:
+    using Clock = std::chrono::steady_clock;
+
+    void TearDown() override
+    {
+        for (QTimer *t : {Main()->ReadTimer, Main()->KonfigTimer, Main()->KoeffTimer})
+            t->stop();
+        if (device)
+            device->setRequestHook(nullptr);
+        AppFixture::TearDown();
+    }
+
+    // From now on each request is kept with the time it arrived.
+    void RecordTimes()
+    {
+        device->setRequestHook([this](const sim::Request &r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            times.emplace_back(r, Clock::now());
+        });
+    }
+    std::vector<std::pair<sim::Request, Clock::time_point>> Timed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times;
+    }
+    void ClearRequests()
+    {
+        device->clearRequests();
+        std::lock_guard<std::mutex> lock(mutex);
+        times.clear();
+    }
+    static long long Ms(Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    }
+    static std::vector<uint8_t> FloatBytes(float v)
+    {
+        std::vector<uint8_t> b(4);
+        PackFloat(v, b.data());
+        return b;
+    }
+    // Typed as a person types it.
+    void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        ASSERT_EQ(edit->text(), text);
+    }
+    // The status texts shown from now on.
+    void WatchStatus()
+    {
+        QObject::connect(Main()->statusBar(), &QStatusBar::messageChanged, Main(), [this](const QString &t) {
+            if (!t.isEmpty())
+                statusTexts << t;
+        });
+    }
+    // The fitting page opened through "Calibration", its table filled with (raw, measured) points.
+    void EnterFittingPoints(const std::vector<std::pair<const char *, const char *>> &points)
+    {
+        auto *fitting = Main()->findChild<TFittingPage *>("FittingPage");
+        OpenNode("Calibration");
+        ASSERT_TRUE(WaitUntil([&] { return Current() == fitting->TabSheet6; }, 1000));
+        while (fitting->ValueListEditor1->rowCount() < int(points.size()))
+            QTest::keyClick(fitting->ValueListEditor1, Qt::Key_Return);
+        for (int i = 0; i < int(points.size()); ++i) {
+            fitting->ValueListEditor1->item(i, 0)->setText(points[size_t(i)].first);
+            fitting->ValueListEditor1->item(i, 1)->setText(points[size_t(i)].second);
+        }
+    }
+
     // A sensor of this firmware (registers overridden), identified, its configuration read.
     void ConnectQjOil(int firmware = 221, const std::map<int, uint16_t> &holding = {})
     {
@@ -61,6 +141,20 @@ protected:
         return r.raw.size() > 9 ? std::vector<uint8_t>(r.raw.begin() + 7, r.raw.end() - 2) : std::vector<uint8_t>();
     }
 
+    // The one write the device got: its function, register and value (a single
+    // write's two bytes) or float (a block write's four bytes).
+    void ExpectOneWrite(int function, uint16_t reg, const std::vector<uint8_t> &data) const
+    {
+        const std::vector<sim::Request> writes = Writes();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].function, function);
+        EXPECT_EQ(writes[0].address, reg);
+        if (data.size() == 2)
+            EXPECT_EQ(writes[0].countOrValue, data[0] << 8 | data[1]);
+        else
+            EXPECT_EQ(BlockData(writes[0]), data);
+    }
+
     // A click on a node's label, as a person gives it.
     void ClickNode(QTreeWidgetItem *node)
     {
@@ -81,8 +175,22 @@ protected:
         FAIL() << "no node " << text.toStdString();
     }
 
+    // The device node's children as shown.
+    QStringList Children() const
+    {
+        QStringList out;
+        for (int i = 0; i < Main()->DeviceNode->childCount(); ++i)
+            out << Main()->DeviceNode->child(i)->text(0);
+        return out;
+    }
+
     QWidget *Current() const { return Main()->PageControl1->currentWidget(); }
     TQjOilPages *Oil() const { return Main()->findChild<TQjOilPages *>("QjOilPages"); }
 
     QTemporaryDir dir;
+    QStringList statusTexts;
+
+private:
+    std::mutex mutex;
+    std::vector<std::pair<sim::Request, Clock::time_point>> times;
 };

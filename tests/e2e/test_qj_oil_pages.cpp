@@ -44,13 +44,6 @@ protected:
         auto *panel = Main()->findChild<QFrame *>("Panel50");
         return panel->palette().color(QPalette::Window) == QColor(Qt::red);
     }
-    QStringList Children() const
-    {
-        QStringList out;
-        for (int i = 0; i < Main()->DeviceNode->childCount(); ++i)
-            out << Main()->DeviceNode->child(i)->text(0);
-        return out;
-    }
     std::vector<float> raws;
 };
 

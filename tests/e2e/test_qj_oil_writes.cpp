@@ -25,74 +25,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::vector<uint8_t> FloatBytes(float v)
-{
-    std::vector<uint8_t> b(4);
-    PackFloat(v, b.data());
-    return b;
-}
-
 class QjOilWritesTest : public QjOilFixture {
 protected:
-    void TearDown() override
-    {
-        for (QTimer *t : {Main()->ReadTimer, Main()->KonfigTimer, Main()->KoeffTimer})
-            t->stop();
-        if (device)
-            device->setRequestHook(nullptr);
-        QjOilFixture::TearDown();
-    }
     void ConnectOnce(int firmware)
     {
         AppFixture::ConnectOnce(firmware, [this, firmware] {
             ConnectQjOil(firmware);
-            device->setRequestHook([this](const sim::Request &r) {
-                std::lock_guard<std::mutex> lock(mutex);
-                times.emplace_back(r, Clock::now());
-            });
+            RecordTimes();
         });
-    }
-    std::vector<std::pair<sim::Request, Clock::time_point>> Timed()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return times;
-    }
-    void ClearRequests()
-    {
-        device->clearRequests();
-        std::lock_guard<std::mutex> lock(mutex);
-        times.clear();
-    }
-    static long long Ms(Clock::time_point a, Clock::time_point b)
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-    }
-    void Type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        ASSERT_EQ(edit->text(), text);
     }
     bool RunEnded(int reads)
     {
         return Tag(Main()->KonfigTimer) == 99 && ReadCount(20, 12) >= reads && Tag(Oil()->TabSheet10) == 0;
     }
-    // The status texts shown from now on.
-    void WatchStatus()
-    {
-        QObject::connect(Main()->statusBar(), &QStatusBar::messageChanged, Main(), [this](const QString &t) {
-            if (!t.isEmpty())
-                statusTexts << t;
-        });
-    }
-
-    std::mutex mutex;
-    std::vector<std::pair<sim::Request, Clock::time_point>> times;
-    QStringList statusTexts;
 };
 
 TEST_F(QjOilWritesTest, WriteChangesWritesTheMarkedCoefficientAndGainThenReadsBack)
@@ -182,19 +127,12 @@ TEST_F(QjOilWritesTest, ProductionWritesSendTypedNumbersOnly)
         Pump(c.reread ? 0 : 300);
         if (c.reread)
             ASSERT_TRUE(WaitUntil([&] { return ReadCount(20, 12) == 1 && Tag(oil->TabSheet10) == 0; }, 3000));
-        const std::vector<sim::Request> writes = Writes();
         EXPECT_EQ(dialogs->messages().size(), messages + (c.message ? 1 : 0));
         if (!c.function) {
             EXPECT_TRUE(device->requests().empty());
             continue;
         }
-        ASSERT_EQ(writes.size(), 1u);
-        EXPECT_EQ(writes[0].function, c.function);
-        EXPECT_EQ(writes[0].address, c.reg);
-        if (c.data.size() == 2)
-            EXPECT_EQ(writes[0].countOrValue, c.data[0] << 8 | c.data[1]);
-        else
-            EXPECT_EQ(BlockData(writes[0]), c.data);
+        ExpectOneWrite(c.function, c.reg, c.data);
         if (c.reread) {
             EXPECT_EQ(ConfigReads(), (std::vector<std::pair<int, int>>{{211, 1}, {209, 1}, {20, 12}}));
             EXPECT_EQ(QjOilRecord.LedCurrent, 30);
@@ -346,15 +284,7 @@ TEST_F(QjOilWritesTest, FittedCoefficientsAreWrittenFourHundredMillisecondsApart
     SetBusyWaitScale(1.0);   // the two seconds before the read-back are measured here
     ConnectOnce(221);
     auto *fitting = Main()->findChild<TFittingPage *>("FittingPage");
-    OpenNode("Calibration");
-    ASSERT_TRUE(WaitUntil([&] { return Current() == fitting->TabSheet6; }, 1000));
-    const std::pair<const char *, const char *> points[] = {{"0", "12.5"}, {"1", "14.5"}, {"2", "16,5"}};
-    while (fitting->ValueListEditor1->rowCount() < 3)
-        QTest::keyClick(fitting->ValueListEditor1, Qt::Key_Return);
-    for (int i = 0; i < 3; ++i) {
-        fitting->ValueListEditor1->item(i, 0)->setText(points[i].first);
-        fitting->ValueListEditor1->item(i, 1)->setText(points[i].second);
-    }
+    EnterFittingPoints({{"0", "12.5"}, {"1", "14.5"}, {"2", "16,5"}});
     ClickAsUser(fitting->OrderButtons[0]);
     ASSERT_TRUE(fitting->FitValid());
     ClearRequests();

@@ -212,8 +212,8 @@ TEST_F(FamiliesTest, PageShowHandlersAndTheHiddenModuleMenu)
     Main()->ShowPage(Main()->Page("TabSheet29"));   // conductivity production
     EXPECT_FALSE(Main()->ReadTimer->isActive());
 
-    auto *calibration = new QWidget;
-    Main()->AddPage(calibration, "TabSheet27", "Cal_QJ_Turb");
+    QWidget *calibration = Main()->Page("TabSheet27");   // "Cal_QJ_Turb"
+    ASSERT_NE(calibration, nullptr);
     Main()->ShowPage(calibration);
     EXPECT_EQ(Tag(Main()->TabTimer), 6);
     EXPECT_TRUE(Main()->TabTimer->isActive());
@@ -237,6 +237,8 @@ TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
         {102, "DateTime;Fluorescence ppm;Fluorescence RAW mV;"},
         {115, "DateTime;Fluorescence ppm;"},
         {116, "DateTime;Turbidity FNU;TSS mg/l"},
+        {109, QString::fromUtf8("DateTime;Turbidity FNU;Temperature °C;TSS mg/l")},
+        {114, "DateTime;Crude oil ppm"},
         {107, "DateTime;Voltage1;Voltage2"},
         {112, "DateTime;Digital In 1;Digital In 2"},
         {110, ""},
