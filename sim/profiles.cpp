@@ -4,6 +4,8 @@
 #include "sim/profile_lf.h"
 #include "sim/profile_module.h"
 #include "sim/profile_qj_oil.h"
+#include "sim/profile_qj_oil2.h"
+#include "sim/profile_turbidity2.h"
 
 #include <stdexcept>
 
@@ -53,8 +55,8 @@ const ProfileRow kProfiles[] = {
     {"puls", identification<112, 310>},
     {"relais", identification<113, 310>},
     {"rohoel", identification<114, 310>},
-    {"qjoil2", identification<115, 310>},
-    {"turbidity2", identification<116, 310>},
+    {"qjoil2", QjOil2Profile},
+    {"turbidity2", Turbidity2Profile},
 };
 
 } // namespace

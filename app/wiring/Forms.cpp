@@ -12,6 +12,9 @@
 #include "devices/modules/ProductionPage.h"
 #include "devices/pending/PendingDevices.h"
 #include "devices/turbidity_oil/Main_qj_oil.h"
+#include "devices/turbidity_oil/Main_qj_oil2.h"
+#include "devices/turbidity_oil/Main_turbidity2.h"
+#include "devices/turbidity_oil/Wiper.h"
 #include "protocols/Abweichung.h"
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
@@ -32,6 +35,12 @@ void RegisterDevices(TMainForm *main)
     try {
         main->RegisterDevice(new TLfPages(main));
         main->RegisterDevice(new TQjOilPages(main));
+        {
+            // One wiper page for both second-generation types.
+            auto *wiper = new TWiperPage(main);
+            main->RegisterDevice(new TQjOil2Pages(main, wiper));
+            main->RegisterDevice(new TTurbidity2Pages(main, wiper));
+        }
         main->FittingPage = new TFittingPage(main);
         // The modules' shared production page first: their step lists name its handlers.
         main->RegisterDevice(new TModuleProductionPage(main));

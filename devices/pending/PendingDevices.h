@@ -16,7 +16,6 @@ public:
     void SearchStarted() override;
     void Identified(int type, int firmware) override;
     QString MonitorTitle(int type, int window) const override;
-    bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override;
     int CalibratedChannel(int type) const override;
 
