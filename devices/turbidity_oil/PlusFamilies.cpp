@@ -247,6 +247,17 @@ void PlusDecodeLive(TMainForm *main, const PlusLive &live, const PlusIndicators 
     main->MeasurementLogRow({fixed(main->LiveValues[0]), fixed(main->LiveValues[1])});
 }
 
+void PlusReceive(TMainForm *main, const PlusConfigPage &page, const PlusLive &live, const PlusIndicators &indicators,
+                 uint8_t liveCode, uint8_t requestCode, const RxFrame &frame)
+{
+    if (requestCode == page.requestCode)
+        PlusDecodeConfigStep(main, page, frame.data());
+    else if (requestCode == liveCode)
+        PlusDecodeLive(main, live, indicators, frame.data());
+    else
+        CommandBlock.RequestCode = RequestNone;
+}
+
 // ---------------------------------------------------------------- production page
 
 void PlusProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle)

@@ -80,6 +80,9 @@ struct PlusLive {
     bool temperatureChart = false;   // LiveValues[4] to monitor window 3
 };
 void PlusDecodeLive(TMainForm *main, const PlusLive &live, const PlusIndicators &indicators, const uint8_t *rx);
+// Receive<Dev>: a configuration step, the live block (`liveCode`), or for any other code no answer awaited.
+void PlusReceive(TMainForm *main, const PlusConfigPage &page, const PlusLive &live, const PlusIndicators &indicators,
+                 uint8_t liveCode, uint8_t requestCode, const RxFrame &frame);
 
 // ---- production page ----
 // Its read/stop button with the fixed captions "read" and "stop".

@@ -55,6 +55,22 @@ QFrame *panelAround(Named<QFrame> p, QWidget *inside)
     return panel;
 }
 
+// Two radios side by side, the first checked, the clicked one carrying the mark.
+QWidget *radioPair(Named<QRadioButton> first, const char *firstCaption, Named<QRadioButton> second,
+                   const char *secondCaption, const char *firstGerman, const char *secondGerman)
+{
+    QRadioButton *r1 = *first.second = radio(first.first, firstCaption, firstGerman);
+    QRadioButton *r2 = *second.second = radio(second.first, secondCaption, secondGerman);
+    r1->setChecked(true);
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(r1);
+    row->addWidget(r2);
+    markPair(r1, r2);
+    return box;
+}
+
 void hideAll(std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *w : widgets)
@@ -69,18 +85,10 @@ PlusOptionRows::PlusOptionRows(QWidget *page) : m_grid(new QGridLayout(page)) {}
 
 void PlusOptionRows::termination(Named<QRadioButton> on, Named<QRadioButton> off, Named<QPushButton> write)
 {
-    QRadioButton *r1 = *on.second = radio(on.first, "on", "ein");
-    QRadioButton *r2 = *off.second = radio(off.first, "off", "aus");
-    r1->setChecked(true);
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(r1);
-    row->addWidget(r2);
+    QWidget *box = radioPair(on, "on", off, "off", "ein", "aus");
     addFieldRow(m_grid, m_row++, 0, rowLabel(on.first, "RS485 Termination", "RS485 Abschluss"), box,
                 writeButton(write));
     (*write.second)->hide();
-    markPair(r1, r2);
 }
 
 void PlusOptionRows::hiddenCombo(const QString &en, const QString &de, Named<QFrame> panel, Named<QComboBox> combo,
@@ -99,19 +107,10 @@ void PlusOptionRows::hiddenCombo(const QString &en, const QString &de, Named<QFr
 void PlusOptionRows::hiddenMeasurementType(Named<QFrame> panel, Named<QRadioButton> standard,
                                            Named<QRadioButton> chirp, Named<QPushButton> write)
 {
-    QRadioButton *r1 = *standard.second = radio(standard.first, "Standard", "Standard");
-    QRadioButton *r2 = *chirp.second = radio(chirp.first, "Chirp", "Chirp");
-    r1->setChecked(true);
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(r1);
-    row->addWidget(r2);
-    QFrame *p = panelAround(panel, box);
+    QFrame *p = panelAround(panel, radioPair(standard, "Standard", chirp, "Chirp", "Standard", "Chirp"));
     QLabel *caption = rowLabel(standard.first, "Measurement ", "Messung ");
     addFieldRow(m_grid, m_row++, 0, caption, p, writeButton(write));
     hideAll({caption, p, *write.second});
-    markPair(r1, r2);
 }
 
 void PlusOptionRows::coefficients(const QString &en, const QString &de, const std::vector<Named<QLineEdit>> &edits,
@@ -221,8 +220,8 @@ void PlusProductionRows::serial(Named<QLineEdit> edit, Named<QPushButton> write,
     QLineEdit *e = *edit.second = DigitsOnly(pagewidgets::edit(edit.first));
     e->setMaxLength(5);
     addFieldRow(m_grid, m_row, 0, rowLabel(edit.first, "Serial Number", "Seriennummer"), e, writeButton(write));
+    // Shown: the production database's "Next free No" is reached from here.
     QPushButton *next = *nextFree.second = button(nextFree.first, "Next free No", "Nächste freie Nr");
-    next->hide();
     m_grid->addWidget(next, m_row++, 3);
 }
 

@@ -64,6 +64,7 @@ class PlusProductionRows {
 public:
     explicit PlusProductionRows(QWidget *page);
     QPushButton *readButton(const char *name);
+    // Serial number with "write" and the database's "Next free No".
     void serial(Named<QLineEdit> edit, Named<QPushButton> write, Named<QPushButton> nextFree);
     void date(Named<QLineEdit> edit, Named<QPushButton> write);
     // Digits only, at most `maxLength`.

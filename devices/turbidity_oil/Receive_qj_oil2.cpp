@@ -19,17 +19,7 @@ bool TQjOil2Pages::Receive(int, uint8_t requestCode, const RxFrame &frame)
 
 void TQjOil2Pages::ReceiveQjOil2(uint8_t requestCode, const RxFrame &frame)
 {
-    switch (requestCode) {
-    case RequestQjOil2Config:
-        PlusDecodeConfigStep(m_main, configPage(), frame.data());
-        break;
-    case RequestQjOil2Live:
-        PlusDecodeLive(m_main, live(), indicators(), frame.data());
-        break;
-    default:
-        CommandBlock.RequestCode = RequestNone;
-        break;
-    }
+    PlusReceive(m_main, configPage(), live(), indicators(), RequestQjOil2Live, requestCode, frame);
 }
 
 void TQjOil2Pages::decodeOwnStep(int step, const uint8_t *rx)

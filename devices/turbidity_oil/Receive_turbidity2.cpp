@@ -18,17 +18,7 @@ bool TTurbidity2Pages::Receive(int, uint8_t requestCode, const RxFrame &frame)
 
 void TTurbidity2Pages::ReceiveTurbidity2(uint8_t requestCode, const RxFrame &frame)
 {
-    switch (requestCode) {
-    case RequestTurbidity2Config:
-        PlusDecodeConfigStep(m_main, configPage(), frame.data());
-        break;
-    case RequestTurbidity2Live:
-        PlusDecodeLive(m_main, live(), indicators(), frame.data());
-        break;
-    default:
-        CommandBlock.RequestCode = RequestNone;
-        break;
-    }
+    PlusReceive(m_main, configPage(), live(), indicators(), RequestTurbidity2Live, requestCode, frame);
 }
 
 void TTurbidity2Pages::decodeOwnStep(int step, const uint8_t *rx)

@@ -15,13 +15,16 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
-#include <chrono>
-#include <mutex>
 
 class PlusFixture : public QjOilFixture {
 protected:
-    using Clock = std::chrono::steady_clock;
-
+    // Counts the live answers of the type with this answer code.
+    explicit PlusFixture(uint8_t liveCode) : liveCode(liveCode) {}
+    void SetUp() override
+    {
+        QjOilFixture::SetUp();
+        Main()->DispatchObserver = [this](uint8_t code, const uint8_t *, int) { live += code == this->liveCode; };
+    }
     void TearDown() override
     {
         for (QTimer *t : {Main()->ReadTimer, Main()->KonfigTimer, Main()->KoeffTimer})
@@ -38,10 +41,7 @@ protected:
         Main()->StartDirectory = dir.path();
         ConnectIdentified(profile, 310, holding);
         ASSERT_TRUE(WaitForRead(1));
-        device->setRequestHook([this](const sim::Request &r) {
-            std::lock_guard<std::mutex> lock(mutex);
-            times.emplace_back(r, Clock::now());
-        });
+        RecordRequestTimes();
         Main()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
     }
@@ -60,29 +60,6 @@ protected:
             if (read.first >= 7)
                 out.push_back(read);
         return out;
-    }
-    std::vector<std::pair<sim::Request, Clock::time_point>> Timed()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return times;
-    }
-    void ClearRequests()
-    {
-        device->clearRequests();
-        std::lock_guard<std::mutex> lock(mutex);
-        times.clear();
-    }
-    static long long Ms(Clock::time_point a, Clock::time_point b)
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-    }
-    void Type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        ASSERT_EQ(edit->text(), text);
     }
     // Chooses an item with the keyboard, as the operator does.
     void Choose(QComboBox *combo, int index)
@@ -108,6 +85,6 @@ protected:
     TTurbidity2Pages *Turb2() const { return Main()->findChild<TTurbidity2Pages *>("Turbidity2Pages"); }
     TWiperPage *Wiper() const { return Main()->findChild<TWiperPage *>("WiperPage"); }
 
-    std::mutex mutex;
-    std::vector<std::pair<sim::Request, Clock::time_point>> times;
+    uint8_t liveCode;
+    int live = 0;
 };

@@ -21,22 +21,10 @@
 
 namespace {
 
-std::vector<uint8_t> FloatBytes(float v)
-{
-    std::vector<uint8_t> b(4);
-    PackFloat(v, b.data());
-    return b;
-}
-
 class QjOil2Test : public PlusFixture {
 protected:
-    void SetUp() override
-    {
-        PlusFixture::SetUp();
-        Main()->DispatchObserver = [this](uint8_t code, const uint8_t *, int) { live += code == RequestQjOil2Live; };
-    }
+    QjOil2Test() : PlusFixture(RequestQjOil2Live) {}
     void Connect(const std::map<int, uint16_t> &holding = {}) { ConnectPlus("qjoil2", holding); }
-    int live = 0;
 };
 
 const std::vector<std::pair<int, int>> kOilReads = {{208, 1}, {211, 1}, {243, 1}, {244, 1}, {16, 2},

@@ -11,10 +11,15 @@
 #include "devices/turbidity_oil/Main_qj_oil.h"
 #include "sim/simulator.h"
 
+#include "platform/core/number_text.h"
+
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <utility>
 
 class QjOilFixture : public AppFixture {
@@ -81,8 +86,50 @@ protected:
         FAIL() << "no node " << text.toStdString();
     }
 
+    // ---- what the device received, and when ----
+    using Clock = std::chrono::steady_clock;
+    void RecordRequestTimes()
+    {
+        device->setRequestHook([this](const sim::Request &r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            times.emplace_back(r, Clock::now());
+        });
+    }
+    std::vector<std::pair<sim::Request, Clock::time_point>> Timed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times;
+    }
+    void ClearRequests()
+    {
+        device->clearRequests();
+        std::lock_guard<std::mutex> lock(mutex);
+        times.clear();
+    }
+    static long long Ms(Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+    }
+    static std::vector<uint8_t> FloatBytes(float v)
+    {
+        std::vector<uint8_t> b(4);
+        PackFloat(v, b.data());
+        return b;
+    }
+    // Replaces the edit's text by typing, as the operator does.
+    void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        ASSERT_EQ(edit->text(), text);
+    }
+
     QWidget *Current() const { return Main()->PageControl1->currentWidget(); }
     TQjOilPages *Oil() const { return Main()->findChild<TQjOilPages *>("QjOilPages"); }
 
     QTemporaryDir dir;
+    std::mutex mutex;
+    std::vector<std::pair<sim::Request, Clock::time_point>> times;
 };

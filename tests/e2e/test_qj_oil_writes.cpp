@@ -22,15 +22,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::vector<uint8_t> FloatBytes(float v)
-{
-    std::vector<uint8_t> b(4);
-    PackFloat(v, b.data());
-    return b;
-}
-
 class QjOilWritesTest : public QjOilFixture {
 protected:
     void TearDown() override
@@ -45,34 +36,8 @@ protected:
     {
         AppFixture::ConnectOnce(firmware, [this, firmware] {
             ConnectQjOil(firmware);
-            device->setRequestHook([this](const sim::Request &r) {
-                std::lock_guard<std::mutex> lock(mutex);
-                times.emplace_back(r, Clock::now());
-            });
+            RecordRequestTimes();
         });
-    }
-    std::vector<std::pair<sim::Request, Clock::time_point>> Timed()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return times;
-    }
-    void ClearRequests()
-    {
-        device->clearRequests();
-        std::lock_guard<std::mutex> lock(mutex);
-        times.clear();
-    }
-    static long long Ms(Clock::time_point a, Clock::time_point b)
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
-    }
-    void Type(QLineEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-        ASSERT_EQ(edit->text(), text);
     }
     bool RunEnded(int reads)
     {
@@ -87,8 +52,6 @@ protected:
         });
     }
 
-    std::mutex mutex;
-    std::vector<std::pair<sim::Request, Clock::time_point>> times;
     QStringList statusTexts;
 };
 

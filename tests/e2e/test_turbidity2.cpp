@@ -19,13 +19,8 @@ namespace {
 
 class Turbidity2Test : public PlusFixture {
 protected:
-    void SetUp() override
-    {
-        PlusFixture::SetUp();
-        Main()->DispatchObserver = [this](uint8_t code, const uint8_t *, int) { live += code == RequestTurbidity2Live; };
-    }
+    Turbidity2Test() : PlusFixture(RequestTurbidity2Live) {}
     void Connect(const std::map<int, uint16_t> &holding = {}) { ConnectPlus("turbidity2", holding); }
-    int live = 0;
 };
 
 const std::vector<std::pair<int, int>> kTurbidityReads = {{208, 1}, {211, 1}, {243, 1}, {244, 1}, {16, 2},
