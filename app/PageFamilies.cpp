@@ -182,7 +182,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         const int index = combo ? combo->currentIndex() : -1;
         if (index < r.min || index > r.max)
             return WriteOutcome::Refused;
-        value = uint16_t(index);
+        value = uint16_t(index + r.indexBase);
         break;
     }
     case ValueRule::Integer: {
@@ -210,7 +210,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         const double x = *v;
         if (x < r.low || (r.highIncluded ? x > r.high : x >= r.high))
             return WriteOutcome::Refused;
-        value = ScaledRegisterValue(*v, r.offset, r.factor);
+        value = ScaledRegisterValue(*v, r.offset, r.factor, r.rounded);
         break;
     }
     }

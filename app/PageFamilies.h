@@ -49,7 +49,7 @@ struct ValueRule {
     enum Kind {
         RadioOnOff,    // 1 when the "on" radio (`source`) is checked, else 0
         RadioChoice,   // the value of the checked radio of `radios`; none checked: nothing sent
-        ComboIndex,    // the combo's item index within min..max, else nothing sent
+        ComboIndex,    // the combo's item index within min..max (plus `indexBase`), else nothing sent
         Integer,       // whole number within min..max; outside: nothing sent or clamped
         Scaled,        // trunc((v + offset) * factor) for low <= v <= high (or < high)
     };
@@ -61,6 +61,8 @@ struct ValueRule {
     float offset = 0, factor = 1;
     double low = 0, high = 0;
     bool highIncluded = true;
+    bool rounded = false;   // Scaled: to the nearest whole number instead of truncated
+    int indexBase = 0;      // ComboIndex: the register value of the first item
 };
 
 struct RegisterSetting {

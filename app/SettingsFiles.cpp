@@ -33,15 +33,18 @@ void TMainForm::Save1Click()
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += ".cfg";
+    // Nothing to write: no file is created and none is touched.
+    if (row && row->settingsNotImplemented) {
+        Dialogs::message("not yet implemented");
+        return;
+    }
     QFile file(name);
     // Saving twice under one name appends a second block.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         Dialogs::message(T("IDS_105") + "\n" + name, QString(), this);
         return;
     }
-    if (row && row->settingsNotImplemented)
-        Dialogs::message("not yet implemented");
-    else if (row && row->device)
+    if (row && row->device)
         row->device->SaveSettings(DeviceType, file);
     file.close();
 }
@@ -51,15 +54,17 @@ void TMainForm::Load1Click()
     const QString name = Dialogs::openFile(QString(), StartDirectory, QString(), this);
     if (name.isEmpty())
         return;
+    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    if (row && row->settingsNotImplemented) {
+        Dialogs::message("not yet implemented");
+        return;
+    }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         Dialogs::message(T("IDS_105") + "\n" + name, QString(), this);
         return;
     }
-    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
-    if (row && row->settingsNotImplemented)
-        Dialogs::message("not yet implemented");
-    else if (row && row->device)
+    if (row && row->device)
         row->device->LoadSettings(DeviceType, file);
     file.close();
 }

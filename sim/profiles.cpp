@@ -6,6 +6,8 @@
 #include "sim/profile_qj_oil.h"
 #include "sim/profile_rohoel.h"
 #include "sim/profile_turbidity.h"
+#include "sim/profile_qj_oil2.h"
+#include "sim/profile_turbidity2.h"
 
 #include <stdexcept>
 
@@ -55,8 +57,8 @@ const ProfileRow kProfiles[] = {
     {"puls", identification<112, 310>},
     {"relais", identification<113, 310>},
     {"rohoel", RohoelProfile},
-    {"qjoil2", identification<115, 310>},
-    {"turbidity2", identification<116, 310>},
+    {"qjoil2", QjOil2Profile},
+    {"turbidity2", Turbidity2Profile},
 };
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "devices/turbidity_oil/Main_qj_oil.h"
 #include "devices/turbidity_oil/Main_rohoel.h"
 #include "devices/turbidity_oil/Main_turbidity.h"
+#include "devices/turbidity_oil/Main_qj_oil2.h"
+#include "devices/turbidity_oil/Main_turbidity2.h"
+#include "devices/turbidity_oil/Wiper.h"
 #include "protocols/Abweichung.h"
 #include "protocols/DocumentOutput.h"
 #include "protocols/Hilfe.h"
@@ -40,6 +43,12 @@ void RegisterDevices(TMainForm *main)
         // The crude-oil sensor's Calibration node opens the turbidity sensor's calibration page.
         main->RegisterDevice(new TTurbidityPages(main));
         main->RegisterDevice(new TRohoelPages(main));
+        {
+            // One wiper page for both second-generation types.
+            auto *wiper = new TWiperPage(main);
+            main->RegisterDevice(new TQjOil2Pages(main, wiper));
+            main->RegisterDevice(new TTurbidity2Pages(main, wiper));
+        }
         main->FittingPage = new TFittingPage(main);
         // The modules' shared production page first: their step lists name its handlers.
         main->RegisterDevice(new TModuleProductionPage(main));

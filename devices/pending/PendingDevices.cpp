@@ -2,7 +2,6 @@
 
 #include "app/Main.h"
 #include "app/Tags.h"
-#include "database/core/records.h"
 #include "platform/localisation.h"
 
 #include <QComboBox>
@@ -22,35 +21,6 @@ void preCalibration(std::vector<Step> &s)
     s.push_back(Last(Always(22, "Button108Click")));
     s.push_back(Always(27, "Button172Click"));
     s.push_back(Last(Always(28, "Button173Click")));
-}
-
-std::vector<Step> qjOil2()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton55", "RadioButton56"}, "Button286Click"));
-    s.push_back(Marked(2, {"Edit219"}, "Button296Click"));
-    s.push_back(Marked(3, {"Edit218"}, "Button297Click"));
-    s.push_back(Marked(4, {"Edit223"}, "Button289Click"));
-    s.push_back(Marked(5, {"Edit222"}, "Button290Click"));
-    s.push_back(Marked(6, {"Edit220"}, "Button298Click"));
-    s.push_back(Marked(7, {"Edit221"}, "Button287Click"));
-    s.push_back(Marked(8, {"Panel73"}, "Button295Click"));
-    s.push_back(Marked(9, {"Edit226"}, "Button291Click"));
-    s.push_back(Marked(10, {"Edit227"}, "Button292Click"));
-    s.push_back(Last(Marked(11, {"Edit254"}, "Button317Click")));
-    return s;
-}
-
-std::vector<Step> turbidity2()
-{
-    std::vector<Step> s;
-    s.push_back(Marked(1, {"RadioButton65", "RadioButton66"}, "Button328Click"));
-    s.push_back(Marked(2, {"Edit244"}, "Button314Click"));
-    s.push_back(Marked(3, {"Edit243"}, "Button310Click"));
-    s.push_back(Marked(4, {"Edit277"}, "Button347Click"));
-    s.push_back(Marked(5, {"Edit278"}, "Button348Click"));
-    s.push_back(Last(Marked(6, {"Edit250"}, "Button318Click")));
-    return s;
 }
 
 // Two channels of six coefficients (current in/out, voltage in).
@@ -143,14 +113,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
          "Ostrel Digital IN_", {"IDS_157"}},
         {DeviceRelais, "Ostrel Relay", {24}, "TabSheet43", {"TabSheet43", nullptr, nullptr, nullptr}, std::nullopt,
          End::Module, relais, "", {}},
-        {DeviceQjOil2, "Quenor+ Oil in water", {27, 28}, "TabSheet55",
-         {"TabSheet55", "TabSheet57", "TabSheet56", "TabSheet63"},
-         Data{"IDS_36", "IDS_37", false, "", false, "IDS_68", "IDS_75", "", {28, 0x0100, 25}}, End::Sensor, qjOil2,
-         "Quenor_Oil_", {"DateTime;Fluorescence ppm;"}},
-        {DeviceTurbidity2, "Quenor+ Turbidity", {29, 30}, "TabSheet59",
-         {"TabSheet59", nullptr, "TabSheet60", "TabSheet63"},
-         Data{"IDS_48", "IDS_50", true, "IDS_39", false, "IDS_73", "IDS_78", "IDS_76", {30, 0x0100, 25}}, End::Sensor,
-         turbidity2, "Quenor_Turb_", {"DateTime;Turbidity FNU;TSS mg/l"}},
     };
 
     std::vector<DeviceTypeRow> rows;
@@ -188,8 +150,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         r.writeSteps = p.steps();
         r.settingsPrefix = QString::fromUtf8(p.prefix);
         r.logHeader = p.header;
-        // The second-generation sensors have no settings-file contents.
-        r.settingsNotImplemented = p.code == DeviceQjOil2 || p.code == DeviceTurbidity2;
         rows.push_back(std::move(r));
     }
 
@@ -197,20 +157,8 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
         return *std::find_if(rows.begin(), rows.end(), [code](const DeviceTypeRow &r) { return r.code == code; });
     };
     // A0..A5 in register order 20, 22, .., 30 (channel 2 from 36).
-    setCoefficients(row(DeviceQjOil2), "IDS_88", {"Edit219", "Edit218", "Edit223", "Edit222", "Edit220", "Edit221"},
-                    {}, true);
-    setCoefficients(row(DeviceTurbidity2), "IDS_88",
-                    {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"}, {}, true);
     setCoefficients(row(DeviceStromout), "IDS_148", numbered(157, 162), numbered(163, 168), false);
 
-    {
-        DeviceTypeRow::FittingSetup &f = row(DeviceQjOil2).fittingSetup;
-        f.valueCaption = "IDS_80";
-        f.average = true;
-        f.levelPanel = true;
-    }
-    row(DeviceTurbidity2).fittingSetup.valueCaption = "measured value [FNU]";
-    row(DeviceTurbidity2).fittingSetup.levelPanel = true;
     {
         DeviceTypeRow::FittingSetup &f = row(DeviceStromout).fittingSetup;
         f.measureHidden = true;
@@ -233,17 +181,9 @@ void TPendingDevices::SearchStarted()
         }
 }
 
-bool TPendingDevices::PageAvailable(int type, const QString &page) const
-{
-    // The wiper page belongs to the wiper variants only.
-    if (page != "TabSheet63")
-        return true;
-    return type == DeviceQjOil2 ? QjOil2Record.ConfigurationType != 0 : Turbidity2Record.ConfigurationType > 1;
-}
-
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton31", "SpeedButton33", "SpeedButton35"};
+    return {"SpeedButton31"};
 }
 
 int TPendingDevices::CalibratedChannel(int) const

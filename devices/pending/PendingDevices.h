@@ -14,7 +14,6 @@ public:
     explicit TPendingDevices(TMainForm *main);
     std::vector<DeviceTypeRow> Rows() const override;
     void SearchStarted() override;
-    bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override;
     int CalibratedChannel(int type) const override;
 

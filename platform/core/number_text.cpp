@@ -167,14 +167,14 @@ QChar SystemDecimalPoint()
     return dp.isEmpty() ? QChar(u'.') : dp.front();
 }
 
-uint16_t ScaledRegisterValue(float value, float offset, float factor)
+uint16_t ScaledRegisterValue(float value, float offset, float factor, bool rounded)
 {
     // Each step is stored as a single, as the devices' own tool did.
     volatile float sum = value + offset;
     volatile float product = sum * factor;
     // Out of what 16 bits can carry (or no number at all): the nearest end, never
     // an undefined cast of an infinity.
-    const double t = std::isnan(double(product)) ? 0.0 : std::trunc(double(product));
+    const double t = std::isnan(double(product)) ? 0.0 : rounded ? std::round(double(product)) : std::trunc(double(product));
     const int32_t whole = int32_t(std::clamp(t, -32768.0, 65535.0));
     return uint16_t(uint32_t(whole) & 0xFFFF);
 }

@@ -41,5 +41,5 @@ QString NotANumberMessage(const QString &text);
 // The 16-bit register value of a scaled setting, in single precision as the
 // devices expect: trunc((v + offset) * factor); a negative result is sent as
 // its two's complement; results beyond -32768..65535 saturate. (TDS 0.237 -> 24, a scaling factor of -1.5 x 1000 ->
-// 0xFA24.)
-uint16_t ScaledRegisterValue(float value, float offset, float factor);
+// 0xFA24.) `rounded`: to the nearest whole number instead (0.251 x 1000 -> 251, not 250).
+uint16_t ScaledRegisterValue(float value, float offset, float factor, bool rounded = false);

@@ -183,7 +183,7 @@ TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)
     EXPECT_EQ(accepting->proposed, "");
     EXPECT_EQ(FileBytes("out.cfg"), QByteArray());
 
-    // The second-generation sensors say so and leave the file as it was.
+    // The second-generation sensors say so and create no file.
     for (int type : {115, 116}) {
         dialogs->asked.clear();
         Main()->DeviceType = type;
@@ -191,7 +191,7 @@ TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)
         Main()->Save1Click();
         Load("plus.cfg");
         EXPECT_EQ(dialogs->messages(), QStringList({"not yet implemented", "not yet implemented"})) << type;
-        EXPECT_EQ(FileBytes("plus.cfg"), QByteArray()) << type;
+        EXPECT_EQ(FileBytes("plus.cfg"), QByteArray("<missing>")) << type;
     }
 }
 

@@ -129,9 +129,10 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         {"relais", 310, 11, 0, "Ostrel Relay", "3.10", "11", "9600", {"Info", "Parameter"}, false, false},
         {"rohoel", 310, 12, 0, "Quenor Crude oil", "3.10", "12", "9600", ipcmp, true, true},
         {"qjoil2", 310, 13, 0, "Quenor+ Oil in water", "3.10", "13", "9600",
-         {"Info", "Parameter", "Calibration", "Measuring", "Wiper"}, true, true},
+         {"Info", "Parameter", "Calibration", "Measuring", "Wiper", "Production"}, true, true},
+        // Its calibration page follows the specified children, before "Production".
         {"turbidity2", 310, 123, 0, "Quenor+ Turbidity", "3.10", "70123", "9600",
-         {"Info", "Parameter", "Measuring", "Wiper"}, true, true},
+         {"Info", "Parameter", "Measuring", "Wiper", "Calibration", "Production"}, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile);

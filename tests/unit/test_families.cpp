@@ -235,7 +235,8 @@ TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
     const Case cases[] = {
         {104, QString::fromUtf8("DateTime;O2 %;Temperature °C;")},
         {102, "DateTime;Fluorescence ppm;Fluorescence RAW mV;"},
-        {115, "DateTime;Fluorescence ppm;"},
+        // A name for each value of its rows: fluorescence and the LED 1 raw value.
+        {115, "DateTime;Fluorescence ppm;LED1 Raw;"},
         {116, "DateTime;Turbidity FNU;TSS mg/l"},
         {109, QString::fromUtf8("DateTime;Turbidity FNU;Temperature °C;TSS mg/l")},
         {114, "DateTime;Crude oil ppm"},

@@ -1,0 +1,95 @@
+// What the second-generation oil-in-water and turbidity pages share: the
+// configuration read of their common layout, the live block, the wiper state
+// indicators, and the production page's reading state and writes. Each page
+// names its controls as data and calls these.
+#pragma once
+
+#include "app/Device.h"
+#include "app/PageFamilies.h"
+#include "devices/turbidity_oil/core/plus_values.h"
+
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+class TMainForm;
+class TWiperPage;
+struct quenor_oil2;
+
+// ---- edits ----
+// Digits only, as the device's whole numbers are typed.
+QLineEdit *DigitsOnly(QLineEdit *edit);
+// A number with sign, decimals and exponent ("-1.5", "2,5", "1.5E+00").
+QLineEdit *SignedNumber(QLineEdit *edit);
+
+// ---- write members ----
+RegisterSetting PlusIntegerSetting(const char *edit, int min, int max, uint8_t function, uint16_t reg,
+                                   const char *status);
+RegisterSetting PlusComboSetting(const char *combo, int max, uint8_t function, uint16_t reg, const char *status);
+// 1 when `radio` is checked, else 0.
+RegisterSetting PlusRadioSetting(const char *radio, uint8_t function, uint16_t reg, const char *status);
+RegisterSetting PlusFnuFactor(const char *edit);
+RegisterSetting PlusAverage(const char *edit);
+// The offset of the production page (0..4095, function 0x60).
+RegisterSetting PlusOffset(const char *edit);
+
+// ---- wiper state indicators of a measuring page ----
+struct PlusIndicators {
+    QFrame *shape[WiperIndicatorCount] = {};
+    QLabel *label[WiperIndicatorCount] = {};
+};
+QFrame *IndicatorShape(const char *name);
+void ShowWiperStatus(const PlusIndicators &indicators, uint16_t status);
+// The measuring page shown: "Raw value < 0" hidden, the wiper's three only for the wiper variant.
+void PlusMeasuringPageShown(const PlusIndicators &indicators, bool wiperVariant);
+
+// ---- configuration read ----
+struct PlusConfigPage {
+    PlusType type = PlusType::Oil;
+    uint8_t requestCode = 0;
+    QWidget *counter = nullptr;          // the option page; its Tag counts the steps
+    quenor_oil2 *record = nullptr;
+    QComboBox *configuration = nullptr;
+    QRadioButton *on = nullptr;
+    QRadioButton *off = nullptr;
+    QLineEdit *fnuFactor = nullptr;
+    QLineEdit *average = nullptr;
+    QLineEdit *operatingPoint = nullptr;
+    TWiperPage *wiper = nullptr;
+    std::function<void(int step, const uint8_t *rx)> ownStep;   // steps 6 and 7
+    std::function<void()> clearMarks;
+};
+// ReadConfigStep<Dev>: the next step's read, sent on the send timer's tick.
+void PlusReadConfigStep(TMainForm *main, const PlusConfigPage &page);
+// A read from its first step, also after one that stalled.
+void PlusReread(TMainForm *main, const PlusConfigPage &page);
+// One answer of the configuration read.
+void PlusDecodeConfigStep(TMainForm *main, const PlusConfigPage &page, const uint8_t *rx);
+
+// ---- live block ----
+struct PlusLive {
+    // Edits of 0x0101, 0x0104, 0x0107, 0x010A, 0x010D, 0x0110, 0x0112, 0x0114; nullptr: not evaluated.
+    QLineEdit *edit[8] = {};
+    int liveValues = 2;           // how many of them (from the first) go to LiveValues
+    bool capture = false;         // raw value 1 to the fitting table
+    bool temperatureChart = false;   // LiveValues[4] to monitor window 3
+};
+void PlusDecodeLive(TMainForm *main, const PlusLive &live, const PlusIndicators &indicators, const uint8_t *rx);
+// Receive<Dev>: a configuration step, the live block (`liveCode`), or for any other code no answer awaited.
+void PlusReceive(TMainForm *main, const PlusConfigPage &page, const PlusLive &live, const PlusIndicators &indicators,
+                 uint8_t liveCode, uint8_t requestCode, const RxFrame &frame);
+
+// ---- production page ----
+// Its read/stop button with the fixed captions "read" and "stop".
+void PlusProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle);
+// Shown: its read button tells whether reading runs, as the offset buttons rely on it.
+void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton);
+// A production write followed by a re-read. Cyclic reading is stopped first
+// (the buttons show it), so the re-read gets the answers it asks for.
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 const std::function<WriteOutcome()> &write, const std::function<void()> &reread);
