@@ -415,9 +415,7 @@ void TLfWizard::Button259Click()
 {
     if (LfRun::Active())
         return;
-    GroupBox3->hide();
-    GroupBox4->hide();
-    Button262->hide();
+    showEndTestSteps(false);
     Edit203->setText("0");
     PageControl2->setCurrentWidget(TabSheet48);
     RunLfQpTest();
@@ -461,13 +459,17 @@ void TLfWizard::TabSheet46Show()
     QLineEdit *copies[6] = {Edit194, Edit195, Edit196, Edit197, Edit198, Edit199};
     for (int k = 0; k < 6; ++k)
         copies[k]->setText(info[k]->text());
-    GroupBox3->hide();
-    GroupBox4->hide();
-    Button262->hide();
+    showEndTestSteps(false);
     enableCalibrationBySerial();
     Button259->show();
     Button260->show();
     PageControl2->setCurrentWidget(TabSheet47);
+}
+
+void TLfWizard::showEndTestSteps(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{GroupBox3, GroupBox4, Button262})
+        w->setVisible(on);
 }
 
 void TLfWizard::enableCalibrationBySerial()
@@ -477,9 +479,7 @@ void TLfWizard::enableCalibrationBySerial()
 
 void TLfWizard::Button260Click()
 {
-    GroupBox3->show();
-    GroupBox4->show();
-    Button262->show();
+    showEndTestSteps(true);
     Button259->hide();
     Button260->hide();
 }
@@ -488,9 +488,7 @@ void TLfWizard::Button261Click()
 {
     if (LfRun::Active())
         return;
-    GroupBox3->hide();
-    GroupBox4->hide();
-    Button262->hide();
+    showEndTestSteps(false);
     Button259->show();
     Button260->show();
     Edit200->clear();

@@ -139,6 +139,8 @@ private:
     // A full configuration read at the present address and rate; false when
     // it did not end in time.
     bool sensorAnswers();
+    // The type and serial groups and "kalibrieren" of the end test.
+    void showEndTestSteps(bool on);
     // "kalibrieren" enabled for a serial copy of 100 or more.
     void enableCalibrationBySerial();
     void buildQpPage();
