@@ -69,6 +69,8 @@ public:
     virtual std::optional<LiveRequest> CurrentLiveRequest(int type) const { return std::nullopt; }
     // Whether a tree child's page may open now (variant-dependent pages).
     virtual bool PageAvailable(int type, const QString &page) const { return true; }
+    // The page the "Production" child opens for this firmware; empty: the row's.
+    virtual QString ProductionPage(int type, int firmware) const { return {}; }
     // Read buttons that stopping the cyclic read releases.
     virtual QStringList ReadButtons() const { return {}; }
 

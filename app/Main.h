@@ -144,6 +144,8 @@ public:
     void Button5Click();
     void IDSearchTimerTimer();
     void Button2Click();
+    // Register 3 := id at the connected address, then the program talks to id.
+    void ChangeSlaveId(uint8_t id);
     void Button4Click();
     void ShowFirmwareText(int version);
 

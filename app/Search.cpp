@@ -187,6 +187,11 @@ void TMainForm::Button2Click()
     }
     if (id == CurrentSlaveId)
         return;
+    ChangeSlaveId(uint8_t(id));
+}
+
+void TMainForm::ChangeSlaveId(uint8_t id)
+{
     PrepareSingleWrite(CommandBlock, 6, 3, uint16_t(id));
     CommandBlock.SlaveId = CurrentSlaveId;
     CmdTimerTimer();

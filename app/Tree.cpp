@@ -79,8 +79,10 @@ void TMainForm::TreeNodeClicked(QTreeWidgetItem *node)
             if (!page.isEmpty() && (!row->device || row->device->PageAvailable(DeviceType, page)))
                 ShowPage(Page(page));
         }
-        if (!row->productionPage.isEmpty() && child == int(row->treeChildren.size()))
-            ShowPage(Page(row->productionPage));
+        if (!row->productionPage.isEmpty() && child == int(row->treeChildren.size())) {
+            const QString page = row->device ? row->device->ProductionPage(DeviceType, FirmwareVersion) : QString();
+            ShowPage(Page(page.isEmpty() ? row->productionPage : page));
+        }
         if (row->dataRoot && DataNode && DataNode->indexOfChild(node) == 0) {
             ShowPage(TabSheet5);
             setDataButtons();

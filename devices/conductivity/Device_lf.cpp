@@ -68,6 +68,8 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     // No calibration node of its own in the tree's specified children: ours follows them.
     r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", "TabSheet3"}, {"IDS_30", "TabSheet4"},
                       {"IDS_28", "TabSheet33"}};
+    // "Production" after them: the wizard from firmware 300 on, the production page below.
+    r.productionPage = "TabSheet29";
     r.live = {RequestLfLive, 0x0100, 18};
     r.pagesStoppingRead = {"TabSheet29"};
     r.pagesOpeningFitting = {"TabSheet33"};
@@ -88,6 +90,11 @@ void TLfPages::buildCalibrationPage()
 {
     TabSheet33 = new QWidget;
     m_main->AddPage(TabSheet33, "TabSheet33", "Cal_LF");
+}
+
+QString TLfPages::ProductionPage(int, int firmware) const
+{
+    return firmware >= 300 ? QStringLiteral("TabSheet46") : QString();
 }
 
 void TLfPages::SearchStarted()

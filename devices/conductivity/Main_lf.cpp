@@ -329,23 +329,27 @@ void TLfPages::Button7Click()
     m_main->ResetFittingPage();
 }
 
-void TLfPages::writeBaudRate(QComboBox *source, QComboBox *other)
+void TLfPages::writeBaudRate(QComboBox *source)
 {
     if (WriteRegisterSetting(m_main, baudRate(qPrintable(source->objectName()))) != WriteOutcome::Sent)
         return;
     m_main->statusBar()->showMessage(T("IDS_160"));
     // The sensor answers at the old rate; its answer is not awaited.
     BusyWait(1001);
-    const int index = source->currentIndex();
-    m_main->ComboBox14->setCurrentIndex(index);
-    other->setCurrentIndex(index);
-    m_main->ComboBox14Change();
-    m_main->Edit5->setText(source->currentText());
+    ApplyBaudIndex(source->currentIndex());
     m_main->statusBar()->showMessage(T("IDS_162"));
 }
 
-void TLfPages::Button249Click() { writeBaudRate(ComboBox15, ComboBox16); }
-void TLfPages::Button251Click() { writeBaudRate(ComboBox16, ComboBox15); }
+void TLfPages::ApplyBaudIndex(int index)
+{
+    for (QComboBox *combo : {ComboBox15, ComboBox16, m_main->ComboBox14})
+        combo->setCurrentIndex(index);
+    m_main->ComboBox14Change();
+    m_main->Edit5->setText(ComboBox15->currentText());
+}
+
+void TLfPages::Button249Click() { writeBaudRate(ComboBox15); }
+void TLfPages::Button251Click() { writeBaudRate(ComboBox16); }
 
 void TLfPages::Button92Click() { WriteChangesButton(m_main, WriteChangesStart::All); }
 void TLfPages::Button178Click() { WriteChangesButton(m_main, LfWriteStart::SensorAssignment); }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 
 class QAbstractButton;
 class QCheckBox;
@@ -49,6 +50,7 @@ public:
     QString MonitorTitle(int type, int window) const override;
     std::optional<LiveRequest> CurrentLiveRequest(int type) const override;
     QStringList ReadButtons() const override { return {"SpeedButton1"}; }
+    QString ProductionPage(int type, int firmware) const override;
     bool ApplyCoefficients(int type) override;
 
     // ---- "Opt_LF" ----
@@ -159,6 +161,9 @@ public:
     bool Button141Click();
     bool Button142Click();
     void Button249Click();
+    // The sensor speaks baud index 0..2 now: the three baud combos, the PC
+    // port and the info page follow it.
+    void ApplyBaudIndex(int index);
     void Button251Click();
     void Button92Click();
     void Button178Click();
@@ -188,6 +193,9 @@ public:
     void SendLiveRead();
     // Live answers decoded so far and the counts of the last one.
     quint64 LiveAnswers = 0;
+    // While set, the shown text of each live conductivity value (the first
+    // output assigned "Conductivity").
+    std::function<void(const QString &)> LiveConductivity;
     float LiveCounts = 0;
     void Vellix1Click() {}
 
@@ -224,7 +232,7 @@ private:
     void buildCalibrationPage();
     // The data page's buttons named after the quantity lists.
     void CaptionDataButtonsByQuantities();
-    void writeBaudRate(QComboBox *source, QComboBox *other);
+    void writeBaudRate(QComboBox *source);
     void decodeConfigStep(int step, const uint8_t *rx);
     void decodeLive(const uint8_t *rx);
     void setUnitLabels();

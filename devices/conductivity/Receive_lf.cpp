@@ -187,6 +187,14 @@ void TLfPages::decodeLive(const uint8_t *rx)
         edits[k]->setText(fixed(m_main->LiveValues[k], 3));
         row << edits[k]->text();
     }
+    if (LiveConductivity) {
+        const QComboBox *quantities[3] = {ComboBox2, ComboBox3, ComboBox4};
+        for (int k = 0; k < 3; ++k)
+            if (quantities[k]->currentIndex() == 1) {
+                LiveConductivity(edits[k]->text());
+                break;
+            }
+    }
     TMonitorForm *windows[3] = {Form1, Form2, Form3};
     for (int k = 0; k < 3; ++k)
         if (windows[k])

@@ -1,16 +1,27 @@
 #include "devices/conductivity/Wizard_lf.h"
 
+#include "app/Forms.h"
 #include "app/Main.h"
+#include "app/PageFamilies.h"
+#include "app/Tags.h"
+#include "app/core/transport.h"
+#include "devices/conductivity/Nasstest.h"
+#include "platform/core/number_text.h"
+#include "platform/dialogs.h"
+#include "platform/wait.h"
 #include "devices/conductivity/LfRun.h"
 #include "app/PageWidgets.h"
 #include "devices/conductivity/Main_lf.h"
 #include "database/core/records.h"
 #include "devices/conductivity/core/lf_production.h"
+#include "devices/conductivity/core/lf_values.h"
 #include "platform/localisation.h"
 #include "protocols/core/settings_files.h"
 #include "protocols/SettingsValues.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
+#include <QRegularExpressionValidator>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPainter>
@@ -18,7 +29,10 @@
 #include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -108,6 +122,35 @@ QPushButton *cancelButton(const char *name)
     return b;
 }
 
+// A step with waits: the tree, the menus and the wizard's step groups stay
+// locked until it ends, so nothing else is sent into it.
+class StepLock {
+public:
+    StepLock(TMainForm *main, TLfPages *pages, std::initializer_list<QWidget *> widgets) : m_run(main, pages, nullptr)
+    {
+        for (QWidget *w : widgets) {
+            m_widgets.emplace_back(w, w->isEnabled());
+            w->setEnabled(false);
+        }
+    }
+    ~StepLock()
+    {
+        for (const auto &[w, enabled] : m_widgets)
+            w->setEnabled(enabled);
+    }
+
+private:
+    LfRun m_run;
+    std::vector<std::pair<QWidget *, bool>> m_widgets;
+};
+
+QLineEdit *copyField(const char *name)
+{
+    QLineEdit *e = edit(name);
+    e->setReadOnly(true);
+    return e;
+}
+
 } // namespace
 
 TLfWizard::TLfWizard(TMainForm *main, TLfPages *pages) : QObject(main), m_main(main), m_pages(pages)
@@ -130,7 +173,16 @@ TLfWizard::TLfWizard(TMainForm *main, TLfPages *pages) : QObject(main), m_main(m
     // The limits were read before these grids existed.
     ShowLfCountLimits();
 
+    connect(Button253, &QPushButton::clicked, this, [this] { Button253Click(); });
+    connect(Button254, &QPushButton::clicked, this, [this] { Button254Click(); });
+    connect(Button255, &QPushButton::clicked, this, [this] { Button255Click(); });
+    connect(Button257, &QPushButton::clicked, this, [this] { Button257Click(); });
     connect(Button259, &QPushButton::clicked, this, [this] { Button259Click(); });
+    connect(Button260, &QPushButton::clicked, this, [this] { Button260Click(); });
+    connect(Button261, &QPushButton::clicked, this, [this] { Button261Click(); });
+    connect(Button264, &QPushButton::clicked, this, [this] { Button264Click(); });
+    connect(Button269, &QPushButton::clicked, this, [this] { Button269Click(); });
+    WatchPage(m_main, TabSheet46, [this] { TabSheet46Show(); }, nullptr);
     connect(Button262, &QPushButton::clicked, this, [this] { Button262Click(); });
     connect(Button263, &QPushButton::clicked, this, [this] { Button263Click(); });
     connect(Button266, &QPushButton::clicked, this, [this] { Button263Click(); });
@@ -143,17 +195,64 @@ void TLfWizard::buildFirstPage()
 {
     TabSheet47 = named(new QWidget, "TabSheet47");
     auto *layout = new QGridLayout(TabSheet47);
+
+    GroupBox2 = named(new QGroupBox(" Sensor Info "), "GroupBox2");
+    auto *info = new QGridLayout(GroupBox2);
+    const char *captions[6] = {"Device", "Firmware Version", "Serial Number", "Modbus Slave ID", "Baudrate",
+                               "Production date"};
+    QLineEdit **copies[6] = {&Edit194, &Edit195, &Edit196, &Edit197, &Edit198, &Edit199};
+    const char *names[6] = {"Edit194", "Edit195", "Edit196", "Edit197", "Edit198", "Edit199"};
+    for (int k = 0; k < 6; ++k) {
+        *copies[k] = copyField(names[k]);
+        info->addWidget(new QLabel(captions[k]), k, 0);
+        info->addWidget(*copies[k], k, 1);
+    }
+
+    GroupBox3 = named(new QGroupBox(" Typ "), "GroupBox3");
+    auto *types = new QVBoxLayout(GroupBox3);
+    Button253 = button("Button253", "Kestrom", "Kestrom");
+    Button254 = button("Button254", "Marbeck ID 15", "Marbeck ID 15");
+    Button255 = button("Button255", "Marbeck ID 16", "Marbeck ID 16");
+    for (QPushButton *b : {Button253, Button254, Button255})
+        types->addWidget(b);
+    GroupBox3->hide();
+
+    GroupBox4 = named(new QGroupBox(" Angaben "), "GroupBox4");
+    auto *serial = new QGridLayout(GroupBox4);
+    Edit200 = edit("Edit200");
+    Edit200->setMaxLength(5);
+    Edit200->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit200));
+    Button257 = button("Button257", "write", "write");
+    serial->addWidget(new QLabel("Serial Number"), 0, 0);
+    serial->addWidget(Edit200, 0, 1);
+    serial->addWidget(Button257, 0, 2);
+    GroupBox4->hide();
+
     GroupBox5 = named(new QGroupBox(QString::fromUtf8(" Prüfschritt ")), "GroupBox5");
     auto *steps = new QGridLayout(GroupBox5);
     Button259 = button("Button259", "QP-Test", "QP-Test");
+    Button260 = button("Button260", "End-Test", "End-Test");
+    Button261 = button("Button261", "neuer Sensor", "neuer Sensor");
     Button262 = button("Button262", "kalibrieren", "kalibrieren");
     Button262->hide();
     Button262->setEnabled(false);
     steps->addWidget(Button259, 0, 0);
-    steps->addWidget(Button262, 1, 0);
-    layout->addWidget(GroupBox5, 0, 0);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(1, 1);
+    steps->addWidget(Button260, 1, 0);
+    steps->addWidget(Button262, 2, 0);
+    steps->addWidget(Button261, 3, 0);
+
+    GroupBox6 = named(new QGroupBox, "GroupBox6");
+    auto *expert = new QVBoxLayout(GroupBox6);
+    Button269 = button("Button269", "Expert", "Expert");
+    expert->addWidget(Button269);
+
+    layout->addWidget(GroupBox2, 0, 0, 2, 1);
+    layout->addWidget(GroupBox3, 0, 1);
+    layout->addWidget(GroupBox4, 1, 1);
+    layout->addWidget(GroupBox5, 0, 2);
+    layout->addWidget(GroupBox6, 1, 2);
+    layout->setRowStretch(2, 1);
+    layout->setColumnStretch(3, 1);
     PageControl2->addTab(TabSheet47, "Fertigung 1");
 }
 
@@ -306,7 +405,7 @@ void TLfWizard::Button265Click()
     d.modbusId = m_main->Edit4->text();
     d.firmware = m_main->Edit2->text();
     d.serialNumber = m_main->Edit3->text();
-    d.testDate = m_main->Edit6->text();   // the production date "Fertigung 1" shows
+    d.testDate = Edit199->text();
     d.termination = LfRecord.Termination == 1;
     d.rangeMountingType = LfRecord.RangeMountingType;
     m_main->ProtocolWindow->CreateLfDataSheet(d);
@@ -316,7 +415,7 @@ void TLfWizard::Button259Click()
 {
     if (LfRun::Active())
         return;
-    Button262->hide();
+    showEndTestSteps(false);
     Edit203->setText("0");
     PageControl2->setCurrentWidget(TabSheet48);
     RunLfQpTest();
@@ -352,4 +451,192 @@ void TLfWizard::Button268Click()
 {
     m_main->ShowPage(m_pages->TabSheet3);
     PageControl2->setCurrentWidget(TabSheet47);
+}
+
+void TLfWizard::TabSheet46Show()
+{
+    QLineEdit *info[6] = {m_main->Edit1, m_main->Edit2, m_main->Edit3, m_main->Edit4, m_main->Edit5, m_main->Edit6};
+    QLineEdit *copies[6] = {Edit194, Edit195, Edit196, Edit197, Edit198, Edit199};
+    for (int k = 0; k < 6; ++k)
+        copies[k]->setText(info[k]->text());
+    showEndTestSteps(false);
+    enableCalibrationBySerial();
+    Button259->show();
+    Button260->show();
+    PageControl2->setCurrentWidget(TabSheet47);
+}
+
+void TLfWizard::showEndTestSteps(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{GroupBox3, GroupBox4, Button262})
+        w->setVisible(on);
+}
+
+void TLfWizard::enableCalibrationBySerial()
+{
+    Button262->setEnabled(ParseInteger(Edit196->text()).value_or(0) >= 100);
+}
+
+void TLfWizard::Button260Click()
+{
+    showEndTestSteps(true);
+    Button259->hide();
+    Button260->hide();
+}
+
+void TLfWizard::Button261Click()
+{
+    if (LfRun::Active())
+        return;
+    showEndTestSteps(false);
+    Button259->show();
+    Button260->show();
+    Edit200->clear();
+    CurrentSlaveId = 1;
+    m_pages->ApplyBaudIndex(0);
+    m_main->ComboBox1->setCurrentIndex(0);
+    m_main->Edit5->setText("9600");
+    if (m_main->ProtocolWindow)
+        m_main->ProtocolWindow->SetDeliveryGroupsEnabled(true);
+    Edit197->setText("1");
+    Edit198->setText("9600");
+    m_main->Button5Click();
+}
+
+void TLfWizard::Button253Click() { deliveryVariant(0, 1, 0, true); }
+void TLfWizard::Button254Click() { deliveryVariant(2, 15, 1, false); }
+void TLfWizard::Button255Click() { deliveryVariant(2, 16, 1, false); }
+
+void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, bool protocolGroups)
+{
+    if (LfRun::Active())
+        return;
+    {
+        StepLock lock(m_main, m_pages, {GroupBox3, GroupBox4, GroupBox5, GroupBox6});
+        m_pages->WriteRangeRegister(range);
+        BusyWait(1500);
+        m_main->statusBar()->showMessage("Messbereich schreiben");
+        LfRecord.RangeMountingType = range;
+        if (CurrentSlaveId != slaveId) {
+            m_main->ChangeSlaveId(slaveId);
+            Edit197->setText(m_main->Edit4->text());
+        }
+        BusyWait(500);
+        if (m_pages->ComboBox15->currentIndex() != baudIndex) {
+            PrepareSingleWrite(CommandBlock, 6, LfRegister::BaudRate, uint16_t(baudIndex));
+            CommandBlock.SlaveId = CurrentSlaveId;
+            m_main->CmdTimerTimer();
+            m_main->statusBar()->showMessage("schreibe neue Baudrate");
+            BusyWait(1000);
+            m_pages->ApplyBaudIndex(baudIndex);
+            Edit198->setText(m_main->Edit5->text());
+            m_main->statusBar()->showMessage("Neue Baudrate geschrieben");
+        }
+        if (m_main->ProtocolWindow)
+            m_main->ProtocolWindow->SetDeliveryGroupsEnabled(protocolGroups);
+        // The check's own status does not hide what the variant did.
+        const QString done = m_main->statusBar()->currentMessage();
+        if (sensorAnswers()) {
+            m_main->statusBar()->showMessage(done);
+            return;
+        }
+    }
+    const QString text = QString("The sensor does not answer at ID %1 and %2 baud.")
+                             .arg(CurrentSlaveId)
+                             .arg(m_pages->ComboBox15->currentText());
+    m_main->statusBar()->showMessage(text);
+    Dialogs::message(text, QString(), m_main);
+}
+
+bool TLfWizard::sensorAnswers()
+{
+    // The whole configuration read: it ends only on answers to each of its steps.
+    SetTag(m_pages->TabSheet3, 0);
+    m_pages->ReadConfigStepLf();
+    QElapsedTimer clock;
+    clock.start();
+    while (Tag(m_pages->TabSheet3) != 0 && clock.elapsed() < 3000)
+        BusyWait(10);
+    const bool ended = Tag(m_pages->TabSheet3) == 0;
+    // A read left half-way must not go on with a later answer.
+    SetTag(m_pages->TabSheet3, 0);
+    return ended;
+}
+
+void TLfWizard::Button257Click()
+{
+    const std::optional<long long> shown = ParseInteger(m_main->Edit3->text());
+    if (!shown) {
+        Dialogs::message(NotANumberMessage(m_main->Edit3->text()), QString(), m_main);
+        return;
+    }
+    LfRecord.SerienNr = uint16_t(*shown);
+    if (*shown != 99) {
+        Dialogs::message("Der Sensor hat bereits eine Seriennummer bekommen!", QString(), m_main);
+        enableCalibrationBySerial();
+        return;
+    }
+    if (LfRun::Active()
+        || !Dialogs::question(QString::fromUtf8("Soll die Seriennummer in den Sensor übertragen werden?"), QString(),
+                              m_main))
+        return;
+    bool written = false;
+    {
+        StepLock lock(m_main, m_pages, {GroupBox3, GroupBox4, GroupBox5, GroupBox6});
+        m_main->ReadTimer->stop();
+        SetTag(m_pages->SpeedButton17, 0);
+        m_pages->SpeedButton17->setText(T("IDS_69"));
+        BusyWait(50);
+        written = WriteSerialNumber(m_main, Edit200);
+        if (written) {
+            BusyWait(1000);
+            WriteProductionDate(m_main);
+            BusyWait(1000);
+        }
+    }
+    if (written) {
+        // What the sensor reported after the writes, not what was typed.
+        Edit196->setText(m_main->Edit3->text());
+        Edit199->setText(m_main->Edit6->text());
+        const std::optional<long long> now = ParseInteger(m_main->Edit3->text());
+        if (now)
+            LfRecord.SerienNr = uint16_t(*now);
+        if (now != ParseInteger(Edit200->text()))
+            Dialogs::message("The sensor did not confirm the serial number " + Edit200->text() + ": it reports "
+                                 + m_main->Edit3->text() + ".",
+                             QString(), m_main);
+    }
+    enableCalibrationBySerial();
+}
+
+void TLfWizard::Button264Click()
+{
+    if (LfRun::Active() || !Nasstest)
+        return;
+    {
+        StepLock lock(m_main, m_pages, {Button264, Button265, Button266});
+        m_pages->WriteRangeRegister(0);
+        BusyWait(1500);
+    }
+    Nasstest->Bind(m_main, m_pages);
+    Nasstest->Prepare();
+    Nasstest->exec();
+    if (Tag(Nasstest) == 1)
+        Button265->setEnabled(true);
+}
+
+void TLfWizard::Button269Click()
+{
+    if (m_main->FirmwareVersion < 300) {
+        m_pages->Button248->show();
+    } else {
+        for (int bit = 0; bit < 8; ++bit)
+            m_pages->ResistorBox(bit)->setText(LfResistorNames[size_t(bit)]);
+        m_pages->Button248->hide();
+        const int type = LfRecord.RangeMountingType;
+        const QString range = LfRangeText(type);
+        if (!range.isEmpty())
+            m_pages->Label221->setText(range + (type < 2 ? " Tauch" : " Rohr"));
+    }
+    m_main->ShowPage(m_pages->TabSheet29);
 }

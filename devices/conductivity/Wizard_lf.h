@@ -1,7 +1,8 @@
 // The conductivity production wizard "Fert_LF_3" (TabSheet46) with its inner
 // pages, as far as the runs over the reference resistors need them: the head
-// test on "Fertigung QP", the calibration on "Fertigung CAL" and the customer
-// test loop on "TestLoop Kunde". The step flow of "Fertigung 1" builds on it.
+// test on "Fertigung QP", the calibration on "Fertigung CAL", the customer
+// test loop on "TestLoop Kunde" and the step flow of "Fertigung 1" that leads
+// one sensor from head test to data sheet.
 #pragma once
 
 #include "devices/conductivity/LfRun.h"
@@ -36,10 +37,28 @@ public:
     QWidget *TabSheet50;          // "Fertigung Expert" (empty)
     QWidget *TabSheet51;          // "TestLoop Kunde"
 
-    // ---- "Fertigung 1": the step buttons that start the runs ----
+    // ---- "Fertigung 1" ----
+    QGroupBox *GroupBox2;         // " Sensor Info ": copies of the info page
+    QLineEdit *Edit194;           // device
+    QLineEdit *Edit195;           // firmware
+    QLineEdit *Edit196;           // serial number
+    QLineEdit *Edit197;           // slave ID
+    QLineEdit *Edit198;           // baud rate
+    QLineEdit *Edit199;           // production date
+    QGroupBox *GroupBox3;         // " Typ ": delivery variants
+    QPushButton *Button253;       // "Kestrom"
+    QPushButton *Button254;       // "Marbeck ID 15"
+    QPushButton *Button255;       // "Marbeck ID 16"
+    QGroupBox *GroupBox4;         // " Angaben "
+    QLineEdit *Edit200;           // serial number to write
+    QPushButton *Button257;       // "write"
     QGroupBox *GroupBox5;         // " Prüfschritt "
     QPushButton *Button259;       // "QP-Test"
+    QPushButton *Button260;       // "End-Test"
+    QPushButton *Button261;       // "neuer Sensor"
     QPushButton *Button262;       // "kalibrieren" (hidden and disabled until the step flow allows it)
+    QGroupBox *GroupBox6;
+    QPushButton *Button269;       // "Expert"
 
     // ---- "Fertigung QP" ----
     QTableWidget *StringGrid5;    // range 1: name, counts, min., max.
@@ -73,7 +92,16 @@ public:
     QPushButton *TestLoopCancel;
 
     // ---- handlers ----
+    void TabSheet46Show();
+    void Button253Click();
+    void Button254Click();
+    void Button255Click();
+    void Button257Click();
     void Button259Click();
+    void Button260Click();
+    void Button261Click();
+    void Button264Click();
+    void Button269Click();
     void Button262Click();
     void Button263Click();        // also "zurück" of the calibration page
     void Button267Click();        // "Start Test-Loop" of the option page
@@ -105,6 +133,16 @@ private:
     };
     bool sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading &reading, int &bit);
     void buildFirstPage();
+    // Range, slave ID and baud rate of a delivery variant, then whether the
+    // sensor answers there.
+    void deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, bool protocolGroups);
+    // A full configuration read at the present address and rate; false when
+    // it did not end in time.
+    bool sensorAnswers();
+    // The type and serial groups and "kalibrieren" of the end test.
+    void showEndTestSteps(bool on);
+    // "kalibrieren" enabled for a serial copy of 100 or more.
+    void enableCalibrationBySerial();
     void buildQpPage();
     void buildCalibrationPage();
     void buildTestLoopPage();

@@ -68,8 +68,9 @@ TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
     EXPECT_EQ(current(), Main()->TabSheet2);
     ASSERT_NE(Main()->DeviceNode, nullptr);
     EXPECT_EQ(Main()->DeviceNode->text(0), "Conductivity");
-    // The specified children, then our own "Calibration" that opens the fitting page.
-    EXPECT_EQ(children(Main()->DeviceNode), QStringList({"Info", "Parameter", "Measuring", "Calibration"}));
+    // The specified children, then our own "Calibration" (the fitting page) and "Production".
+    EXPECT_EQ(children(Main()->DeviceNode),
+              QStringList({"Info", "Parameter", "Measuring", "Calibration", "Production"}));
     ASSERT_NE(Main()->DataNode, nullptr);
     EXPECT_EQ(children(Main()->DataNode), QStringList({"Data"}));
     EXPECT_TRUE(Main()->Configuration1->menuAction()->isVisible());
@@ -111,7 +112,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
     // Built modules reach the shared production page after their specified children.
     const QStringList ipcmp = ipcm + QStringList{"Production"};
     const Case cases[] = {
-        {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm + QStringList{"Calibration"}, true, true},
+        {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm + QStringList{"Calibration", "Production"}, true, true},
         {"qjoil", 99, 7, 1, "Quenor Oil in water", "0.99", "7", "19200", ipcmp, true, true},
         {"ph", 1050, 1, 2, "Ostrel pH", "10.50", "1", "57600", ipcmp, true, true},
         {"o2", 310, 2, 3, "Ostrel O2", "3.10", "2", "unknown", ipcmp, true, true},
