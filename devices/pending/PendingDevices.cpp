@@ -1,11 +1,9 @@
 #include "devices/pending/PendingDevices.h"
 
 #include "app/Main.h"
-#include "app/Tags.h"
 #include "database/core/records.h"
 #include "platform/localisation.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -14,15 +12,6 @@ namespace {
 
 using namespace steps;
 using End = DeviceTypeRow::WriteEnd;
-
-// Pre-coefficients of the module production page: written without marks.
-void preCalibration(std::vector<Step> &s)
-{
-    s.push_back(Always(21, "Button107Click"));
-    s.push_back(Last(Always(22, "Button108Click")));
-    s.push_back(Always(27, "Button172Click"));
-    s.push_back(Last(Always(28, "Button173Click")));
-}
 
 std::vector<Step> qjOil2()
 {
@@ -78,44 +67,6 @@ std::vector<Step> rohoel()
     return s;
 }
 
-// Two channels of six coefficients (current out).
-std::vector<Step> twoChannels(const QStringList &channel1, int firstButton1, const QStringList &channel2,
-                              int firstButton2)
-{
-    std::vector<Step> s;
-    Series(s, 1, channel1, firstButton1);
-    Series(s, 7, channel2, firstButton2);
-    s.back().end = true;
-    preCalibration(s);
-    return s;
-}
-
-std::vector<Step> puls()
-{
-    std::vector<Step> s;
-    const std::pair<const char *, int> members[] = {
-        {"Panel65", 232}, {"Edit184", 236}, {"Edit180", 230}, {"Edit176", 227}, {"Edit177", 228},
-        {"Edit186", 238}, {"Edit187", 239}, {"Edit188", 241}, {"Edit189", 242}, {"Panel66", 233},
-        {"Edit185", 237}, {"Edit181", 231}, {"Edit182", 234}, {"Edit183", 235}, {"Edit190", 243},
-        {"Edit191", 244}, {"Edit192", 245}, {"Edit193", 246},
-    };
-    int n = 1;
-    for (const auto &[mark, button] : members)
-        s.push_back(Marked(n++, {mark}, QString("Button%1Click").arg(button)));
-    s.back().end = true;
-    preCalibration(s);
-    return s;
-}
-
-std::vector<Step> relais()
-{
-    std::vector<Step> s;
-    Series(s, 1, EditRange(170, 173), 221);
-    s.back().end = true;
-    preCalibration(s);
-    return s;
-}
-
 struct Tree {
     const char *parameter, *calibration, *measuring, *wiper;
 };
@@ -157,20 +108,9 @@ void setCoefficients(DeviceTypeRow &r, const char *question, QStringList edits, 
 std::vector<DeviceTypeRow> TPendingDevices::Rows() const
 {
     const Pending table[] = {
-        // The Modbus-CAN module has no "write changes".
-        {DeviceMbcan, "Ostrel Modbus-CAN", {14}, "TabSheet24", {"TabSheet24", nullptr, nullptr, nullptr}, std::nullopt,
-         End::None, [] { return std::vector<Step>(); }, "", {}},
         {DeviceTurbidity, "Quenor Turbidity", {15, 16}, "TabSheet25", {"TabSheet25", nullptr, "TabSheet26", nullptr},
          Data{"IDS_48", "IDS_39", true, "IDS_50", true, "IDS_73", "IDS_76", "IDS_78", {16, 0x0100, 20}}, End::Sensor,
          turbidity, "Quenor_Turb_", {"IDS_103"}},
-        {DeviceStromout, "Ostrel Current Out", {23}, "TabSheet41", {"TabSheet41", "TabSheet42", nullptr, nullptr},
-         std::nullopt, End::Module, [] { return twoChannels(EditRange(157, 162), 204, EditRange(163, 168), 210); }, "",
-         {}},
-        {DevicePuls, "Ostrel Pulse Input", {25, 26}, "TabSheet44", {"TabSheet44", nullptr, "TabSheet45", nullptr},
-         Data{"IDS_153", "IDS_154", true, "", false, "IDS_153", "IDS_154", "", {26, 0x0101, 14}}, End::Module, puls,
-         "Ostrel Digital IN_", {"IDS_157"}},
-        {DeviceRelais, "Ostrel Relay", {24}, "TabSheet43", {"TabSheet43", nullptr, nullptr, nullptr}, std::nullopt,
-         End::Module, relais, "", {}},
         {DeviceRohoel, "Quenor Crude oil", {21, 22}, "TabSheet37", {"TabSheet37", "TabSheet27", "TabSheet38", nullptr},
          Data{"IDS_122", "", false, "", false, "IDS_124", "", "", {22, 0x0100, 20}}, End::Sensor, rohoel,
          "Quenor_CrudeOil_", {"IDS_127"}},
@@ -210,13 +150,8 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
             r.monitorTitles[2] = d.t3;
             r.live = d.live;
         }
-        r.dataRoot = p.code != DeviceMbcan && p.code != DeviceStromout && p.code != DeviceRelais;
-        r.configurationMenu = p.code != DeviceMbcan && p.code != DeviceRelais;
-        r.clearMarksOnSearch = p.code != DeviceMbcan;
         if (p.code == DeviceTurbidity)
             r.button13HiddenFromFirmware = 300;
-        if (p.code == DeviceStromout)
-            r.firmwareVariant = {220, 229, " (Variant 2)"};
         r.writeEnd = p.end;
         r.writeSteps = p.steps();
         r.settingsPrefix = QString::fromUtf8(p.prefix);
@@ -240,7 +175,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
                     {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"}, {}, true);
     setCoefficients(row(DeviceTurbidity), "IDS_89", numbered(81, 86), {}, true);
     setCoefficients(row(DeviceRohoel), "IDS_125", numbered(142, 147), {}, false);
-    setCoefficients(row(DeviceStromout), "IDS_148", numbered(157, 162), numbered(163, 168), false);
 
     {
         DeviceTypeRow::FittingSetup &f = row(DeviceQjOil2).fittingSetup;
@@ -250,14 +184,6 @@ std::vector<DeviceTypeRow> TPendingDevices::Rows() const
     }
     row(DeviceTurbidity2).fittingSetup.valueCaption = "measured value [FNU]";
     row(DeviceTurbidity2).fittingSetup.levelPanel = true;
-    {
-        DeviceTypeRow::FittingSetup &f = row(DeviceStromout).fittingSetup;
-        f.measureHidden = true;
-        f.keyCaption = "IDS_85";
-        f.valueCaption = "IDS_142";
-        f.leftAxis = "IDS_143";
-        f.bottomAxis = "IDS_85";
-    }
     return rows;
 }
 
@@ -290,13 +216,7 @@ bool TPendingDevices::PageAvailable(int type, const QString &page) const
 
 QStringList TPendingDevices::ReadButtons() const
 {
-    return {"SpeedButton9", "SpeedButton19", "SpeedButton31", "SpeedButton33", "SpeedButton35"};
-}
-
-int TPendingDevices::CalibratedChannel(int) const
-{
-    // The Tag of "Kanal" (current-input page) names the channel under calibration.
-    return Tag(m_main->findChild<QObject *>("Kanal"));
+    return {"SpeedButton9", "SpeedButton19", "SpeedButton33", "SpeedButton35"};
 }
 
 TPendingDevices::TPendingDevices(TMainForm *main) : QObject(main), m_main(main)

@@ -17,7 +17,6 @@ public:
     void Identified(int type, int firmware) override;
     bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override;
-    int CalibratedChannel(int type) const override;
 
 private:
     TMainForm *m_main;

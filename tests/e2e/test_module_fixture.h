@@ -27,11 +27,16 @@
 #include <map>
 #include <utility>
 
-// The termination radios and coefficient edits that carry a change mark.
+// The radios, settings (a choice by its panel) and coefficient edits that carry a change mark.
 inline QStringList MarkedControls(TModulePage *m)
 {
     QStringList marked;
-    QList<QWidget *> controls{m->TerminationOn, m->TerminationOff};
+    QList<QWidget *> controls;
+    for (const auto &sw : m->Switches)
+        controls << sw[0] << sw[1];
+    for (size_t k = 0; k < m->SettingControls.size(); ++k)
+        controls << (m->Spec().settings[k].panel.isEmpty() ? m->SettingControls[k]
+                                                            : m->SettingControls[k]->parentWidget());
     for (const auto &group : m->CoefficientEdits)
         for (QLineEdit *e : group)
             controls << e;
@@ -65,9 +70,26 @@ protected:
         ASSERT_TRUE(WaitForConfigurationRead());
     }
 
+    // A fresh program and simulator for another module (or the same one with other registers).
+    void Reconnect(const char *profile, const std::map<int, uint16_t> &holding = {})
+    {
+        if (device) {
+            TearDown();
+            SetUp();
+        }
+        ConnectModule(profile, 1, holding);
+    }
+
     bool WaitForConfigurationRead(int timeoutMs = 4000)
     {
-        return WaitUntil([&] { return Read(36, 12) && Tag(Module()->OptionsPage) == 0; }, timeoutMs);
+        return WaitUntil([&] { return LastStepRead() && Tag(Module()->OptionsPage) == 0; }, timeoutMs);
+    }
+
+    // The last step of the module's configuration read was requested.
+    bool LastStepRead() const
+    {
+        const ModuleReadStep &last = Module()->Spec().readSteps.back();
+        return Read(last.start, last.count);
     }
 
     bool Read(uint16_t reg, uint16_t count) const { return WasRead(*device, reg, count); }
@@ -86,7 +108,7 @@ protected:
     // The write-changes run has ended and the configuration was read back.
     bool RunEnded() const
     {
-        return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && Read(36, 12)
+        return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && LastStepRead()
             && Tag(Module()->OptionsPage) == 0;
     }
 

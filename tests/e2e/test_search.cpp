@@ -118,13 +118,15 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         {"ise", 310, 3, 0, "Ostrel ISE", "3.10", "3", "9600", ipcmp, true, true},
         {"redox", 310, 4, 0, "Ostrel Redox", "3.10", "4", "9600", ipcmp, true, true},
         {"voltage", 310, 5, 0, "Ostrel Voltage In", "3.10", "5", "9600", ipcmp, true, true},
-        {"mbcan", 310, 6, 0, "Ostrel Modbus-CAN", "3.10", "6", "9600", {"Info", "Parameter"}, false, false},
+        {"mbcan", 310, 6, 0, "Ostrel Modbus-CAN", "3.10", "6", "9600", {"Info", "Parameter", "Production"}, false,
+         false},
         {"turbidity", 310, 123, 0, "Quenor Turbidity", "3.10", "70123", "9600", ipm, true, true},
         {"stromout", 225, 8, 0, "Ostrel Current Out", "2.25 (Variant 2)", "8", "9600",
-         {"Info", "Parameter", "Calibration"}, false, true},
+         {"Info", "Parameter", "Calibration", "Production"}, false, true},
         {"strom", 310, 9, 0, "Ostrel Current In", "3.10", "9", "9600", ipcmp, true, true},
-        {"puls", 310, 10, 0, "Ostrel Pulse Input", "3.10", "10", "9600", ipm, true, true},
-        {"relais", 310, 11, 0, "Ostrel Relay", "3.10", "11", "9600", {"Info", "Parameter"}, false, false},
+        {"puls", 310, 10, 0, "Ostrel Pulse Input", "3.10", "10", "9600", ipm + QStringList{"Production"}, true, true},
+        {"relais", 310, 11, 0, "Ostrel Relay", "3.10", "11", "9600", {"Info", "Parameter", "Production"}, false,
+         false},
         {"rohoel", 310, 12, 0, "Quenor Crude oil", "3.10", "12", "9600", ipcm, true, true},
         {"qjoil2", 310, 13, 0, "Quenor+ Oil in water", "3.10", "13", "9600",
          {"Info", "Parameter", "Calibration", "Measuring", "Wiper"}, true, true},
@@ -281,7 +283,8 @@ TEST_F(SearchTest, ChangingTheSlaveAddress)
 
     dialogs->inputAnswers.push_back(QString("7"));
     Main()->Button2Click();
-    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }, 2000));
+    // The simulator takes the new address before it logs the request.
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7 && !device->requests().empty(); }, 2000));
     const sim::Request change = device->requests().at(0);
     EXPECT_EQ(change.slave, 1);
     EXPECT_EQ(change.function, 6);
@@ -295,7 +298,7 @@ TEST_F(SearchTest, ChangingTheSlaveAddress)
     EXPECT_EQ(device->requests().back().slave, 7);
 
     Main()->Button4Click();
-    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 1; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 1 && device->requests().back().slave == 0; }, 2000));
     const sim::Request reset = device->requests().back();
     EXPECT_EQ(reset.slave, 0);
     EXPECT_EQ(reset.function, 6);
