@@ -243,16 +243,27 @@ ModuleSpec twoChannels(const ChannelRow &c)
     return s;
 }
 
+// What the I/O modules share: the production page, no raw value for the
+// fitting page, and marks that the end of a coefficient run leaves alone.
+ModuleSpec ioModule(int type, const char *name, uint8_t configCode, ModulePageName options)
+{
+    ModuleSpec s;
+    s.type = type;
+    s.name = name;
+    s.configCode = configCode;
+    s.options = std::move(options);
+    s.rawOffset = -1;
+    s.clearMarksAfterCoefficients = false;
+    s.productionPage = "TabSheet8";
+    return s;
+}
+
 // The current-output module: two polynomials written to the outputs, a
 // temporary value per output, calibration by typed points on the fitting
 // page; no live read, termination or settings file.
 ModuleSpec currentOutput()
 {
-    ModuleSpec s;
-    s.type = DeviceStromout;
-    s.name = "Ostrel Current Out";
-    s.configCode = RequestStromoutConfig;
-    s.options = {"TabSheet41", "Opt_Strom_Out"};
+    ModuleSpec s = ioModule(DeviceStromout, "Ostrel Current Out", RequestStromoutConfig, {"TabSheet41", "Opt_Strom_Out"});
     s.calibration = {"TabSheet42", "Cal_Strom_Out"};
     s.coefficients = {polynomial("CoefficientsCurrentOutput1Group", "Coefficients Current Output 1",
                                  "Koeffizienten Stromausgang 1", steps::EditRange(157, 162), range("Button", 204), 20,
@@ -264,7 +275,6 @@ ModuleSpec currentOutput()
                      {"CurrentOutput2Label", "Current Output 2", "Stromausgang 2", "Edit156", "Button203", 250, "IDS_138"}};
     s.writeChanges = "Button216";
     s.readSteps = {{20, 12, ModuleReadStep::Coefficients, 0}, {36, 12, ModuleReadStep::Coefficients, 1}};
-    s.rawOffset = -1;
     s.channels.label = "KanalOut";
     s.channels.caption = "Select Output";
     s.channels.captionDe = QString::fromUtf8("Ausgang wählen");
@@ -279,8 +289,6 @@ ModuleSpec currentOutput()
     s.fitting.valueCaption = "IDS_142";
     s.fitting.leftAxis = "IDS_143";
     s.fitting.bottomAxis = "IDS_85";
-    s.clearMarksAfterCoefficients = false;
-    s.productionPage = "TabSheet8";
     s.dataRoot = false;
     s.firmwareVariant = {220, 229, " (Variant 2)"};
     return s;
@@ -329,12 +337,8 @@ ModuleSetting wholeNumber(int input, const char *edit, const char *name, const c
 // polynomial; live values without a calibration page.
 ModuleSpec pulseInput()
 {
-    ModuleSpec s;
-    s.type = DevicePuls;
-    s.name = "Ostrel Pulse Input";
-    s.configCode = RequestPulsConfig;
+    ModuleSpec s = ioModule(DevicePuls, "Ostrel Pulse Input", RequestPulsConfig, {"TabSheet44", "Opt_Puls"});
     s.liveCode = RequestPulsLive;
-    s.options = {"TabSheet44", "Opt_Puls"};
     s.measuring = {"TabSheet45", "Mess_Puls"};
     for (int input : {1, 2}) {
         const bool first = input == 1;
@@ -375,7 +379,6 @@ ModuleSpec pulseInput()
     s.live = {{0, "Pulse1Label", "Input 1", "Eingang 1", "Edit178", "Pulse", {}, {}},
               {3, "Pulse2Label", "Input 2", "Eingang 2", "Edit179", "Pulse", {}, {}}};
     s.readButton = "SpeedButton31";
-    s.rawOffset = -1;
     s.measuringStopsRead = true;
     s.logHeader = {"IDS_157"};
     s.settingsTitle = "Ostrel Digital Input";
@@ -386,8 +389,6 @@ ModuleSpec pulseInput()
     s.dataButtons[2] = {"", false};
     s.monitorTitles[0] = "IDS_153";
     s.monitorTitles[1] = "IDS_154";
-    s.clearMarksAfterCoefficients = false;
-    s.productionPage = "TabSheet8";
     return s;
 }
 
@@ -395,11 +396,7 @@ ModuleSpec pulseInput()
 // temporary value per relay output.
 ModuleSpec relay()
 {
-    ModuleSpec s;
-    s.type = DeviceRelais;
-    s.name = "Ostrel Relay";
-    s.configCode = RequestRelaisConfig;
-    s.options = {"TabSheet43", "Opt_Relay"};
+    ModuleSpec s = ioModule(DeviceRelais, "Ostrel Relay", RequestRelaisConfig, {"TabSheet43", "Opt_Relay"});
     s.coefficients = {polynomial("CoefficientsRelay1Group", "Coefficients Relay 1", "Koeffizienten Relais 1",
                                  {"Edit170", "Edit171"}, {"Button221", "Button222"}, 20, kFirstStatuses,
                                  RelaisRecord.R1Coefficients),
@@ -411,9 +408,6 @@ ModuleSpec relay()
                      {"Relay2Label", "Relay 2", "Relais 2", "Edit175", "Button226", 250, "IDS_141"}};
     s.writeChanges = "Button229";
     s.readSteps = {{20, 4, ModuleReadStep::Coefficients, 0}, {36, 4, ModuleReadStep::Coefficients, 1}};
-    s.rawOffset = -1;
-    s.clearMarksAfterCoefficients = false;
-    s.productionPage = "TabSheet8";
     s.dataRoot = false;
     s.configurationMenu = false;
     return s;
@@ -423,11 +417,7 @@ ModuleSpec relay()
 // optical oxygen sensor, its unit; every setting written at once, unmarked.
 ModuleSpec modbusCan()
 {
-    ModuleSpec s;
-    s.type = DeviceMbcan;
-    s.name = "Ostrel Modbus-CAN";
-    s.configCode = RequestMbcanConfig;
-    s.options = {"TabSheet24", "Opt_MBCAN"};
+    ModuleSpec s = ioModule(DeviceMbcan, "Ostrel Modbus-CAN", RequestMbcanConfig, {"TabSheet24", "Opt_MBCAN"});
     ModuleSwitch rs485 = termination("Rs485TerminationGroup", "RadioButton17", "RadioButton18", "Button78");
     rs485.caption = "RS485 Termination";
     rs485.captionDe = "RS485 Abschluss";
@@ -475,10 +465,7 @@ ModuleSpec modbusCan()
                    {210, 1, ModuleReadStep::Termination, 1},
                    {208, 1, ModuleReadStep::Settings, 0},
                    {20, 12, ModuleReadStep::Unit, 0}};
-    s.rawOffset = -1;
     s.clearMarksOnSearch = false;
-    s.clearMarksAfterCoefficients = false;
-    s.productionPage = "TabSheet8";
     s.dataRoot = false;
     s.configurationMenu = false;
     return s;

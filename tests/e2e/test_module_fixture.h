@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTabWidget>
@@ -168,6 +169,29 @@ protected:
         QTreeWidgetItem *node = Main()->DeviceNode->child(index);
         const QRect r = Main()->TreeView1->visualItemRect(node);
         ClickAsUserAt(Main()->TreeView1->viewport(), r.topLeft() + QPoint(6, r.height() / 2));
+    }
+
+    // Presses a button that sends one setting at once. `reg` 0: its text must
+    // be refused (one message, nothing sent, the status bar as it was);
+    // otherwise one request of `function` to `reg` and `status` shown.
+    void ExpectSingleWrite(QPushButton *button, uint8_t function, int reg, const char *status)
+    {
+        device->clearRequests();
+        dialogs->asked.clear();
+        Main()->statusBar()->showMessage("before");
+        ClickAsUser(button);
+        if (reg == 0) {
+            Pump(300);
+            EXPECT_TRUE(device->requests().empty());
+            EXPECT_EQ(dialogs->messages().size(), 1);
+            EXPECT_EQ(Main()->statusBar()->currentMessage(), "before");
+            return;
+        }
+        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        EXPECT_EQ(device->requests()[0].function, function);
+        EXPECT_EQ(device->requests()[0].address, reg);
+        EXPECT_EQ(Main()->statusBar()->currentMessage(), status);
+        EXPECT_TRUE(dialogs->messages().isEmpty());
     }
 
     // Replaces an edit's text by typing.

@@ -82,23 +82,9 @@ TEST_F(OutputModulesTest, SetWritesTheTemporaryValueAndRefusesNoNumber)
         ASSERT_EQ(m->TemporaryButtons[size_t(c.index)]->objectName(), c.button);
         Type(edit, c.text);
         EXPECT_EQ(Tag(edit), 0);   // no change mark
-        device->clearRequests();
-        dialogs->asked.clear();
-        Main()->statusBar()->showMessage("before");
-        ClickAsUser(m->TemporaryButtons[size_t(c.index)]);
-        if (c.reg == 0) {
-            Pump(300);
-            EXPECT_TRUE(device->requests().empty());
-            EXPECT_EQ(dialogs->messages().size(), 1);
-            EXPECT_EQ(Main()->statusBar()->currentMessage(), "before");
-            continue;
-        }
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
-        EXPECT_EQ(device->requests()[0].function, 16);
-        EXPECT_EQ(device->requests()[0].address, c.reg);
-        EXPECT_FLOAT_EQ(device->holdingFloat(c.reg), c.value);
-        EXPECT_EQ(Main()->statusBar()->currentMessage(), c.status);
-        EXPECT_TRUE(dialogs->messages().isEmpty());
+        ExpectSingleWrite(m->TemporaryButtons[size_t(c.index)], 16, c.reg, c.status);
+        if (c.reg)
+            EXPECT_FLOAT_EQ(device->holdingFloat(c.reg), c.value);
     }
 }
 
