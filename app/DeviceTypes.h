@@ -115,6 +115,8 @@ struct DeviceTypeRow {
     QStringList logHeader;
     // No settings-file contents: "Save" and "Load" say so.
     bool settingsNotImplemented = false;
+    // "Load" and "Save" are offered in the "Configuration" menu.
+    bool settingsFile = true;
 
     // --- fitting workbench and coefficient sequencer (filled by their rows file) ---
     // Fitting page set-up of the type (TabSheet6Show).

@@ -192,10 +192,18 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         std::optional<long long> v = Typed(main, edit, ParseInteger(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;
+        if (r.capAbove && *v < r.min) {
+            Dialogs::message(QString("'%1' is below %2: nothing written.").arg(edit->text().trimmed()).arg(r.min),
+                             QString(), main);
+            return WriteOutcome::NotANumber;
+        }
         if (*v < r.min || *v > r.max) {
-            if (!r.clamp)
+            if (r.capAbove)
+                v = r.max;
+            else if (!r.clamp)
                 return WriteOutcome::Refused;
-            v = std::clamp(*v, r.min, r.max);
+            else
+                v = std::clamp(*v, r.min, r.max);
         }
         value = uint16_t(*v);
         break;
@@ -218,7 +226,8 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
     if (m.toConnectedSlave)
         CommandBlock.SlaveId = CurrentSlaveId;
     main->CmdTimerTimer();
-    showStatus(main, m.status);
+    if (!m.status.isEmpty())
+        showStatus(main, m.status);
     return WriteOutcome::Sent;
 }
 

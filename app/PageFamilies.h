@@ -17,6 +17,7 @@ class QIODevice;
 class QLineEdit;
 class QWidget;
 class TMainForm;
+struct DeviceTypeRow;
 
 // ---- change marks: red font (or red panel behind a combo) and Tag 1 ----
 void MarkEdit(QWidget *edit);
@@ -58,11 +59,14 @@ struct ValueRule {
     std::vector<uint16_t> radioValues;
     long long min = 0, max = 0;
     bool clamp = false;
+    // Integer: above max sent as max, below min refused with a message.
+    bool capAbove = false;
+    // ComboIndex: the value sent for item 0.
+    int indexBase = 0;
     float offset = 0, factor = 1;
     double low = 0, high = 0;
     bool highIncluded = true;
     bool rounded = false;   // Scaled: to the nearest whole number instead of truncated
-    int indexBase = 0;      // ComboIndex: the register value of the first item
 };
 
 struct RegisterSetting {
@@ -70,7 +74,7 @@ struct RegisterSetting {
     ValueRule rule;
     uint8_t function = 6;            // 6 or 0x60
     uint16_t reg = 0;
-    QString status;
+    QString status;                  // empty: the status bar is left as it is
     bool toConnectedSlave = false;   // the frame goes to CurrentSlaveId, not to the last address used
 };
 
@@ -134,3 +138,5 @@ void InstallPageFamilies(TMainForm *main);
 // page, "Load"/"Save" in the "Configuration" menu).
 void CreateMeasurementLog(TMainForm *main);
 void CreateSettingsFileMenu(TMainForm *main);
+// "Load" and "Save" offered for the identified type as its row says.
+void ShowSettingsFileMenu(TMainForm *main, const DeviceTypeRow &row);

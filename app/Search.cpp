@@ -2,6 +2,7 @@
 #include "app/Main.h"
 
 #include "app/Forms.h"
+#include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "app/core/identify.h"
 #include "app/core/transport.h"
@@ -168,8 +169,10 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
     }
     if (!row->device || !row->device->ReadConfigStep(DeviceType))
         CommandBlock.RequestCode = RequestNone;   // nothing to read: no answer is pending
-    if (row->configurationMenu)
+    if (row->configurationMenu) {
+        ShowSettingsFileMenu(this, *row);
         Configuration1->menuAction()->setVisible(true);
+    }
 }
 
 void TMainForm::ShowFirmwareText(int version)

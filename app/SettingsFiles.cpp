@@ -24,9 +24,18 @@ void CreateSettingsFileMenu(TMainForm *main)
     QObject::connect(main->Save1, &QAction::triggered, main, [main] { main->Save1Click(); });
 }
 
+void ShowSettingsFileMenu(TMainForm *main, const DeviceTypeRow &row)
+{
+    main->Load1->setVisible(row.settingsFile);
+    main->Save1->setVisible(row.settingsFile);
+}
+
 void TMainForm::Save1Click()
 {
     const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    // A type without a settings file gets no file, not an empty one.
+    if (row && !row->settingsFile)
+        return;
     const QString proposed = row && !row->settingsPrefix.isEmpty() ? row->settingsPrefix + Edit3->text() : QString();
     QString name = Dialogs::saveFile(QString(), StartDirectory, QString(), proposed, this);
     if (name.isEmpty())
@@ -51,10 +60,12 @@ void TMainForm::Save1Click()
 
 void TMainForm::Load1Click()
 {
+    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
+    if (row && !row->settingsFile)
+        return;
     const QString name = Dialogs::openFile(QString(), StartDirectory, QString(), this);
     if (name.isEmpty())
         return;
-    const DeviceTypeRow *row = DeviceTable.find(DeviceType);
     if (row && row->settingsNotImplemented) {
         Dialogs::message("not yet implemented");
         return;

@@ -77,4 +77,50 @@ Profile O2Profile()
 Profile StromProfile() { return inputModule(111, 12.5f, 4.25f, 825.5f, 410.75f); }
 Profile VoltageProfile() { return inputModule(107, 1250.0f, 333.5f, 2048.25f, 1024.5f); }
 
+Profile StromoutProfile()
+{
+    const float output1[6] = {4.0f, 0.16f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float output2[6] = {4.5f, 0.155f, 1.0e-6f, 0.0f, 0.0f, 0.0f};
+    Profile p = module(110, output1, output2);
+    putFloat(p.holding, 248, 0.0f);
+    putFloat(p.holding, 250, 0.0f);
+    return p;
+}
+
+Profile PulsProfile()
+{
+    const float input1[6] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float input2[6] = {0.5f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    Profile p = module(112, input1, input2);
+    auto &h = p.holding;
+    h[208] = 1;
+    h[209] = 2;
+    h[210] = 50;
+    h[211] = 20;
+    h[245] = 60;
+    h[246] = 3600;
+    putFloat(p.input, 257, 123.5f);
+    p.input[259] = 0x4242;
+    putFloat(p.input, 260, 7.25f);
+    return p;
+}
+
+Profile RelaisProfile()
+{
+    const float relay1[6] = {1.5f, -0.25f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float relay2[6] = {2.0f, 0.125f, 0.0f, 0.0f, 0.0f, 0.0f};
+    return module(113, relay1, relay2);
+}
+
+Profile MbcanProfile()
+{
+    const float none[6] = {};
+    Profile p = module(108, none, none);
+    p.holding[211] = 1;
+    p.holding[210] = 0;
+    p.holding[208] = 2;
+    putFloat(p.holding, 30, 1.0f);
+    return p;
+}
+
 } // namespace sim

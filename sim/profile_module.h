@@ -1,5 +1,6 @@
 // The modules' register maps for the simulator (pH, redox, ion-selective,
-// oxygen, current input, voltage input).
+// oxygen, current input, voltage input, current output, pulse input, relay,
+// Modbus-CAN).
 #pragma once
 
 #include "sim/simulator.h"
@@ -22,5 +23,18 @@ Profile O2Profile();
 Profile StromProfile();
 // A voltage-input module (107): as the current input, in mV.
 Profile VoltageProfile();
+// A current-output module (110): two polynomials (20.., 36..), the temporary
+// output values 248 and 250, no live block of its own.
+Profile StromoutProfile();
+// A pulse-input module (112): two polynomials, types 1 and 2 (208, 209),
+// debounce 50 and 20 ms (210, 211), intervals 60 and 3600 s (245, 246);
+// live values 123.5 and 7.25.
+Profile PulsProfile();
+// A relay module (113): A0 1.5, A1 -0.25 of relay 1 (20, 22), A0 2, A1 0.125
+// of relay 2 (36, 38).
+Profile RelaisProfile();
+// A Modbus-CAN module (108): RS-485 termination on (211), CAN termination off
+// (210), sensor 2 "Vellix" (208), oxygen unit 1.0 (mg/l) in 30-31.
+Profile MbcanProfile();
 
 } // namespace sim

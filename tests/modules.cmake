@@ -8,3 +8,7 @@ mt_add_test(test_o2_module SOURCES e2e/test_o2_module.cpp e2e/test_module_fixtur
   LIBS mtgui mtsim)
 mt_add_test(test_input_modules SOURCES e2e/test_input_modules.cpp e2e/test_module_fixture.h
   support/app_fixture.cpp LIBS mtgui mtsim)
+mt_add_test(test_output_modules SOURCES e2e/test_output_modules.cpp e2e/test_module_fixture.h
+  support/app_fixture.cpp LIBS mtgui mtsim)
+mt_add_test(test_io_modules SOURCES e2e/test_io_modules.cpp e2e/test_module_fixture.h
+  support/app_fixture.cpp LIBS mtgui mtsim)

@@ -12,7 +12,6 @@
 #include "devices/conductivity/Nasstest.h"
 #include "devices/modules/Main_module.h"
 #include "devices/modules/ProductionPage.h"
-#include "devices/pending/PendingDevices.h"
 #include "devices/turbidity_oil/Main_qj_oil.h"
 #include "devices/turbidity_oil/Main_rohoel.h"
 #include "devices/turbidity_oil/Main_turbidity.h"
@@ -54,7 +53,6 @@ void RegisterDevices(TMainForm *main)
         main->RegisterDevice(new TModuleProductionPage(main));
         for (const ModuleSpec &spec : ModuleSpecs())
             main->RegisterDevice(new TModulePage(main, spec));
-        main->RegisterDevice(new TPendingDevices(main));
     } catch (const std::logic_error &e) {
         qFatal("Device table: %s", e.what());
     }

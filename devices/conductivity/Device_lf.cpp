@@ -100,6 +100,8 @@ QString TLfPages::ProductionPage(int, int firmware) const
 void TLfPages::SearchStarted()
 {
     SetTag(TabSheet3, 0);
+    // The serial field that "Next free No" colours.
+    Edit102->setPalette(QPalette());
 }
 
 void TLfPages::Identified(int, int firmware)

@@ -9,20 +9,25 @@
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
+#include "platform/wait.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIODevice>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -69,12 +74,14 @@ QToolButton *readButton(const QString &name)
     return b;
 }
 
-// A radio pair whose clicked radio carries the change mark.
-void markPair(QObject *owner, QRadioButton *a, QRadioButton *b)
+// A radio pair of which one is checked; with marks the clicked radio carries the change mark.
+QButtonGroup *radioPair(QObject *owner, QRadioButton *a, QRadioButton *b, bool marks)
 {
     auto *pair = new QButtonGroup(owner);
     pair->addButton(a);
     pair->addButton(b);
+    if (!marks)
+        return pair;
     QObject::connect(a, &QRadioButton::toggled, owner, [a, b](bool on) {
         if (on)
             MarkRadio(a, b);
@@ -83,6 +90,7 @@ void markPair(QObject *owner, QRadioButton *a, QRadioButton *b)
         if (on)
             MarkRadio(b, a);
     });
+    return pair;
 }
 
 } // namespace
@@ -91,10 +99,13 @@ TModulePage::TModulePage(TMainForm *main, const ModuleSpec &spec) : QObject(main
 {
     setObjectName("ModulePage" + QString::number(spec.type));
     buildOptionsPage();
-    buildMeasuringPage();
-    buildCalibrationPage();
+    if (m_spec.measuring.present())
+        buildMeasuringPage();
+    if (m_spec.calibration.present())
+        buildCalibrationPage();
     if (UnitLabel) {
         showUnit(true);
+        updateUnitGroup();
         // Captions set by the unit follow the language.
         connect(&Localisation::instance(), &Localisation::languageChanged, this,
                 [this] { showUnit(Tag(UnitLabel) == 0); });
@@ -106,53 +117,137 @@ void TModulePage::buildOptionsPage()
     OptionsPage = new QWidget;
     auto *grid = new QGridLayout(OptionsPage);
 
-    auto *termination = groupBox(m_spec.terminationGroup, "RS485 / CAN Termination", "RS485 / CAN Abschluss");
-    auto *terminationGrid = new QGridLayout(termination);
-    TerminationOn = named(new QRadioButton("on"), m_spec.terminationOn);
-    Caption(TerminationOn, m_spec.terminationOn, "on", "ein");
-    TerminationOff = named(new QRadioButton("off"), m_spec.terminationOff);
-    Caption(TerminationOff, m_spec.terminationOff, "off", "aus");
-    for (QRadioButton *r : {TerminationOn, TerminationOff})
-        Caption(r, r->objectName() + ".hint", "for modules without switch", QString::fromUtf8("für Module ohne Schalter"),
-                "toolTip");
-    markPair(this, TerminationOn, TerminationOff);
-    TerminationWrite = writeButton(m_spec.terminationWrite);
-    terminationGrid->addWidget(TerminationOn, 0, 0);
-    terminationGrid->addWidget(TerminationOff, 1, 0);
-    terminationGrid->addWidget(TerminationWrite, 0, 1);
-    grid->addWidget(termination, 0, 0);
+    auto *top = new QHBoxLayout;
+    for (size_t k = 0; k < m_spec.switches.size(); ++k) {
+        const ModuleSwitch &sw = m_spec.switches[k];
+        auto *box = groupBox(sw.group, sw.caption, sw.captionDe);
+        auto *boxGrid = new QGridLayout(box);
+        auto *on = named(new QRadioButton("on"), sw.on);
+        Caption(on, sw.on, "on", "ein");
+        auto *off = named(new QRadioButton("off"), sw.off);
+        Caption(off, sw.off, "off", "aus");
+        for (QRadioButton *r : {on, off})
+            Caption(r, r->objectName() + ".hint", "for modules without switch",
+                    QString::fromUtf8("für Module ohne Schalter"), "toolTip");
+        radioPair(this, on, off, m_spec.changeMarks);
+        QPushButton *write = writeButton(sw.write);
+        QWidget *radios = box;
+        if (!sw.panel.isEmpty()) {
+            radios = named(new QFrame(box), sw.panel);
+            boxGrid->addWidget(radios, 0, 0, 2, 1);
+            auto *panelLayout = new QVBoxLayout(radios);
+            panelLayout->addWidget(on);
+            panelLayout->addWidget(off);
+        } else {
+            boxGrid->addWidget(on, 0, 0);
+            boxGrid->addWidget(off, 1, 0);
+        }
+        boxGrid->addWidget(write, 0, 1);
+        top->addWidget(box);
+        Switches.push_back({on, off, write});
+        connect(write, &QPushButton::clicked, this, [this, k] { WriteSwitch(int(k)); });
+    }
+    if (!Switches.empty()) {
+        TerminationOn = static_cast<QRadioButton *>(Switches[0][0]);
+        TerminationOff = static_cast<QRadioButton *>(Switches[0][1]);
+        TerminationWrite = static_cast<QPushButton *>(Switches[0][2]);
+    }
+    top->addStretch(1);
+    grid->addLayout(top, 0, 0, 1, 3);
+
+    auto *middle = new QGridLayout;
+    buildSettings(middle);
     if (m_spec.unit.present())
-        buildUnit(grid);
+        buildUnit(middle);
+    grid->addLayout(middle, 1, 0, 1, 3);
 
     for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
         const ModuleCoefficients &c = m_spec.coefficients[g];
         auto *box = groupBox(c.group, c.caption, c.captionDe);
         auto *boxGrid = new QGridLayout(box);
-        std::array<QLineEdit *, 6> edits{};
-        std::array<QPushButton *, 6> buttons{};
-        for (int i = 0; i < 6; ++i) {
-            edits[size_t(i)] = named(new QLineEdit, c.edits[i]);
-            buttons[size_t(i)] = writeButton(c.buttons[i]);
+        std::vector<QLineEdit *> edits;
+        std::vector<QPushButton *> buttons;
+        for (int i = 0; i < c.edits.size(); ++i) {
+            auto *edit = named(new QLineEdit, c.edits[i]);
+            auto *button = writeButton(c.buttons[i]);
             boxGrid->addWidget(new QLabel(c.labels.isEmpty() ? QString("A%1").arg(i) : c.labels[i]), i, 0);
-            boxGrid->addWidget(edits[size_t(i)], i, 1);
-            boxGrid->addWidget(buttons[size_t(i)], i, 2);
-            connect(edits[size_t(i)], &QLineEdit::textChanged, this, [e = edits[size_t(i)]] { MarkEdit(e); });
-            connect(buttons[size_t(i)], &QPushButton::clicked, this, [this, g, i] { WriteCoefficient(int(g), i); });
+            boxGrid->addWidget(edit, i, 1);
+            boxGrid->addWidget(button, i, 2);
+            if (m_spec.changeMarks)
+                connect(edit, &QLineEdit::textChanged, this, [edit] { MarkEdit(edit); });
+            connect(button, &QPushButton::clicked, this, [this, g, i] { WriteCoefficient(int(g), i); });
+            edits.push_back(edit);
+            buttons.push_back(button);
         }
         CoefficientEdits.push_back(edits);
         CoefficientButtons.push_back(buttons);
-        grid->addWidget(box, 1, int(g));
+        grid->addWidget(box, 2, int(g));
     }
 
-    WriteChanges = named(new QPushButton("write changes"), m_spec.writeChanges);
-    Caption(WriteChanges, m_spec.writeChanges, "write changes", QString::fromUtf8("Änderungen schreiben"));
-    grid->addWidget(WriteChanges, 2, 0);
-    grid->setRowStretch(3, 1);
+    // Temporary values: no change mark, sent at once.
+    auto *temporaries = new QGridLayout;
+    for (size_t k = 0; k < m_spec.temporaries.size(); ++k) {
+        const ModuleTemporary &t = m_spec.temporaries[k];
+        auto *edit = named(new QLineEdit, t.edit);
+        auto *set = button(t.button, "set", "setzen");
+        temporaries->addWidget(label(t.label, t.caption, t.captionDe), int(k), 0);
+        temporaries->addWidget(edit, int(k), 1);
+        temporaries->addWidget(set, int(k), 2);
+        TemporaryEdits.push_back(edit);
+        TemporaryButtons.push_back(set);
+        connect(set, &QPushButton::clicked, this, [this, k] { WriteTemporary(int(k)); });
+    }
+    grid->addLayout(temporaries, 3, 0, 1, 3);
+
+    if (!m_spec.writeChanges.isEmpty()) {
+        WriteChanges = named(new QPushButton("write changes"), m_spec.writeChanges);
+        Caption(WriteChanges, m_spec.writeChanges, "write changes", QString::fromUtf8("Änderungen schreiben"));
+        grid->addWidget(WriteChanges, 4, 0);
+        connect(WriteChanges, &QPushButton::clicked, this, [this] { WriteChangesClick(); });
+    }
+    grid->setRowStretch(5, 1);
     grid->setColumnStretch(2, 1);
     m_main->AddPage(OptionsPage, m_spec.options.name, m_spec.options.caption);
+}
 
-    connect(TerminationWrite, &QPushButton::clicked, this, [this] { WriteTermination(); });
-    connect(WriteChanges, &QPushButton::clicked, this, [this] { WriteChangesClick(); });
+void TModulePage::buildSettings(QGridLayout *grid)
+{
+    for (size_t k = 0; k < m_spec.settings.size(); ++k) {
+        const ModuleSetting &st = m_spec.settings[k];
+        const int row = int(k);
+        grid->addWidget(label(st.control + "Label", st.caption, st.captionDe), row, 0);
+        QWidget *control = nullptr;
+        if (st.kind == ModuleSetting::Choice) {
+            auto *combo = named(new QComboBox, st.control);
+            combo->addItems(st.items);
+            combo->setCurrentIndex(-1);
+            control = combo;
+            QWidget *holder = combo;
+            if (!st.panel.isEmpty()) {
+                auto *panel = named(new QFrame, st.panel);
+                auto *l = new QHBoxLayout(panel);
+                l->setContentsMargins(3, 3, 3, 3);
+                l->addWidget(combo);
+                holder = panel;
+                // Only a choice of the user marks: code that sets the index does not.
+                if (m_spec.changeMarks)
+                    connect(combo, &QComboBox::activated, this, [panel] { MarkPanel(panel); });
+            }
+            grid->addWidget(holder, row, 1);
+        } else {
+            auto *edit = named(new QLineEdit, st.control);
+            control = edit;
+            if (m_spec.changeMarks)
+                connect(edit, &QLineEdit::textChanged, this, [edit] { MarkEdit(edit); });
+            grid->addWidget(edit, row, 1);
+            grid->addWidget(new QLabel(st.unitCaption), row, 2);
+        }
+        auto *write = writeButton(st.write);
+        grid->addWidget(write, row, 3);
+        SettingControls.push_back(control);
+        SettingWrites.push_back(write);
+        connect(write, &QPushButton::clicked, this, [this, k] { WriteSetting(int(k)); });
+    }
 }
 
 void TModulePage::buildUnit(QGridLayout *grid)
@@ -161,17 +256,23 @@ void TModulePage::buildUnit(QGridLayout *grid)
     auto *panel = named(new QFrame, u.panel);
     panel->setFrameShape(QFrame::StyledPanel);
     auto *g = new QGridLayout(panel);
+    UnitPanel = panel;
     UnitLabel = named(new QLabel(u.caption), u.label);
     SetTag(UnitLabel, 0);
     UnitFirst = named(new QRadioButton(u.firstCaption), u.first);
     UnitSecond = named(new QRadioButton(u.secondCaption), u.second);
     UnitWrite = writeButton(u.write);
-    markPair(this, UnitFirst, UnitSecond);
+    m_unitGroup = radioPair(this, UnitFirst, UnitSecond, m_spec.changeMarks);
     g->addWidget(UnitLabel, 0, 0);
     g->addWidget(UnitFirst, 1, 0);
     g->addWidget(UnitSecond, 2, 0);
     g->addWidget(UnitWrite, 1, 1);
-    grid->addWidget(panel, 0, 1);
+    const int row = int(m_spec.settings.size());
+    grid->addWidget(panel, row, 0, 1, 2);
+    if (!u.extraPanel.isEmpty()) {
+        UnitExtraPanel = named(new QFrame, u.extraPanel);
+        grid->addWidget(UnitExtraPanel, row, 2);
+    }
     connect(UnitWrite, &QPushButton::clicked, this, [this] { WriteUnit(); });
 }
 
@@ -228,10 +329,10 @@ void TModulePage::buildCalibrationPage()
     }
     const ModuleChannels &c = m_spec.channels;
     if (c.present()) {
-        ChannelLabel = label(c.label, "Select Input", "Eingang wählen");
+        ChannelLabel = label(c.label, c.caption, c.captionDe);
         SetTag(ChannelLabel, 0);
-        Calibrate1 = button(c.calibrate1, "Calibrate Input 1", "Eingang 1 kalibrieren");
-        Calibrate2 = button(c.calibrate2, "Calibrate Input 2", "Eingang 2 kalibrieren");
+        Calibrate1 = button(c.calibrate1, c.calibrateCaption.arg(1), c.calibrateCaptionDe.arg(1));
+        Calibrate2 = button(c.calibrate2, c.calibrateCaption.arg(2), c.calibrateCaptionDe.arg(2));
         grid->addWidget(ChannelLabel, 0, 0, 1, 2);
         grid->addWidget(Calibrate1, 1, 0);
         grid->addWidget(Calibrate2, 1, 1);
@@ -251,69 +352,91 @@ std::vector<DeviceTypeRow> TModulePage::Rows() const
     DeviceTypeRow r;
     r.code = m_spec.type;
     r.name = m_spec.name;
-    r.requestCodes = {m_spec.configCode, m_spec.liveCode};
+    r.requestCodes = {m_spec.configCode};
+    if (m_spec.liveCode)
+        r.requestCodes.push_back(m_spec.liveCode);
     r.optionsPage = m_spec.options.name;
-    r.treeChildren = {{"IDS_26", "TabSheet2"},
-                      {"IDS_27", m_spec.options.name},
-                      {"IDS_28", m_spec.calibration.name},
-                      {"IDS_30", m_spec.measuring.name}};
+    r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", m_spec.options.name}};
+    if (m_spec.calibration.present())
+        r.treeChildren.push_back({"IDS_28", m_spec.calibration.name});
+    if (m_spec.measuring.present())
+        r.treeChildren.push_back({"IDS_30", m_spec.measuring.name});
     r.productionPage = m_spec.productionPage;
+    r.dataRoot = m_spec.dataRoot;
+    r.configurationMenu = m_spec.configurationMenu;
+    r.settingsFile = !m_spec.settingsTitle.isEmpty();
+    r.firmwareVariant = m_spec.firmwareVariant;
     for (int i = 0; i < 3; ++i) {
         r.dataButtons[i] = m_spec.dataButtons[i];
         r.monitorTitles[i] = m_spec.monitorTitles[i];
     }
-    r.live = {m_spec.liveCode, 0x0101, 14};
+    if (m_spec.liveCode)
+        r.live = {m_spec.liveCode, 0x0101, 14};
     // A calibration page of its own stays; the others move on to the fitting page.
-    if (!m_spec.onePoint.present() && !m_spec.channels.present())
+    if (m_spec.calibration.present() && !m_spec.onePoint.present() && !m_spec.channels.present())
         r.pagesOpeningFitting = {m_spec.calibration.name};
+    if (m_spec.measuringStopsRead)
+        r.pagesStoppingRead = {m_spec.measuring.name};
 
-    // Termination first or last, the unit after it, the polynomials in between.
-    const QStringList radios{m_spec.terminationOn, m_spec.terminationOff};
-    const QString termination = m_spec.terminationWrite + "Click";
-    int n = 1;
-    if (m_spec.terminationFirst)
-        r.writeSteps.push_back(Marked(n++, radios, termination));
-    if (m_spec.unit.present())
-        r.writeSteps.push_back(Marked(n++, {m_spec.unit.first, m_spec.unit.second}, m_spec.unit.write + "Click"));
-    for (const ModuleCoefficients &c : m_spec.coefficients)
-        for (int i = 0; i < 6; ++i)
-            r.writeSteps.push_back(Marked(n++, {c.edits[i]}, c.buttons[i] + "Click"));
-    if (!m_spec.terminationFirst)
-        r.writeSteps.push_back(Marked(n++, radios, termination));
-    r.writeSteps.back().end = true;
-    // The production page's A10 and A11, written without marks.
-    r.writeSteps.push_back(Always(ModuleWriteStart::PreCoefficients + 1, "Button107Click"));
-    r.writeSteps.push_back(Last(Always(ModuleWriteStart::PreCoefficients + 2, "Button108Click")));
-    if (m_spec.channels.present()) {
-        r.writeSteps.push_back(Always(ModuleWriteStart::PreCoefficients2 + 1, "Button172Click"));
-        r.writeSteps.push_back(Last(Always(ModuleWriteStart::PreCoefficients2 + 2, "Button173Click")));
+    if (!m_spec.writeChanges.isEmpty()) {
+        // Termination first or last, the unit after it, each polynomial after its settings.
+        int n = 1;
+        auto termination = [&] {
+            if (m_spec.switches.empty())
+                return;
+            const ModuleSwitch &t = m_spec.switches.front();
+            r.writeSteps.push_back(Marked(n++, {t.on, t.off}, t.write + "Click"));
+        };
+        if (m_spec.terminationFirst)
+            termination();
+        if (m_spec.unit.present())
+            r.writeSteps.push_back(Marked(n++, {m_spec.unit.first, m_spec.unit.second}, m_spec.unit.write + "Click"));
+        for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
+            for (const ModuleSetting &st : m_spec.settings)
+                if (st.group == int(g))
+                    r.writeSteps.push_back(
+                        Marked(n++, {st.panel.isEmpty() ? st.control : st.panel}, st.write + "Click"));
+            const ModuleCoefficients &c = m_spec.coefficients[g];
+            for (int i = 0; i < c.edits.size(); ++i)
+                r.writeSteps.push_back(Marked(n++, {c.edits[i]}, c.buttons[i] + "Click"));
+        }
+        if (!m_spec.terminationFirst)
+            termination();
+        r.writeSteps.back().end = true;
+        // The production page's A10 and A11, written without marks.
+        r.writeSteps.push_back(Always(ModuleWriteStart::PreCoefficients + 1, "Button107Click"));
+        r.writeSteps.push_back(Last(Always(ModuleWriteStart::PreCoefficients + 2, "Button108Click")));
+        if (m_spec.channels.present()) {
+            r.writeSteps.push_back(Always(ModuleWriteStart::PreCoefficients2 + 1, "Button172Click"));
+            r.writeSteps.push_back(Last(Always(ModuleWriteStart::PreCoefficients2 + 2, "Button173Click")));
+        }
+        r.writeEnd = DeviceTypeRow::WriteEnd::Module;
     }
-    r.writeEnd = DeviceTypeRow::WriteEnd::Module;
 
     r.settingsPrefix = m_spec.settingsPrefix;
     r.logHeader = m_spec.logHeader;
     r.clearMarksOnSearch = m_spec.clearMarksOnSearch;
     r.clearMarksAfterCoefficients = m_spec.clearMarksAfterCoefficients;
     r.coefficientWrite.question = m_spec.applyQuestion;
-    r.coefficientWrite.edits = m_spec.coefficients.front().edits;
+    if (!m_spec.coefficients.empty())
+        r.coefficientWrite.edits = m_spec.coefficients.front().edits;
     if (m_spec.channels.present())
         r.coefficientWrite.edits2 = m_spec.coefficients[1].edits;
-    r.fittingSetup.valueCaption = m_spec.fitValueCaption;
-    if (m_spec.logarithmicFit) {
-        r.fittingSetup.leftAxis = "IDS_83";
-        r.fittingSetup.logarithm = true;
-    }
+    r.fittingSetup = m_spec.fitting;
     return {r};
 }
 
 std::vector<std::pair<QString, PageWriteHandler>> TModulePage::Handlers()
 {
     std::vector<std::pair<QString, PageWriteHandler>> out;
-    out.emplace_back(m_spec.terminationWrite + "Click", [this] { return WriteTermination(); });
+    for (size_t k = 0; k < m_spec.switches.size(); ++k)
+        out.emplace_back(m_spec.switches[k].write + "Click", [this, k] { return WriteSwitch(int(k)); });
     if (m_spec.unit.present())
         out.emplace_back(m_spec.unit.write + "Click", [this] { return WriteUnit(); });
+    for (size_t k = 0; k < m_spec.settings.size(); ++k)
+        out.emplace_back(m_spec.settings[k].write + "Click", [this, k] { return WriteSetting(int(k)); });
     for (size_t g = 0; g < m_spec.coefficients.size(); ++g)
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < m_spec.coefficients[g].buttons.size(); ++i)
             out.emplace_back(m_spec.coefficients[g].buttons[i] + "Click",
                              [this, g, i] { return WriteCoefficient(int(g), i); });
     return out;
@@ -326,7 +449,9 @@ void TModulePage::SearchStarted()
 
 QStringList TModulePage::ReadButtons() const
 {
-    QStringList names{m_spec.readButton};
+    QStringList names;
+    if (!m_spec.readButton.isEmpty())
+        names << m_spec.readButton;
     if (m_spec.onePoint.present())
         names << m_spec.onePoint.readButton;
     return names;
@@ -348,14 +473,39 @@ int TModulePage::CalibratedChannel(int) const
 
 // ---------------------------------------------------------------- handlers
 
-bool TModulePage::WriteTermination()
+bool TModulePage::WriteSwitch(int index)
 {
+    const ModuleSwitch &sw = m_spec.switches[size_t(index)];
     RegisterSetting s;
-    s.source = m_spec.terminationOn;
+    s.source = sw.on;
     s.rule.kind = ValueRule::RadioOnOff;
-    s.reg = 211;
-    s.status = "IDS_0";
+    s.reg = sw.reg;
+    s.status = sw.status;
     return Completed(WriteRegisterSetting(m_main, s));
+}
+
+bool TModulePage::WriteSetting(int index)
+{
+    const ModuleSetting &st = m_spec.settings[size_t(index)];
+    RegisterSetting s;
+    s.source = st.control;
+    s.reg = st.reg;
+    s.status = st.status;
+    if (st.kind == ModuleSetting::Choice) {
+        s.rule.kind = ValueRule::ComboIndex;
+        s.rule.max = st.items.size() - 1;
+        s.rule.indexBase = st.valueOfFirst;
+    } else {
+        s.rule.kind = ValueRule::Integer;
+        s.rule.max = st.max;
+        s.rule.capAbove = true;
+    }
+    if (st.control == m_spec.unit.onlyWithChoice)
+        updateUnitGroup();
+    const WriteOutcome o = WriteRegisterSetting(m_main, s);
+    if (o == WriteOutcome::Sent && st.reRead)
+        reRead();
+    return Completed(o);
 }
 
 bool TModulePage::WriteCoefficient(int group, int index)
@@ -363,6 +513,13 @@ bool TModulePage::WriteCoefficient(int group, int index)
     const ModuleCoefficients &c = m_spec.coefficients[size_t(group)];
     const FloatSetting s{c.edits[index], 16, uint16_t(c.firstRegister + 2 * index), c.statuses[index], {}};
     return Completed(WriteFloatSetting(m_main, s));
+}
+
+bool TModulePage::WriteTemporary(int index)
+{
+    // A text that is no number is reported and drives no output.
+    const ModuleTemporary &t = m_spec.temporaries[size_t(index)];
+    return Completed(WriteFloatSetting(m_main, {t.edit, 16, t.reg, t.status, {}}));
 }
 
 bool TModulePage::WriteUnit()
@@ -374,12 +531,51 @@ bool TModulePage::WriteUnit()
     const bool first = UnitFirst->isChecked();
     SetTag(UnitLabel, first ? 0 : 1);
     showUnit(first);
-    RegisterSetting s;
-    s.source = u.second;
-    s.rule.kind = ValueRule::RadioOnOff;
-    s.reg = u.reg;
-    s.status = u.status;
-    return Completed(WriteRegisterSetting(m_main, s));
+    if (u.isFloat) {
+        PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, u.reg, first ? u.firstValue : u.secondValue);
+        m_main->CmdTimerTimer();
+        if (!u.status.isEmpty())
+            m_main->statusBar()->showMessage(TextOf(u.status));
+    } else {
+        RegisterSetting s;
+        s.source = u.second;
+        s.rule.kind = ValueRule::RadioOnOff;
+        s.reg = u.reg;
+        s.status = u.status;
+        if (!Completed(WriteRegisterSetting(m_main, s)))
+            return false;
+    }
+    if (u.reRead)
+        reRead();
+    return true;
+}
+
+void TModulePage::reRead()
+{
+    // The write's answer comes in meanwhile and is dropped.
+    BusyWait(500);
+    m_main->statusBar()->showMessage(T("IDS_116"));
+    // From the first step, also when an earlier read stalled.
+    SetTag(OptionsPage, 0);
+    ReadConfigStepModule();
+}
+
+bool TModulePage::unitGroupShown() const
+{
+    const ModuleUnit &u = m_spec.unit;
+    if (u.onlyWithChoice.isEmpty())
+        return true;
+    const auto *combo = m_main->findChild<QComboBox *>(u.onlyWithChoice);
+    return combo && combo->currentIndex() == u.onlyWithItem;
+}
+
+void TModulePage::updateUnitGroup()
+{
+    const bool shown = unitGroupShown();
+    if (UnitPanel)
+        UnitPanel->setVisible(shown);
+    if (UnitExtraPanel)
+        UnitExtraPanel->setVisible(shown);
 }
 
 void TModulePage::showUnit(bool first)
@@ -448,6 +644,8 @@ void TModulePage::WriteChangesClick() { WriteChangesButton(m_main, WriteChangesS
 
 void TModulePage::ReadToggle(int)
 {
+    if (!ReadButton)
+        return;
     ::ReadToggle(m_main, ReadButton);
     // Both read buttons of the type always show the same state.
     if (CalibrationReadButton)
@@ -456,21 +654,31 @@ void TModulePage::ReadToggle(int)
 
 QStringList TModulePage::markedControls() const
 {
-    QStringList names{m_spec.terminationOn, m_spec.terminationOff};
+    QStringList names;
+    if (!m_spec.changeMarks)
+        return names;
+    for (const ModuleSwitch &sw : m_spec.switches)
+        names << sw.on << sw.off;
     if (m_spec.unit.present())
         names << m_spec.unit.first << m_spec.unit.second;
+    for (const ModuleSetting &st : m_spec.settings)
+        names << (st.panel.isEmpty() ? st.control : st.panel);
     for (const ModuleCoefficients &c : m_spec.coefficients)
         names += c.edits;
     return names;
+}
+
+QString TModulePage::coefficientText(double value) const
+{
+    return FloatToStrF(value, FloatFormat::Exponent, m_spec.coefficientDigits, 2);
 }
 
 void TModulePage::ClearModuleChangeMarks() { ::ClearChangeMarks(m_main, markedControls()); }
 
 void TModulePage::FillTemperatureCoefficients(const std::array<double, 6> &values)
 {
-    for (int i = 0; i < 6; ++i)
-        FillEdit(CoefficientEdits.back()[size_t(i)],
-                 FloatToStrF(values[size_t(i)], FloatFormat::Exponent, 7, 2));
+    for (size_t i = 0; i < values.size() && i < CoefficientEdits.back().size(); ++i)
+        FillEdit(CoefficientEdits.back()[i], coefficientText(values[i]));
 }
 
 // ---------------------------------------------------------------- settings file
@@ -484,14 +692,25 @@ void TModulePage::SaveModuleSettings(QIODevice &out)
     if (m_spec.settingsTermination)
         WriteSettingsLine(out, TerminationOn->isChecked() ? "Termination: on" : "Termination: off");
     WriteSettingsLine(out, QString("Date: %1.%2.%3").arg(date.year()).arg(date.month()).arg(date.day()));
-    if (m_spec.unit.present())
+    if (m_spec.unit.present() && !m_spec.unit.settingsLine.isEmpty())
         WriteSettingsLine(out, m_spec.unit.settingsLine
                                    + (UnitFirst->isChecked() ? m_spec.unit.firstCaption : m_spec.unit.secondCaption));
     for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
         const ModuleCoefficients &c = m_spec.coefficients[g];
         WriteSettingsLine(out, c.settingsHeading);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < c.edits.size(); ++i)
             WriteSettingsLine(out, c.settingsKey.arg(i) + " " + CoefficientEdits[g][size_t(i)]->text());
+        for (size_t k = 0; k < m_spec.settings.size(); ++k) {
+            const ModuleSetting &st = m_spec.settings[k];
+            if (st.group != int(g) || st.settingsKey.isEmpty())
+                continue;
+            QString value;
+            if (auto *combo = qobject_cast<QComboBox *>(SettingControls[k]))
+                value = QString::number(combo->currentIndex()) + ";" + combo->currentText();
+            else
+                value = static_cast<QLineEdit *>(SettingControls[k])->text();
+            WriteSettingsLine(out, st.settingsKey + " " + value);
+        }
     }
 }
 
@@ -502,7 +721,7 @@ void TModulePage::LoadModuleSettings(QIODevice &in)
     while (ReadSettingsLine(in, line)) {
         for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
             const ModuleCoefficients &c = m_spec.coefficients[g];
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; i < c.edits.size(); ++i) {
                 const QString key = c.loadKeys.isEmpty() ? c.settingsKey.arg(i) : c.loadKeys[i];
                 if (!line.contains(key))
                     continue;
@@ -513,10 +732,24 @@ void TModulePage::LoadModuleSettings(QIODevice &in)
                     FillEdit(CoefficientEdits[g][size_t(i)], v);
             }
         }
+        for (size_t k = 0; k < m_spec.settings.size(); ++k) {
+            const ModuleSetting &st = m_spec.settings[k];
+            if (st.settingsKey.isEmpty() || !line.contains(st.settingsKey))
+                continue;
+            if (auto *combo = qobject_cast<QComboBox *>(SettingControls[k])) {
+                // One digit at its column; setting the index marks nothing.
+                if (line.size() > st.valueColumn) {
+                    const int index = line.at(st.valueColumn).unicode() - '0';
+                    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+                }
+            } else if (line.size() > st.valueColumn) {
+                FillEdit(static_cast<QLineEdit *>(SettingControls[k]), line.mid(st.valueColumn));
+            }
+        }
         // A radio that changes gets its mark, so "write changes" writes the unit.
-        if (u.present() && line.contains(u.settingsLine + u.firstCaption))
+        if (u.present() && !u.settingsLine.isEmpty() && line.contains(u.settingsLine + u.firstCaption))
             UnitFirst->setChecked(true);
-        if (u.present() && line.contains(u.settingsLine + u.secondCaption))
+        if (u.present() && !u.settingsLine.isEmpty() && line.contains(u.settingsLine + u.secondCaption))
             UnitSecond->setChecked(true);
     }
 }

@@ -1,7 +1,8 @@
-// The page class of an analysis module: options page (termination, two
-// coefficient polynomials, "write changes"), measuring page and calibration
-// page, built from the module's row of ModuleSpecs(). Controls keep the names
-// of the row as objectName; handlers are found by the names the row gives.
+// The page class of a module: options page (terminations, unit, register
+// settings, coefficient polynomials, temporary values, "write changes"),
+// measuring page and calibration page as its row of ModuleSpecs() has them.
+// Controls keep the names of the row as objectName; handlers are found by the
+// names the row gives.
 #pragma once
 
 #include "app/Device.h"
@@ -11,6 +12,9 @@
 #include <array>
 #include <vector>
 
+class QButtonGroup;
+class QComboBox;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,20 +50,28 @@ public:
     QString MonitorTitle(int type, int window) const override;
     int CalibratedChannel(int type) const override;
 
-    // ---- controls ----
+    // ---- controls (null where the module has none) ----
     QWidget *OptionsPage;
-    QWidget *MeasuringPage;
-    QWidget *CalibrationPage;
-    QRadioButton *TerminationOn;
-    QRadioButton *TerminationOff;
-    QPushButton *TerminationWrite;
-    std::vector<std::array<QLineEdit *, 6>> CoefficientEdits;   // per group A0..A5
-    std::vector<std::array<QPushButton *, 6>> CoefficientButtons;
-    QPushButton *WriteChanges;
+    QWidget *MeasuringPage = nullptr;
+    QWidget *CalibrationPage = nullptr;
+    // Per switch of the row: "on", "off", "write"; the first is the termination.
+    std::vector<std::array<QAbstractButton *, 3>> Switches;
+    QRadioButton *TerminationOn = nullptr;
+    QRadioButton *TerminationOff = nullptr;
+    QPushButton *TerminationWrite = nullptr;
+    std::vector<QWidget *> SettingControls;   // per setting: combo or edit
+    std::vector<QPushButton *> SettingWrites;
+    std::vector<std::vector<QLineEdit *>> CoefficientEdits;   // per group A0..
+    std::vector<std::vector<QPushButton *>> CoefficientButtons;
+    std::vector<QLineEdit *> TemporaryEdits;
+    std::vector<QPushButton *> TemporaryButtons;
+    QPushButton *WriteChanges = nullptr;
     std::vector<QLineEdit *> LiveEdits;
-    QToolButton *ReadButton;
-    // Unit register (null without one).
+    QToolButton *ReadButton = nullptr;
+    // Unit register.
     QLabel *UnitLabel = nullptr;            // Tag: the unit as last read or written
+    QWidget *UnitPanel = nullptr;
+    QWidget *UnitExtraPanel = nullptr;
     QRadioButton *UnitFirst = nullptr;
     QRadioButton *UnitSecond = nullptr;
     QPushButton *UnitWrite = nullptr;
@@ -77,8 +89,11 @@ public:
     QPushButton *Calibrate2 = nullptr;
 
     // ---- handlers; false when the text was no number ----
-    bool WriteTermination();
+    bool WriteTermination() { return WriteSwitch(0); }
+    bool WriteSwitch(int index);
+    bool WriteSetting(int index);
     bool WriteCoefficient(int group, int index);
+    bool WriteTemporary(int index);
     bool WriteUnit();
     // The one-point calibration: computes A0, asks, then the coefficient sequencer writes A0..A5.
     void OnePointCalibration();
@@ -102,12 +117,22 @@ private:
     void buildMeasuringPage();
     void buildCalibrationPage();
     void buildUnit(class QGridLayout *grid);
+    void buildSettings(class QGridLayout *grid);
     // Captions and fields that follow the unit (0: the first radio's).
     void showUnit(bool first);
+    // The unit group shows only while its choice shows its item.
+    bool unitGroupShown() const;
+    void updateUnitGroup();
+    // The configuration read from its first step, after a write that the module answers with changes.
+    void reRead();
     void decodeConfigStep(int step, const uint8_t *rx);
+    void decodeUnit(const uint8_t *rx, uint16_t start);
+    void decodeSetting(size_t index, uint16_t value);
+    QString coefficientText(double value) const;
     void decodeLive(const uint8_t *rx);
     QStringList markedControls() const;
 
     TMainForm *m_main;
     const ModuleSpec &m_spec;
+    QButtonGroup *m_unitGroup = nullptr;
 };

@@ -21,36 +21,55 @@ QStringList range(const char *prefix, int first)
     return out;
 }
 
-ModuleCoefficients measured(const QString &quantity, QStringList edits, int firstButton, float *record)
+// Status texts of the coefficient writes from register 20 and from 36.
+const QStringList kFirstStatuses{"IDS_6", "IDS_7", "IDS_8", "IDS_9", "IDS_10", "IDS_11"};
+const QStringList kInput2Statuses{"IDS_84", "IDS_106", "IDS_107", "IDS_108", "IDS_109", "IDS_110"};
+const QStringList kOutput2Statuses{"IDS_131", "IDS_132", "IDS_133", "IDS_134", "IDS_135", "IDS_136"};
+
+ModuleCoefficients polynomial(const QString &group, const QString &caption, const QString &captionDe,
+                              QStringList edits, QStringList buttons, uint16_t firstRegister,
+                              const QStringList &statuses, float *record)
 {
     ModuleCoefficients c;
-    c.group = "Coefficients" + quantity + "Group";
-    c.caption = "Coefficients " + quantity;
-    c.captionDe = "Koeffizienten " + quantity;
+    c.group = group;
+    c.caption = caption;
+    c.captionDe = captionDe;
+    c.statuses = statuses.mid(0, edits.size());
     c.edits = std::move(edits);
-    c.buttons = range("Button", firstButton);
-    c.firstRegister = 20;
-    c.statuses = {"IDS_6", "IDS_7", "IDS_8", "IDS_9", "IDS_10", "IDS_11"};
+    c.buttons = std::move(buttons);
+    c.firstRegister = firstRegister;
+    c.record = record;
+    return c;
+}
+
+ModuleCoefficients measured(const QString &quantity, QStringList edits, int firstButton, float *record)
+{
+    ModuleCoefficients c = polynomial("Coefficients" + quantity + "Group", "Coefficients " + quantity,
+                                      "Koeffizienten " + quantity, std::move(edits), range("Button", firstButton), 20,
+                                      kFirstStatuses, record);
     c.settingsHeading = quantity + " coefficients";
     c.settingsKey = "A%1:";
-    c.record = record;
     return c;
 }
 
 ModuleCoefficients temperature(const QString &quantity, int firstEdit, int firstButton, float *record)
 {
-    ModuleCoefficients c;
-    c.group = "CoefficientsTemperature" + quantity + "Group";
-    c.caption = "Coefficients Temperature";
-    c.captionDe = "Koeffizienten Temperatur";
-    c.edits = range("Edit", firstEdit);
-    c.buttons = range("Button", firstButton);
-    c.firstRegister = 36;
-    c.statuses = {"IDS_22", "IDS_23", "IDS_24", "IDS_25", "IDS_29", "IDS_31"};
+    ModuleCoefficients c = polynomial("CoefficientsTemperature" + quantity + "Group", "Coefficients Temperature",
+                                      "Koeffizienten Temperatur", range("Edit", firstEdit), range("Button", firstButton),
+                                      36, {"IDS_22", "IDS_23", "IDS_24", "IDS_25", "IDS_29", "IDS_31"}, record);
     c.settingsHeading = "Temperature coefficients";
     c.settingsKey = "A%1_T:";
-    c.record = record;
     return c;
+}
+
+ModuleSwitch termination(const QString &group, const char *on, const char *off, const char *write)
+{
+    ModuleSwitch t;
+    t.group = group;
+    t.on = on;
+    t.off = off;
+    t.write = write;
+    return t;
 }
 
 // Termination, then both polynomials: the same read for every analysis module.
@@ -98,10 +117,7 @@ ModuleSpec analysis(const AnalysisRow &a)
     s.options = {QString("TabSheet%1").arg(a.firstPage), "Opt_" + quantity};
     s.measuring = {QString("TabSheet%1").arg(a.firstPage + 1), "Mess_" + quantity};
     s.calibration = {QString("TabSheet%1").arg(a.firstPage + 2), "Cal_" + quantity};
-    s.terminationGroup = quantity + "TerminationGroup";
-    s.terminationOn = a.terminationOn;
-    s.terminationOff = a.terminationOff;
-    s.terminationWrite = a.terminationWrite;
+    s.switches = {termination(quantity + "TerminationGroup", a.terminationOn, a.terminationOff, a.terminationWrite)};
     s.terminationFirst = a.terminationFirst;
     s.coefficients = {measured(quantity, a.edits, a.firstButton, a.record),
                       temperature(quantity, a.firstTemperatureEdit, a.firstTemperatureButton, a.temperatureRecord)};
@@ -118,7 +134,10 @@ ModuleSpec analysis(const AnalysisRow &a)
     s.dataButtons[2] = {"", false};
     s.monitorTitles[0] = a.monitorTitle;
     s.monitorTitles[1] = "IDS_76";
-    s.logarithmicFit = a.logarithmicFit;
+    if (a.logarithmicFit) {
+        s.fitting.leftAxis = "IDS_83";
+        s.fitting.logarithm = true;
+    }
     s.temperaturePresets = true;
     s.productionPage = "TabSheet8";
     return s;
@@ -170,22 +189,17 @@ struct ChannelRow {
 ModuleCoefficients channel(const ChannelRow &c, int n, QStringList edits, int firstButton, float *record)
 {
     const QString quantity = c.quantity;
-    ModuleCoefficients g;
-    g.group = QString("Coefficients%1%2Group").arg(quantity).arg(n);
-    g.caption = QString("Coefficients %1 %2").arg(quantity).arg(n);
-    g.captionDe = QString("Koeffizienten %1 %2").arg(QString::fromUtf8(c.quantityDe)).arg(n);
-    g.edits = std::move(edits);
-    g.buttons = range("Button", firstButton);
-    g.firstRegister = n == 1 ? 20 : 36;
-    g.statuses = n == 1 ? QStringList{"IDS_6", "IDS_7", "IDS_8", "IDS_9", "IDS_10", "IDS_11"}
-                        : QStringList{"IDS_84", "IDS_106", "IDS_107", "IDS_108", "IDS_109", "IDS_110"};
+    ModuleCoefficients g = polynomial(QString("Coefficients%1%2Group").arg(quantity).arg(n),
+                                      QString("Coefficients %1 %2").arg(quantity).arg(n),
+                                      QString("Koeffizienten %1 %2").arg(QString::fromUtf8(c.quantityDe)).arg(n),
+                                      std::move(edits), range("Button", firstButton), n == 1 ? 20 : 36,
+                                      n == 1 ? kFirstStatuses : kInput2Statuses, record);
     g.settingsHeading = QString("%1 %2 coefficients").arg(quantity).arg(n);
     g.settingsKey = "A%1_" + QString::number(n) + ":";
     // The reader looks for the last four of channel 2 without their colon.
     if (n == 2)
         g.loadKeys = {"A0_2:", "A1_2:", "A2_2", "A3_2", "A4_2", "A5_2"};
     g.valueColumn = 6;
-    g.record = record;
     return g;
 }
 
@@ -200,10 +214,7 @@ ModuleSpec twoChannels(const ChannelRow &c)
     s.options = {QString("TabSheet%1").arg(c.firstPage), QString("Opt_") + c.pageSuffix};
     s.measuring = {QString("TabSheet%1").arg(c.firstPage + 1), QString("Mess_") + c.pageSuffix};
     s.calibration = {QString("TabSheet%1").arg(c.firstPage + 2), QString("Cal_") + c.pageSuffix};
-    s.terminationGroup = quantity + "TerminationGroup";
-    s.terminationOn = c.terminationOn;
-    s.terminationOff = c.terminationOff;
-    s.terminationWrite = c.terminationWrite;
+    s.switches = {termination(quantity + "TerminationGroup", c.terminationOn, c.terminationOff, c.terminationWrite)};
     s.coefficients = {channel(c, 1, c.edits1, c.firstButton1, c.record1),
                       channel(c, 2, c.edits2, c.firstButton2, c.record2)};
     s.writeChanges = c.writeChanges;
@@ -217,7 +228,7 @@ ModuleSpec twoChannels(const ChannelRow &c)
     s.channels.calibrate2 = c.calibrate2;
     s.logHeader = {c.logHeader};
     s.applyQuestion = c.applyQuestion;
-    s.fitValueCaption = c.fitValueCaption;
+    s.fitting.valueCaption = c.fitValueCaption;
     s.settingsTitle = c.settingsTitle;
     s.settingsTermination = false;
     s.settingsPrefix = c.prefix;
@@ -229,6 +240,234 @@ ModuleSpec twoChannels(const ChannelRow &c)
     s.clearMarksOnSearch = c.clearMarksOnSearch;
     s.clearMarksAfterCoefficients = c.clearMarksAfterCoefficients;
     s.productionPage = "TabSheet8";
+    return s;
+}
+
+// What the I/O modules share: the production page, no raw value for the
+// fitting page, and marks that the end of a coefficient run leaves alone.
+ModuleSpec ioModule(int type, const char *name, uint8_t configCode, ModulePageName options)
+{
+    ModuleSpec s;
+    s.type = type;
+    s.name = name;
+    s.configCode = configCode;
+    s.options = std::move(options);
+    s.rawOffset = -1;
+    s.clearMarksAfterCoefficients = false;
+    s.productionPage = "TabSheet8";
+    return s;
+}
+
+// The current-output module: two polynomials written to the outputs, a
+// temporary value per output, calibration by typed points on the fitting
+// page; no live read, termination or settings file.
+ModuleSpec currentOutput()
+{
+    ModuleSpec s = ioModule(DeviceStromout, "Ostrel Current Out", RequestStromoutConfig, {"TabSheet41", "Opt_Strom_Out"});
+    s.calibration = {"TabSheet42", "Cal_Strom_Out"};
+    s.coefficients = {polynomial("CoefficientsCurrentOutput1Group", "Coefficients Current Output 1",
+                                 "Koeffizienten Stromausgang 1", steps::EditRange(157, 162), range("Button", 204), 20,
+                                 kFirstStatuses, StromoutRecord.I1Coefficients),
+                      polynomial("CoefficientsCurrentOutput2Group", "Coefficients Current Output 2",
+                                 "Koeffizienten Stromausgang 2", steps::EditRange(163, 168), range("Button", 210), 36,
+                                 kOutput2Statuses, StromoutRecord.I2Coefficients)};
+    s.temporaries = {{"CurrentOutput1Label", "Current Output 1", "Stromausgang 1", "Edit153", "Button192", 248, "IDS_137"},
+                     {"CurrentOutput2Label", "Current Output 2", "Stromausgang 2", "Edit156", "Button203", 250, "IDS_138"}};
+    s.writeChanges = "Button216";
+    s.readSteps = {{20, 12, ModuleReadStep::Coefficients, 0}, {36, 12, ModuleReadStep::Coefficients, 1}};
+    s.channels.label = "KanalOut";
+    s.channels.caption = "Select Output";
+    s.channels.captionDe = QString::fromUtf8("Ausgang wählen");
+    s.channels.calibrateCaption = "Calibrate Output %1";
+    s.channels.calibrateCaptionDe = "Ausgang %1 kalibrieren";
+    s.channels.calibrate1 = "Button217";
+    s.channels.calibrate2 = "Button218";
+    s.applyQuestion = "IDS_148";
+    // No live value: the points are typed.
+    s.fitting.measureHidden = true;
+    s.fitting.keyCaption = "IDS_85";
+    s.fitting.valueCaption = "IDS_142";
+    s.fitting.leftAxis = "IDS_143";
+    s.fitting.bottomAxis = "IDS_85";
+    s.dataRoot = false;
+    s.firmwareVariant = {220, 229, " (Variant 2)"};
+    return s;
+}
+
+ModuleSetting inputType(int input, const char *combo, const char *panel, QStringList items, const char *write,
+                        uint16_t reg, const char *status, uint16_t *record)
+{
+    ModuleSetting t;
+    t.kind = ModuleSetting::Choice;
+    t.control = combo;
+    t.caption = QString("Sensor Type Input %1").arg(input);
+    t.captionDe = QString("Sensortyp Eingang %1").arg(input);
+    t.panel = panel;
+    t.items = std::move(items);
+    t.write = write;
+    t.reg = reg;
+    t.status = status;
+    t.group = input - 1;
+    t.settingsKey = QString("Typ IN%1:").arg(input);
+    t.valueColumn = 9;
+    t.record = record;
+    return t;
+}
+
+ModuleSetting wholeNumber(int input, const char *edit, const char *name, const char *nameDe, const char *unit,
+                          long long max, const char *write, uint16_t reg, const char *status, const char *key)
+{
+    ModuleSetting n;
+    n.kind = ModuleSetting::Integer;
+    n.control = edit;
+    n.caption = QString("%1 Input %2").arg(name).arg(input);
+    n.captionDe = QString("%1 Eingang %2").arg(nameDe).arg(input);
+    n.unitCaption = unit;
+    n.max = max;
+    n.write = write;
+    n.reg = reg;
+    n.status = status;
+    n.group = input - 1;
+    n.settingsKey = QString("%1 IN%2:").arg(key).arg(input);
+    n.valueColumn = 14;
+    return n;
+}
+
+// The pulse-input module: per input a type, debounce timeout, interval and a
+// polynomial; live values without a calibration page.
+ModuleSpec pulseInput()
+{
+    ModuleSpec s = ioModule(DevicePuls, "Ostrel Pulse Input", RequestPulsConfig, {"TabSheet44", "Opt_Puls"});
+    s.liveCode = RequestPulsLive;
+    s.measuring = {"TabSheet45", "Mess_Puls"};
+    for (int input : {1, 2}) {
+        const bool first = input == 1;
+        ModuleCoefficients c = polynomial(
+            QString("CoefficientsPulse%1Group").arg(input), QString("Coefficients Pulse %1").arg(input),
+            QString("Koeffizienten Puls %1").arg(input),
+            first ? names("Edit", {176, 177, 186, 187, 188, 189}) : names("Edit", {182, 183, 190, 191, 192, 193}),
+            first ? names("Button", {227, 228, 238, 239, 241, 242}) : names("Button", {234, 235, 243, 244, 245, 246}),
+            first ? 20 : 36, first ? kFirstStatuses : kInput2Statuses,
+            first ? PulsRecord.In1Coefficients : PulsRecord.In2Coefficients);
+        c.settingsHeading = QString("Digital Input %1 coefficients").arg(input);
+        c.settingsKey = "A%1_" + QString::number(input) + ":";
+        c.valueColumn = 6;
+        s.coefficients.push_back(c);
+    }
+    const QStringList types1{"Static Input", "Frequence (edge trigger)", "Frequence (debounced)", "Watchdog"};
+    const QStringList types2{"Static Input", "Frequency (edge trigger)", "Frequency (debounced)", "Watchdog (only CAN)"};
+    // Per input in the order of the write-changes run: type, debounce, interval.
+    s.settings = {
+        inputType(1, "ComboBox12", "Panel65", types1, "Button232", 208, "IDS_147", &PulsRecord.DigitalInputType[0]),
+        wholeNumber(1, "Edit184", "Debounce Timeout", "Entprellzeit", "ms (0-255)", 255, "Button236", 210, "IDS_150",
+                    "DEBOUNCE"),
+        wholeNumber(1, "Edit180", "Interval", "Intervall", "sec", 65535, "Button230", 245, "IDS_152", "INTERVAL"),
+        inputType(2, "ComboBox13", "Panel66", types2, "Button233", 209, "IDS_149", &PulsRecord.DigitalInputType[1]),
+        wholeNumber(2, "Edit185", "Debounce Timeout", "Entprellzeit", "ms (0-255)", 255, "Button237", 211, "IDS_151",
+                    "DEBOUNCE"),
+        wholeNumber(2, "Edit181", "Interval", "Intervall", "sec", 65535, "Button231", 246, "IDS_152", "INTERVAL"),
+    };
+    s.settings[1].record = &PulsRecord.DebounceTime[0];
+    s.settings[2].record32 = &PulsRecord.Interval[0];
+    s.settings[4].record = &PulsRecord.DebounceTime[1];
+    s.settings[5].record32 = &PulsRecord.Interval[1];
+    s.writeChanges = "Button240";
+    s.readSteps = {{20, 12, ModuleReadStep::Coefficients, 0},
+                   {36, 12, ModuleReadStep::Coefficients, 1},
+                   {208, 4, ModuleReadStep::Settings, 0},
+                   {245, 2, ModuleReadStep::Settings, 0}};
+    s.live = {{0, "Pulse1Label", "Input 1", "Eingang 1", "Edit178", "Pulse", {}, {}},
+              {3, "Pulse2Label", "Input 2", "Eingang 2", "Edit179", "Pulse", {}, {}}};
+    s.readButton = "SpeedButton31";
+    s.measuringStopsRead = true;
+    s.logHeader = {"IDS_157"};
+    s.settingsTitle = "Ostrel Digital Input";
+    s.settingsTermination = false;
+    s.settingsPrefix = "Ostrel Digital IN_";
+    s.dataButtons[0] = {"IDS_153", true};
+    s.dataButtons[1] = {"IDS_154", true};
+    s.dataButtons[2] = {"", false};
+    s.monitorTitles[0] = "IDS_153";
+    s.monitorTitles[1] = "IDS_154";
+    return s;
+}
+
+// The relay module: A0 and A1 per relay, shown with ten digits, and a
+// temporary value per relay output.
+ModuleSpec relay()
+{
+    ModuleSpec s = ioModule(DeviceRelais, "Ostrel Relay", RequestRelaisConfig, {"TabSheet43", "Opt_Relay"});
+    s.coefficients = {polynomial("CoefficientsRelay1Group", "Coefficients Relay 1", "Koeffizienten Relais 1",
+                                 {"Edit170", "Edit171"}, {"Button221", "Button222"}, 20, kFirstStatuses,
+                                 RelaisRecord.R1Coefficients),
+                      polynomial("CoefficientsRelay2Group", "Coefficients Relay 2", "Koeffizienten Relais 2",
+                                 {"Edit172", "Edit173"}, {"Button223", "Button224"}, 36, kOutput2Statuses,
+                                 RelaisRecord.R2Coefficients)};
+    s.coefficientDigits = 10;
+    s.temporaries = {{"Relay1Label", "Relay 1", "Relais 1", "Edit174", "Button225", 248, "IDS_140"},
+                     {"Relay2Label", "Relay 2", "Relais 2", "Edit175", "Button226", 250, "IDS_141"}};
+    s.writeChanges = "Button229";
+    s.readSteps = {{20, 4, ModuleReadStep::Coefficients, 0}, {36, 4, ModuleReadStep::Coefficients, 1}};
+    s.dataRoot = false;
+    s.configurationMenu = false;
+    return s;
+}
+
+// The Modbus-CAN module: both terminations, the connected sensor and, for an
+// optical oxygen sensor, its unit; every setting written at once, unmarked.
+ModuleSpec modbusCan()
+{
+    ModuleSpec s = ioModule(DeviceMbcan, "Ostrel Modbus-CAN", RequestMbcanConfig, {"TabSheet24", "Opt_MBCAN"});
+    ModuleSwitch rs485 = termination("Rs485TerminationGroup", "RadioButton17", "RadioButton18", "Button78");
+    rs485.caption = "RS485 Termination";
+    rs485.captionDe = "RS485 Abschluss";
+    rs485.status.clear();
+    ModuleSwitch can = termination("CanTerminationGroup", "RadioButton21", "RadioButton22", "Button79");
+    can.caption = "CAN Termination";
+    can.captionDe = "CAN Abschluss";
+    can.panel = "Panel26";
+    can.reg = 210;
+    can.status.clear();
+    s.switches = {rs485, can};
+    ModuleSetting sensor;
+    sensor.control = "ComboBox7";
+    sensor.caption = "Sensor";
+    sensor.captionDe = "Sensor";
+    sensor.items = {"Turbidity Kestrom flow through", "Vellix", "Quenor Oil in Water", "Optical O2",
+                    "Quenor Turbidity"};
+    sensor.valueOfFirst = 1;
+    sensor.write = "Button80";
+    sensor.reg = 208;
+    sensor.reRead = true;
+    sensor.record = &MbcanRecord.Auswahl;
+    s.settings = {sensor};
+    ModuleUnit &u = s.unit;
+    u.label = "Label124";
+    u.panel = "Panel25";
+    u.caption = "O2 Unit";
+    u.first = "RadioButton19";
+    u.second = "RadioButton20";
+    u.firstCaption = "mg/l";
+    u.secondCaption = "%";
+    u.write = "Button81";
+    u.reg = 30;
+    u.isFloat = true;
+    u.firstValue = 1.0f;
+    u.secondValue = 0.0f;
+    u.unknownOther = true;
+    u.extraPanel = "Panel27";
+    u.onlyWithChoice = "ComboBox7";
+    u.onlyWithItem = 3;
+    u.reRead = true;
+    u.record = &MbcanRecord.Einheit;
+    s.changeMarks = false;
+    s.readSteps = {{211, 1, ModuleReadStep::Termination, 0},
+                   {210, 1, ModuleReadStep::Termination, 1},
+                   {208, 1, ModuleReadStep::Settings, 0},
+                   {20, 12, ModuleReadStep::Unit, 0}};
+    s.clearMarksOnSearch = false;
+    s.dataRoot = false;
+    s.configurationMenu = false;
     return s;
 }
 
@@ -266,6 +505,10 @@ std::vector<ModuleSpec> buildSpecs()
     specs.push_back(oxygen());
     for (const ChannelRow &row : channelRows)
         specs.push_back(twoChannels(row));
+    specs.push_back(currentOutput());
+    specs.push_back(pulseInput());
+    specs.push_back(relay());
+    specs.push_back(modbusCan());
     return specs;
 }
 

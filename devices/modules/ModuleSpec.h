@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-// Six coefficients of one polynomial, each with its "write" button.
+// The coefficients of one polynomial (A0..A5, or A0 and A1), each with its "write" button.
 struct ModuleCoefficients {
     QString group;                 // objectName of the group box
     QString caption, captionDe;
-    QStringList edits;             // A0..A5
+    QStringList edits;             // A0..
     QStringList buttons;           // their "write" buttons; handler = button + "Click"
     uint16_t firstRegister = 20;   // A(i) at firstRegister + 2i
     QStringList statuses;          // status text of each write (key or fixed text)
@@ -24,16 +24,62 @@ struct ModuleCoefficients {
     QString settingsKey;           // written key: "A%1:", "A%1_T:", "A%1_1:"
     QStringList loadKeys;          // keys the reader searches; empty: the written keys
     int valueColumn = 0;           // column of a read value; 0: after the key and its blank
-    float *record = nullptr;       // six floats of the production record
+    float *record = nullptr;       // one float per edit in the production record
 };
 
 // One request of the configuration read.
 struct ModuleReadStep {
-    enum Kind { Termination, Unit, Coefficients };
+    enum Kind {
+        Termination,               // an on/off register: `group` indexes the switches
+        Unit,                      // the unit register, somewhere in the block
+        Coefficients,              // `group` indexes the coefficient groups
+        Settings,                  // each register of the block to the setting that holds it
+    };
     uint16_t start = 0;
     uint16_t count = 0;
     Kind kind = Termination;
-    int group = 0;                 // index into the coefficient groups
+    int group = 0;
+};
+
+// An on/off register with its radio pair and "write" button (termination).
+struct ModuleSwitch {
+    QString group;                 // objectName of the group box
+    QString caption = "RS485 / CAN Termination", captionDe = "RS485 / CAN Abschluss";
+    QString on, off, write;
+    QString panel;                 // frame around the radios where the form has one
+    uint16_t reg = 211;
+    QString status = "IDS_0";      // empty: the status bar is left as it is
+};
+
+// A 16-bit register setting with its own "write" button: a choice (combo
+// index) or a whole number typed into an edit.
+struct ModuleSetting {
+    enum Kind { Choice, Integer };
+    Kind kind = Choice;
+    QString control;               // combo box or edit
+    QString caption, captionDe;    // its label
+    QString panel;                 // a choice's mark panel; empty: not marked
+    QStringList items;             // a choice's items
+    int valueOfFirst = 0;          // register value of item 0
+    QString unitCaption;           // after the edit ("ms (0-255)")
+    long long max = 0;             // a whole number above it is sent as it; below 0 refused
+    QString write;
+    uint16_t reg = 0;
+    QString status;                // empty: the status bar is left as it is
+    bool reRead = false;           // the configuration is read again 500 ms after the write
+    int group = -1;                // written and saved with this coefficient group (-1: neither)
+    QString settingsKey;           // "Typ IN1:": the value follows after a blank
+    int valueColumn = 0;           // column of a loaded value (a choice: its one digit)
+    uint16_t *record = nullptr;
+    int32_t *record32 = nullptr;
+};
+
+// A value sent at once and kept nowhere (temporary output value): edit and "set".
+struct ModuleTemporary {
+    QString label, caption, captionDe;
+    QString edit, button;
+    uint16_t reg = 0;
+    QString status;
 };
 
 // A value of the live block shown on the measuring page.
@@ -52,7 +98,7 @@ struct ModuleUnit {
     QString label;                 // group label; its Tag mirrors the module's unit
     QString panel;                 // holds the radio pair
     QString caption;
-    QString first, second;         // register value 0 / 1
+    QString first, second;         // firstValue / secondValue
     QString firstCaption, secondCaption;
     QString write;
     uint16_t reg = 0;
@@ -61,6 +107,14 @@ struct ModuleUnit {
     QString firstUnit, secondUnit;
     QString monitorTitle;          // monitor window 1: this + unit + "]"
     QString settingsLine;          // + caption of the checked radio
+    bool isFloat = false;          // a float in reg, reg+1 (else one 16-bit register)
+    float firstValue = 0, secondValue = 1;
+    bool unknownOther = false;     // other values check neither radio (else the second)
+    QString extraPanel;            // a further frame of the group
+    QString onlyWithChoice;        // the group shows (and is read) only while this
+    int onlyWithItem = -1;         // combo shows this item
+    bool reRead = false;           // the configuration is read again 500 ms after the write
+    uint16_t *record = nullptr;    // the value as read, truncated
     bool present() const { return !write.isEmpty(); }
 };
 
@@ -82,7 +136,9 @@ struct ModuleOnePoint {
 // The calibration page of the two-channel modules: the channel label and
 // the two buttons choosing the channel and showing the fitting page.
 struct ModuleChannels {
-    QString label;                 // this page's label ("Select Input")
+    QString label;                 // this page's label
+    QString caption = "Select Input", captionDe = QString::fromUtf8("Eingang wählen");
+    QString calibrateCaption = "Calibrate Input %1", calibrateCaptionDe = "Eingang %1 kalibrieren";
     QString tagLabel = "Kanal";    // the label whose Tag holds the channel; both types share it
     QString calibrate1, calibrate2;
     int rawOffset2 = 11;           // raw value of channel 2
@@ -90,44 +146,52 @@ struct ModuleChannels {
 };
 
 struct ModulePageName {
-    QString name;                  // TabSheetN
+    QString name;                  // TabSheetN; empty: the module has no such page
     QString caption;               // tab caption
+    bool present() const { return !name.isEmpty(); }
 };
 
 struct ModuleSpec {
     int type = 0;
     QString name;                  // tree root and "Device" field
-    uint8_t configCode = 0, liveCode = 0;
+    uint8_t configCode = 0, liveCode = 0;   // liveCode 0: no live read
     ModulePageName options, measuring, calibration;
 
-    // "RS485 / CAN Termination"
-    QString terminationGroup, terminationOn, terminationOff, terminationWrite;
+    // Termination (the first is the one "write changes" writes); CAN termination.
+    std::vector<ModuleSwitch> switches;
     bool terminationFirst = false; // in the write-changes run
     ModuleUnit unit;
+    std::vector<ModuleSetting> settings;
 
     std::vector<ModuleCoefficients> coefficients;
-    QString writeChanges;          // "write changes" button of the options page
+    int coefficientDigits = 7;     // significant digits of the shown coefficients
+    std::vector<ModuleTemporary> temporaries;
+    QString writeChanges;          // "write changes" button; empty: the module has no run
+    bool changeMarks = true;       // edited controls are marked
     std::vector<ModuleReadStep> readSteps;
 
     std::vector<ModuleLiveValue> live;   // go to LiveValues[0..], monitor windows 1.., log
     QString readButton;
-    int rawOffset = 9;             // raw value for the fitting page (channel 1)
+    int rawOffset = 9;             // raw value for the fitting page (channel 1); -1: none
+    bool measuringStopsRead = false;   // showing the measuring page stops the cyclic read
     ModuleOnePoint onePoint;
     ModuleChannels channels;
 
     QStringList logHeader;
     QString applyQuestion;         // "apply coefficients" of the fitting page
-    QString fitValueCaption = "IDS_85";
-    QString settingsTitle;
+    DeviceTypeRow::FittingSetup fitting;
+    QString settingsTitle;         // empty: no settings file
     bool settingsTermination = true;   // "Termination: " line
     QString settingsPrefix;
     DataButton dataButtons[3];
     QString monitorTitles[3];
-    bool logarithmicFit = false;   // fitted against log10 of the references
     bool temperaturePresets = false;   // "Load Temp Coeff" fills the temperature group
     bool clearMarksOnSearch = true;
     bool clearMarksAfterCoefficients = true;
     QString productionPage;        // the shared production page, last child of the tree
+    bool dataRoot = true;
+    bool configurationMenu = true;
+    DeviceTypeRow::FirmwareVariant firmwareVariant;
 };
 
 // The rows of the modules built so far.

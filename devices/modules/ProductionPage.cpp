@@ -297,3 +297,8 @@ void TModuleProductionPage::applyPreset(const std::array<double, 6> &values)
 
 void TModuleProductionPage::Semi8331Click() { applyPreset(modules::Semi833Preset); }
 void TModuleProductionPage::PT10001Click() { applyPreset(modules::Pt1000Preset); }
+
+void TModuleProductionPage::SearchStarted()
+{
+    Edit91->setPalette(QPalette());
+}

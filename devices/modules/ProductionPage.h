@@ -19,6 +19,8 @@ class TMainForm;
 class TModuleProductionPage : public QObject, public Device {
     Q_OBJECT
 public:
+    // "Start": the serial field that "Next free No" coloured goes back.
+    void SearchStarted() override;
     explicit TModuleProductionPage(TMainForm *main);
 
     // Serves no type of its own; its write handlers belong to the modules' step lists.

@@ -1,5 +1,6 @@
-// The analysis modules' decoder: the configuration read of the module's row
-// (termination, coefficient polynomials) and the live block.
+// The modules' decoder: the configuration read of the module's row
+// (terminations, unit, register settings, coefficient polynomials) and the
+// live block.
 #include "devices/modules/Main_module.h"
 
 #include "app/Forms.h"
@@ -10,11 +11,15 @@
 #include "platform/core/number_text.h"
 #include "platform/localisation.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <cmath>
 
 void TModulePage::ReadConfigStepModule()
 {
@@ -51,28 +56,30 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
         return;
     const ModuleReadStep &read = m_spec.readSteps[size_t(step - 1)];
     switch (read.kind) {
-    case ModuleReadStep::Termination:
-        (RxRegister(rx, 0) != 0 ? TerminationOn : TerminationOff)->setChecked(true);
-        break;
-    case ModuleReadStep::Unit: {
-        // The label keeps the value as read; only 0 is the first unit.
-        const uint16_t value = RxRegister(rx, 0);
-        SetTag(UnitLabel, value);
-        (value == 0 ? UnitFirst : UnitSecond)->setChecked(true);
-        showUnit(value == 0);
+    case ModuleReadStep::Termination: {
+        const auto &sw = Switches[size_t(read.group)];
+        (RxRegister(rx, 0) != 0 ? sw[0] : sw[1])->setChecked(true);
         break;
     }
+    case ModuleReadStep::Unit:
+        decodeUnit(rx, read.start);
+        break;
     case ModuleReadStep::Coefficients: {
         const ModuleCoefficients &c = m_spec.coefficients[size_t(read.group)];
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < c.edits.size(); ++i) {
             const float value = RxFloat(rx, 2 * i);
             if (c.record)
                 c.record[i] = value;
-            CoefficientEdits[size_t(read.group)][size_t(i)]->setText(
-                FloatToStrF(value, FloatFormat::Exponent, 7, 2));
+            CoefficientEdits[size_t(read.group)][size_t(i)]->setText(coefficientText(value));
         }
         break;
     }
+    case ModuleReadStep::Settings:
+        for (int k = 0; k < read.count; ++k)
+            for (size_t i = 0; i < m_spec.settings.size(); ++i)
+                if (m_spec.settings[i].reg == read.start + k)
+                    decodeSetting(i, RxRegister(rx, k));
+        break;
     }
     if (step < int(m_spec.readSteps.size())) {
         ReadConfigStepModule();
@@ -83,6 +90,53 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
     ClearModuleChangeMarks();
     m_main->statusBar()->showMessage(T("IDS_47"));
     CommandBlock.RequestCode = RequestNone;
+}
+
+void TModulePage::decodeUnit(const uint8_t *rx, uint16_t start)
+{
+    const ModuleUnit &u = m_spec.unit;
+    const int offset = u.reg - start;
+    const double value = u.isFloat ? double(RxFloat(rx, offset)) : double(RxRegister(rx, offset));
+    if (u.record)
+        // A value that is no unit at all (not a number, out of range) is kept as none.
+        *u.record = std::isfinite(value) && value >= 0 && value < 65536 ? uint16_t(value) : 0xFFFF;
+    if (!u.isFloat)
+        // The label keeps the value as read.
+        SetTag(UnitLabel, int(value));
+    // While the group is hidden the radios stay as they are.
+    if (!unitGroupShown())
+        return;
+    if (value == double(u.firstValue)) {
+        UnitFirst->setChecked(true);
+        showUnit(true);
+    } else if (value == double(u.secondValue) || !u.unknownOther) {
+        UnitSecond->setChecked(true);
+        showUnit(false);
+    } else {
+        // Neither unit: no radio claims it.
+        m_unitGroup->setExclusive(false);
+        UnitFirst->setChecked(false);
+        UnitSecond->setChecked(false);
+        m_unitGroup->setExclusive(true);
+    }
+}
+
+void TModulePage::decodeSetting(size_t index, uint16_t value)
+{
+    const ModuleSetting &st = m_spec.settings[index];
+    if (st.record)
+        *st.record = value;
+    if (st.record32)
+        *st.record32 = value;
+    if (auto *combo = qobject_cast<QComboBox *>(SettingControls[index])) {
+        // A value without an item leaves none selected.
+        const int item = int(value) - st.valueOfFirst;
+        combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
+        if (st.control == m_spec.unit.onlyWithChoice)
+            updateUnitGroup();
+    } else {
+        static_cast<QLineEdit *>(SettingControls[index])->setText(QString::number(value));
+    }
 }
 
 void TModulePage::decodeLive(const uint8_t *rx)
@@ -103,10 +157,12 @@ void TModulePage::decodeLive(const uint8_t *rx)
             windows[k]->AddPoint(m_main->LiveValues[k]);
     // The raw value of the channel under calibration; with none chosen the
     // fitting page refuses it.
+    m_main->MeasurementLogRow(row);
+    if (m_spec.rawOffset < 0)
+        return;
     const bool second = m_spec.channels.present() && CalibratedChannel(m_spec.type) == 2;
     const float raw = RxFloat(rx, second ? m_spec.channels.rawOffset2 : m_spec.rawOffset);
     if (RawEdit)
         RawEdit->setText(FloatToStrF(raw, FloatFormat::Fixed, 7, 3));
-    m_main->MeasurementLogRow(row);
     m_main->CaptureFittingValue(raw);
 }

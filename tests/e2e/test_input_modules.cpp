@@ -44,15 +44,6 @@ protected:
 
     QStringList Marked() const { return MarkedControls(Module()); }
 
-    void Reconnect(const char *profile, const std::map<int, uint16_t> &holding = {})
-    {
-        if (device) {
-            TearDown();
-            SetUp();
-        }
-        ConnectModule(profile, 1, holding);
-    }
-
     // Ticks "Measure" and presses point button 1; true when the first row took `raw`.
     bool Captures(const QString &raw)
     {

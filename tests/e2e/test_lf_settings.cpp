@@ -176,12 +176,12 @@ TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)
     Load("none.cfg");
     EXPECT_EQ(dialogs->messages(), QStringList({"File error!!!\n" + dir.filePath("none.cfg")}));
 
-    // The current-output module proposes no name and writes nothing.
+    // The current-output module has no settings file: no dialog, no file.
     Main()->DeviceType = 110;
-    dialogs->fileAnswers.push_back(dir.filePath("out"));
+    dialogs->asked.clear();
     Main()->Save1Click();
-    EXPECT_EQ(accepting->proposed, "");
-    EXPECT_EQ(FileBytes("out.cfg"), QByteArray());
+    Main()->Load1Click();
+    EXPECT_TRUE(dialogs->asked.empty());
 
     // The second-generation sensors say so and create no file.
     for (int type : {115, 116}) {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTabWidget>
@@ -27,11 +28,16 @@
 #include <map>
 #include <utility>
 
-// The termination radios and coefficient edits that carry a change mark.
+// The radios, settings (a choice by its panel) and coefficient edits that carry a change mark.
 inline QStringList MarkedControls(TModulePage *m)
 {
     QStringList marked;
-    QList<QWidget *> controls{m->TerminationOn, m->TerminationOff};
+    QList<QWidget *> controls;
+    for (const auto &sw : m->Switches)
+        controls << sw[0] << sw[1];
+    for (size_t k = 0; k < m->SettingControls.size(); ++k)
+        controls << (m->Spec().settings[k].panel.isEmpty() ? m->SettingControls[k]
+                                                            : m->SettingControls[k]->parentWidget());
     for (const auto &group : m->CoefficientEdits)
         for (QLineEdit *e : group)
             controls << e;
@@ -65,9 +71,26 @@ protected:
         ASSERT_TRUE(WaitForConfigurationRead());
     }
 
+    // A fresh program and simulator for another module (or the same one with other registers).
+    void Reconnect(const char *profile, const std::map<int, uint16_t> &holding = {})
+    {
+        if (device) {
+            TearDown();
+            SetUp();
+        }
+        ConnectModule(profile, 1, holding);
+    }
+
     bool WaitForConfigurationRead(int timeoutMs = 4000)
     {
-        return WaitUntil([&] { return Read(36, 12) && Tag(Module()->OptionsPage) == 0; }, timeoutMs);
+        return WaitUntil([&] { return LastStepRead() && Tag(Module()->OptionsPage) == 0; }, timeoutMs);
+    }
+
+    // The last step of the module's configuration read was requested.
+    bool LastStepRead() const
+    {
+        const ModuleReadStep &last = Module()->Spec().readSteps.back();
+        return Read(last.start, last.count);
     }
 
     bool Read(uint16_t reg, uint16_t count) const { return WasRead(*device, reg, count); }
@@ -86,7 +109,7 @@ protected:
     // The write-changes run has ended and the configuration was read back.
     bool RunEnded() const
     {
-        return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && Read(36, 12)
+        return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && LastStepRead()
             && Tag(Module()->OptionsPage) == 0;
     }
 
@@ -146,6 +169,29 @@ protected:
         QTreeWidgetItem *node = Main()->DeviceNode->child(index);
         const QRect r = Main()->TreeView1->visualItemRect(node);
         ClickAsUserAt(Main()->TreeView1->viewport(), r.topLeft() + QPoint(6, r.height() / 2));
+    }
+
+    // Presses a button that sends one setting at once. `reg` 0: its text must
+    // be refused (one message, nothing sent, the status bar as it was);
+    // otherwise one request of `function` to `reg` and `status` shown.
+    void ExpectSingleWrite(QPushButton *button, uint8_t function, int reg, const char *status)
+    {
+        device->clearRequests();
+        dialogs->asked.clear();
+        Main()->statusBar()->showMessage("before");
+        ClickAsUser(button);
+        if (reg == 0) {
+            Pump(300);
+            EXPECT_TRUE(device->requests().empty());
+            EXPECT_EQ(dialogs->messages().size(), 1);
+            EXPECT_EQ(Main()->statusBar()->currentMessage(), "before");
+            return;
+        }
+        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        EXPECT_EQ(device->requests()[0].function, function);
+        EXPECT_EQ(device->requests()[0].address, reg);
+        EXPECT_EQ(Main()->statusBar()->currentMessage(), status);
+        EXPECT_TRUE(dialogs->messages().isEmpty());
     }
 
     // Replaces an edit's text by typing.
