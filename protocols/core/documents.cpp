@@ -2,7 +2,7 @@
 
 #include "platform/core/number_text.h"
 
-#include <QLocale>
+#include <charconv>
 
 namespace {
 
@@ -40,7 +40,10 @@ void TypeBoxes(Steps &s, bool immersion, bool flowThrough, bool termination)
 
 QString CertificateValueText(float value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // The shortest text of the single itself, not of its double widening (0.1, not 0.100000001).
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    QString text = QString::fromLatin1(buffer, end - buffer);
     text.replace(u'.', SystemDecimalPoint());
     return text;
 }
