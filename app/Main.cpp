@@ -399,6 +399,9 @@ void TMainForm::ApdComPort1TriggerAvail(qint64 count)
         // is dispatched on its own and clears the buffer, not this frame.
         const RxFrame frame(RxBuffer, RxBuffer + RxBufferSize);
         std::memset(RxBuffer, 0, RxBufferSize);
+        ++AnswersReceived;
+        LastAnswerCode = code;
+        std::copy_n(frame.data(), LastAnswer.size(), LastAnswer.begin());
         if (DispatchObserver)
             DispatchObserver(code, frame.data(), int(n));
         DeviceTypeRow *row = DeviceTable.forRequest(code);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -185,6 +186,11 @@ public:
 
     // Test seam: sees each answer as it is handed to its decoder.
     std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;
+    // Answers handed to a decoder so far, and the last of them with its
+    // request code: a waiting handler tells a fresh answer from an old one.
+    unsigned long long AnswersReceived = 0;
+    uint8_t LastAnswerCode = 0;
+    std::array<uint8_t, 64> LastAnswer{};
 
     // --- devices, handler families, write-changes sequencer, log, settings files ---
     // Adds a device's rows after checking every handler and control they name;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 class FittingWorkbench {
 public:
     virtual ~FittingWorkbench() = default;
@@ -52,7 +54,8 @@ public:
     // "Start" of a new search: the certificates belong to the previous device.
     virtual void DisableCertificateButtons() = 0;
     // Fills the certificate tabs, shows the window modally on its second tab;
-    // true when a document was created there.
+    // true when a document was created there whose production record is
+    // still to be written (a data sheet writes its own).
     virtual bool CreateLfTestProtocol(const LfProtocolData &) { return false; }
     // The coil-test tab as the English reference test, the window shown
     // modeless as "Reference Test".
@@ -67,6 +70,24 @@ public:
 class DatabaseWriterPeer {
 public:
     virtual ~DatabaseWriterPeer() = default;
-    // The production record of the connected device as a new row of its table.
-    virtual void WriteProductionRecord() = 0;
+    // The production record of the connected device as a new row of its
+    // table; true when the row went in.
+    virtual bool WriteProductionRecord() = 0;
+};
+
+// The conductivity sensor as the test-protocol window uses it: the resistor
+// switch of its production page, its live read and its configuration read.
+class ConductivitySensorPeer {
+public:
+    virtual ~ConductivitySensorPeer() = default;
+    // CheckBox3..CheckBox10 of the production page from bits 0..7; nothing is sent.
+    virtual void SetResistorBoxes(uint8_t mask) = 0;
+    // The production page's "Set": the resistor switch with the ticked boxes.
+    virtual void SwitchResistors() = 0;
+    virtual void SendLiveRead() = 0;
+    // Live answers decoded so far, and the third live value as the page shows it.
+    virtual unsigned long long LiveAnswers() const = 0;
+    virtual QString UncompensatedText() const = 0;
+    // The next step of the configuration read; from idle the first, register 208.
+    virtual void ReadConfigStepLf() = 0;
 };

@@ -8,6 +8,9 @@
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
+#include "platform/wait.h"
+#include "app/core/transport.h"
+#include "protocols/core/documents.h"
 #include "protocols/Abweichung.h"
 #include "protocols/FixedGrid.h"
 #include "protocols/Hilfe.h"
@@ -17,6 +20,9 @@
 #include "protocols/core/test_values.h"
 
 #include <QCalendarWidget>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -265,6 +271,12 @@ TTestProtokoll::TTestProtokoll(QWidget *parent) : QDialog(parent)
 
     for (QPushButton *b : {Button5, Button7, Button8, Button10, Button11, Button12})
         m_wanted[b] = b->isEnabled();
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
     SetTag(this, 0);
 
     // The settings files are read once the window exists; the main window
@@ -571,7 +583,7 @@ bool TTestProtokoll::CreateLfTestProtocol(const LfProtocolData &d)
         ComboBox1Change();
     }
     showModalOn(Kestrom);
-    return ProtocolCreated == 1;
+    return ProtocolCreated == 1 && !m_recordWritten;
 }
 
 void TTestProtokoll::ShowReferenceTest()
@@ -662,6 +674,7 @@ void TTestProtokoll::FormShow()
             SetTag(this, 1);
         }
         ProtocolCreated = 0;
+        m_recordWritten = false;
         if (Tag(Button8) == 0) {
             for (QTableWidget *g : {StringGrid1, StringGrid2})
                 for (int r = 0; r < g->rowCount(); ++r)
@@ -1109,4 +1122,463 @@ void TTestProtokoll::Edit51Click()
 void TTestProtokoll::Edit54Click()
 {
     computeValidationRow(Edit52, Edit53, Edit54, true);
+}
+
+// ---------------------------------------------------------------- coil test
+
+namespace {
+
+constexpr int kRangeRegister = 208;
+// How long a step waits beyond its second for the live answer.
+constexpr int kLiveAnswerBoundMs = 1500;
+const QString kNoAnswer = QStringLiteral("keine Antwort");
+
+bool PortOpen()
+{
+    return MainForm && MainForm->ApdComPort1->isOpen();
+}
+
+void SendRange(int code)
+{
+    MainForm->ReadTimer->stop();
+    PrepareSingleWrite(CommandBlock, 6, kRangeRegister, uint16_t(code));
+    MainForm->CmdTimerTimer();
+}
+
+// Waits until `answered` holds, at most `boundMs`, processing events.
+bool AwaitAnswer(const std::function<bool()> &answered, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered() && clock.elapsed() < boundMs)
+        BusyWait(10);
+    return answered();
+}
+
+} // namespace
+
+void TTestProtokoll::Timer1Timer()
+{
+    Timer1->stop();
+    SetButtonEnabled(Button8, true);
+    Button8Click();
+}
+
+bool TTestProtokoll::coilTestStep(int range, int k)
+{
+    StatusBar1->showMessage(QStringLiteral("Messung %1. Widerstand - Bereich %2").arg(k).arg(range));
+    QProgressBar *bar = range == 1 ? ProgressBar1 : ProgressBar2;
+    if (k == 1) {
+        bar->setValue(0);
+        if (range == 1)
+            ProgressBar2->setValue(0);
+    } else {
+        bar->setValue(k - 1);
+    }
+    Conductivity->SetResistorBoxes(uint8_t(1u << (k - 1)));
+    Conductivity->SwitchResistors();
+    MainForm->statusBar()->clearMessage();
+    BusyWait(1000);
+    const unsigned long long before = Conductivity->LiveAnswers();
+    Conductivity->SendLiveRead();
+    BusyWait(1000);
+    // The cell takes this resistor's answer or none: never the one before.
+    const bool fresh = AwaitAnswer([&] { return Conductivity->LiveAnswers() != before; }, kLiveAnswerBoundMs);
+    SetCell(range == 1 ? StringGrid1 : StringGrid2, 1, k, fresh ? Conductivity->UncompensatedText() : kNoAnswer);
+    return fresh;
+}
+
+void TTestProtokoll::coilTestEnd()
+{
+    SendRange(0);
+    BusyWait(1000);
+    Conductivity->SetResistorBoxes(0);
+    Conductivity->SwitchResistors();
+    MainForm->statusBar()->clearMessage();
+    BusyWait(500);
+}
+
+void TTestProtokoll::Button8Click()
+{
+    if (!MainForm || !Conductivity || RunActive())
+        return;
+    // Said once, before anything is sent: every step would fail alike.
+    if (!PortOpen()) {
+        Dialogs::message(T("IDS_56"), QString(), this);
+        return;
+    }
+    bool complete = true;
+    {
+        const Run run(this, QStringLiteral("Bitte warten, Spulen-Test l\u00E4uft noch!"));
+        Conductivity->SetResistorBoxes(0);
+        for (QTableWidget *g : {StringGrid1, StringGrid2})
+            for (int r = 1; r <= 4; ++r)
+                SetCell(g, 1, r, QString());
+        StatusBar1->showMessage("Messung gestartet");
+        for (int range = 1; range <= 2 && complete; ++range) {
+            SendRange(range - 1);
+            BusyWait(1000);
+            for (int k = 1; k <= 4 && complete; ++k)
+                complete = coilTestStep(range, k);
+            if (complete) {
+                Conductivity->SetResistorBoxes(0);
+                (range == 1 ? ProgressBar1 : ProgressBar2)->setValue(4);
+            }
+        }
+        coilTestEnd();
+    }
+    if (!complete) {
+        StatusBar1->showMessage("Messung abgebrochen");
+        Dialogs::message(QStringLiteral("Der Sensor hat auf eine Messung nicht geantwortet. Der Spulentest wurde "
+                                        "abgebrochen; bitte Verbindung pr\u00FCfen und erneut starten."),
+                         QString(), this);
+        return;
+    }
+    StatusBar1->showMessage("Messung abgeschlossen");
+    SetTag(Button8, 1);
+}
+
+// ---------------------------------------------------------------- delivery configuration
+
+void TTestProtokoll::Button11Click()
+{
+    QRadioButton *const delivery[4] = {RadioButton7, RadioButton12, RadioButton11, RadioButton13};
+    auto restore = [&] {
+        const int confirmed = Tag(GroupBox2);
+        if (confirmed >= 0 && confirmed < 4)
+            delivery[confirmed]->setChecked(true);
+    };
+    if (!Dialogs::question(QStringLiteral("Messbereich wechseln?"), QString(), this)) {
+        restore();
+        return;
+    }
+    int code = LfRecord.RangeMountingType;
+    for (int i = 0; i < 4; ++i)
+        if (delivery[i]->isChecked())
+            code = i;
+    if (!PortOpen()) {
+        Dialogs::message(T("IDS_56"), QString(), this);
+        restore();
+        return;
+    }
+    bool confirmedByDevice = false;
+    {
+        const Run run(this, QStringLiteral("Bitte warten, der Messbereich wird umgeschaltet!"));
+        SendRange(code);
+        BusyWait(1500);
+        // The record follows the device only when 208 reads back as written.
+        const unsigned long long before = MainForm->AnswersReceived;
+        PrepareRead(CommandBlock, RequestNone, 3, kRangeRegister, 1);
+        MainForm->CmdTimerTimer();
+        const bool answered = AwaitAnswer(
+            [&] { return MainForm->AnswersReceived != before && MainForm->LastAnswerCode == RequestNone; }, 1500);
+        confirmedByDevice = answered && RxRegister(MainForm->LastAnswer.data(), 0) == code;
+    }
+    if (!confirmedByDevice) {
+        Dialogs::message(QStringLiteral("Der Sensor hat den Messbereich nicht \u00FCbernommen; die Konfiguration "
+                                        "bleibt unver\u00E4ndert."),
+                         QString(), this);
+        restore();
+        return;
+    }
+    LfRecord.RangeMountingType = code;
+    SetTag(GroupBox2, code);
+    const DataSheetTypes types = DataSheetTypesFor(code, false);
+    RadioButton5->setEnabled(types.immersion);
+    RadioButton6->setEnabled(types.flowThrough);
+    RadioButton14->setEnabled(types.msh);
+    RadioButton15->setEnabled(code == 2);
+    (types.chosen == DataSheetTypes::FlowThrough ? RadioButton6 : RadioButton5)->setChecked(true);
+}
+
+// ---------------------------------------------------------------- documents
+
+namespace {
+
+CertificateHeadTexts HeadTexts(QLineEdit *serial, QLineEdit *firmware, QLineEdit *date, QLineEdit *tester,
+                               QComboBox *cable, QLineEdit *typedCable, QLineEdit *address, QLineEdit *baud)
+{
+    CertificateHeadTexts h;
+    h.serial = serial->text();
+    h.firmware = firmware->text();
+    h.date = date->text();
+    h.tester = tester->text();
+    h.cableLength = CableLengthText(cable->currentIndex(), cable->currentText(), typedCable->text());
+    h.address = address->text();
+    h.baud = baud->text();
+    return h;
+}
+
+bool RowFilled(const QTableWidget *grid, int row)
+{
+    return !CellText(grid, row, 0).isEmpty() && !CellText(grid, row, 1).isEmpty();
+}
+
+QString TempFile(const QString &name)
+{
+    return (MainForm ? MainForm->TempPath : QString()) + name;
+}
+
+} // namespace
+
+bool TTestProtokoll::certificateHeadGiven(QLineEdit *tester, QComboBox *cable, QLineEdit *typedCable)
+{
+    const int index = cable->currentIndex();
+    if (index >= 0 && (index != kCableTypedItem || !typedCable->text().isEmpty()) && !tester->text().isEmpty())
+        return true;
+    Dialogs::message(QString::fromUtf8("Kabelänge und Tester-Name müssen angegeben werden !"), QString(), this);
+    return false;
+}
+
+bool TTestProtokoll::startCoilTestFirst(QCheckBox *withCoilTest)
+{
+    if (!withCoilTest->isChecked() || !CellText(StringGrid1, 4, 1).isEmpty())
+        return false;
+    Dialogs::message(QString::fromUtf8("Bitte erst den Spulen Test durchführen !!!"), QString(), this);
+    SetButtonEnabled(Button8, false);
+    PageControl1->setCurrentWidget(Spule);
+    Timer1->start();
+    return true;
+}
+
+DocumentResult TTestProtokoll::makeDocument(const DocumentRequest &request)
+{
+    // A missing chart is said before the operator names a file for nothing.
+    for (const DocumentStep &step : request.steps)
+        if (step.kind == DocumentStep::Kind::Picture && !QFileInfo::exists(step.file)) {
+            Dialogs::message(QStringLiteral("Das Bild \u201E%1\u201C fehlt; das PDF wurde nicht erstellt.")
+                                 .arg(QDir::toNativeSeparators(step.file)),
+                             QString(), this);
+            return DocumentResult::Failed;
+        }
+    return MakePdfDocument(request, this);
+}
+
+void TTestProtokoll::documentMade(QLineEdit *tester)
+{
+    MainForm->UserName = tester->text();
+    if (QWidget *review = MainForm->findChild<QWidget *>("TabSheet32"))
+        MainForm->ShowPage(review);
+    ProtocolCreated = 1;
+    QDialog::done(QDialog::Accepted);
+}
+
+DocumentRequest TTestProtokoll::CertificateBothRangesRequest() const
+{
+    OwnCertificateInput in;
+    in.head = HeadTexts(Edit22, Edit23, Edit24, Edit25, ComboBox1, Edit27, Edit26, Edit28);
+    for (int i = 0; i < 12; ++i)
+        in.coefficients[size_t(i)] = OwnCoefficients[i]->text();
+    in.withCoilTest = CheckBox3->isChecked();
+    for (int r = 0; r < 4; ++r) {
+        in.coil1[size_t(r)] = CellText(StringGrid1, r + 1, 1);
+        in.coil2[size_t(r)] = CellText(StringGrid2, r + 1, 1);
+    }
+    in.immersion = RadioButton9->isChecked();
+    in.flowThrough = RadioButton10->isChecked();
+    in.termination = CheckBox2->isChecked();
+    in.article = Edit29->text();
+    if (ManEingabe) {
+        for (int r = 0; r < 10; ++r)
+            in.manualRows1[size_t(r)] = RowFilled(ManEingabe->StringGrid1, r);
+        for (int r = 0; r < 8; ++r)
+            in.manualRows2[size_t(r)] = RowFilled(ManEingabe->StringGrid2, r);
+    }
+    return {OwnCertificateTemplate(LfTemplateFolder, LfTemplateKestrom, in.withCoilTest),
+            OwnCertificateSteps(in, TestValues), "Vellix_" + Edit1->text()};
+}
+
+DocumentRequest TTestProtokoll::CertificateSingleRangeRequest() const
+{
+    OemCertificateInput in;
+    in.head = HeadTexts(Edit1, Edit2, Edit3, Edit4, ComboBox2, Edit6, Edit5, Edit7);
+    for (int i = 0; i < 6; ++i)
+        in.coefficients[size_t(i)] = OemCoefficients[i]->text();
+    in.withCoilTest = CheckBox4->isChecked();
+    for (int r = 0; r < 4; ++r)
+        in.coil1[size_t(r)] = CellText(StringGrid1, r + 1, 1);
+    in.immersion = RadioButton1->isChecked();
+    in.flowThrough = RadioButton2->isChecked();
+    in.termination = CheckBox1->isChecked();
+    in.article = Edit8->text();
+    in.itemNumber = Edit9->text();
+    return {OemCertificateTemplate(LfTemplateFolder, LfTemplateMarbeck, in.withCoilTest),
+            OemCertificateSteps(in, TestValues), "Vellix_" + Edit1->text()};
+}
+
+DocumentRequest TTestProtokoll::ConductivityDataSheetRequest() const
+{
+    DataSheetInput in;
+    in.head = HeadTexts(Edit46, Edit47, Edit48, Edit19, ComboBox3, Edit21, Edit20, Edit43);
+    in.termination = CheckBox5->isChecked();
+    in.immersionRadio = RadioButton7->isChecked() || RadioButton12->isChecked();
+    in.oemType = RadioButton15->isChecked();
+    in.article = Edit44->text();
+    in.pictureFolder = TempFile(QString());
+    return {LfTemplateFolder + LfTemplateKestrom, DataSheetSteps(in, LfRecord, TestValues), "Vellix_" + Edit46->text()};
+}
+
+DocumentRequest TTestProtokoll::QjOilProtocolRequest() const
+{
+    OilProtocolInput in;
+    in.head = HeadTexts(Edit46, Edit47, Edit48, Edit19, ComboBox3, Edit21, Edit20, Edit43);
+    in.termination = CheckBox5->isChecked();
+    in.picture = TempFile("fit_dump.bmp");
+    const auto *serial = MainForm ? MainForm->findChild<QLineEdit *>("Edit95") : nullptr;
+    return {QjTemplateFolder + QjTemplateQuenor, OilProtocolSteps(in, QjOilRecord.Gain),
+            "Test protocol Quenor " + (serial ? serial->text() : QString())};
+}
+
+DocumentRequest TTestProtokoll::PlusProtocolRequest() const
+{
+    const bool oil = MainForm && MainForm->DeviceType == 115;
+    PlusProtocolInput in;
+    in.head = HeadTexts(Edit46, Edit47, Edit48, Edit19, ComboBox3, Edit21, Edit20, Edit43);
+    in.termination = CheckBox5->isChecked();
+    in.toolVersion = MainForm ? MainForm->ToolVersion : QString();
+    const QLineEdit *rows[9] = {Edit16, Edit17, Edit18, Edit49, Edit50, Edit51, Edit52, Edit53, Edit54};
+    for (int i = 0; i < 9; ++i)
+        in.validation[size_t(i)] = rows[i]->text();
+    in.picture = TempFile("fit_dump.bmp");
+    const quenor_oil2 &record = oil ? QjOil2Record : Turbidity2Record;
+    // No configuration read fills these sensors' records yet: their values
+    // stay out of the document rather than printing zeros.
+    const std::optional<quenor_oil2> known;
+    const QString name = PlusTemplateName(oil ? 115 : 116, record.ConfigurationType, QjTemplateQuenorPlusO,
+                                          QjTemplateQuenorPlusT, QjTemplateQuenor20T);
+    const auto *serial = MainForm ? MainForm->findChild<QLineEdit *>(oil ? "Edit233" : "Edit271") : nullptr;
+    return {QjTemplateFolder + name, PlusProtocolSteps(in, oil ? 115 : 116, known),
+            (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ")
+                + (serial ? serial->text() : QString())};
+}
+
+void TTestProtokoll::Button5Click()
+{
+    if (!certificateHeadGiven(Edit25, ComboBox1, Edit27) || startCoilTestFirst(CheckBox3))
+        return;
+    CreateCertificateBothRanges();
+}
+
+void TTestProtokoll::Button7Click()
+{
+    if (!certificateHeadGiven(Edit4, ComboBox2, Edit6) || startCoilTestFirst(CheckBox4))
+        return;
+    CreateCertificateSingleRange();
+}
+
+void TTestProtokoll::CreateCertificateBothRanges()
+{
+    if (makeDocument(CertificateBothRangesRequest()) == DocumentResult::Made)
+        documentMade(Edit25);
+}
+
+void TTestProtokoll::CreateCertificateSingleRange()
+{
+    if (makeDocument(CertificateSingleRangeRequest()) == DocumentResult::Made)
+        documentMade(Edit4);
+}
+
+void TTestProtokoll::Button12Click()
+{
+    if (!certificateHeadGiven(Edit19, ComboBox3, Edit21) || !MainForm)
+        return;
+    switch (MainForm->DeviceType) {
+    case 102:
+        CreateQjOilProtocol();
+        return;
+    case 115:
+        CreateQjOil2Protocol();
+        return;
+    case 116:
+        CreateTurbidity2Protocol();
+        return;
+    case 101:
+        break;
+    default:
+        return;
+    }
+    // The sheet prints the configuration the sensor holds, not an unconfirmed choice.
+    QRadioButton *const delivery[4] = {RadioButton7, RadioButton12, RadioButton11, RadioButton13};
+    const int confirmed = Tag(GroupBox2);
+    if (confirmed >= 0 && confirmed < 4 && !delivery[confirmed]->isChecked()) {
+        Dialogs::message(QString::fromUtf8("Die gewählte Auslieferungs-Konfiguration ist noch nicht mit "
+                                           "\u201Eändern\u201C in den Sensor geschrieben."),
+                         QString(), this);
+        return;
+    }
+    UpdateArticleNumber();
+    bool stayOpen = true;
+    {
+        const Run run(this, QStringLiteral("Bitte warten, das Datenblatt wird erstellt!"));
+        const DocumentResult made = makeDocument(ConductivityDataSheetRequest());
+        if (made == DocumentResult::Failed)
+            return;
+        if (made == DocumentResult::Made) {
+            StatusBar1->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
+            MainForm->statusBar()->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
+            MainForm->UserName = Edit19->text();
+            if (QWidget *review = MainForm->findChild<QWidget *>("TabSheet32"))
+                MainForm->ShowPage(review);
+            if (MainForm->DatabaseWriter && MainForm->DatabaseWriter->WriteProductionRecord()) {
+                m_recordWritten = true;
+                StatusBar1->showMessage("Datenbankeintrag erzeugt");
+                MainForm->statusBar()->showMessage("Datenbankeintrag erzeugt");
+            }
+            ProtocolCreated = 1;
+            stayOpen = false;
+        }
+        if (PortOpen() && Conductivity) {
+            const unsigned long long before = MainForm->AnswersReceived;
+            Conductivity->ReadConfigStepLf();
+            BusyWait(1500);
+            const bool answered = AwaitAnswer([&] { return MainForm->AnswersReceived != before; }, 1500);
+            if (answered)
+                Dialogs::message(ControlMessage(LfRecord.RangeMountingType), QString(), this);
+            else
+                Dialogs::message(QStringLiteral("Kontrolle: keine Antwort vom Sensor, Messbereich und Typ "
+                                                "unbekannt."),
+                                 QString(), this);
+        } else {
+            Dialogs::message(QStringLiteral("Kontrolle: COM Port nicht ge\u00F6ffnet, Messbereich und Typ "
+                                            "unbekannt."),
+                             QString(), this);
+        }
+    }
+    if (!stayOpen)
+        QDialog::done(QDialog::Accepted);
+}
+
+void TTestProtokoll::sensorProtocol(const DocumentRequest &request)
+{
+    if (makeDocument(request) != DocumentResult::Made)
+        return;
+    StatusBar1->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
+    MainForm->statusBar()->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
+    if (QWidget *review = MainForm->findChild<QWidget *>("TabSheet32"))
+        MainForm->ShowPage(review);
+    // "Datenbankeintrag erzeugt" follows once the writer's insert went in.
+    ProtocolCreated = 1;
+    QDialog::done(QDialog::Accepted);
+}
+
+void TTestProtokoll::CreateQjOilProtocol()
+{
+    sensorProtocol(QjOilProtocolRequest());
+}
+
+void TTestProtokoll::CreateQjOil2Protocol()
+{
+    sensorProtocol(PlusProtocolRequest());
+}
+
+void TTestProtokoll::CreateTurbidity2Protocol()
+{
+    sensorProtocol(PlusProtocolRequest());
+}
+
+void TTestProtokoll::RecordWritten()
+{
+    StatusBar1->showMessage("Datenbankeintrag erzeugt");
+    if (MainForm)
+        MainForm->statusBar()->showMessage("Datenbankeintrag erzeugt");
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Peers.h"
+#include "protocols/DocumentOutput.h"
 
 #include <QDialog>
 #include <QString>
@@ -37,6 +38,9 @@ public:
 
     // 1 once a document of this showing was saved.
     int ProtocolCreated = 0;
+    // The conductivity production page's resistor switch and reads; set where
+    // the program is put together.
+    ConductivitySensorPeer *Conductivity = nullptr;
 
     QPushButton *Button1;        // "Close"
     QTabWidget *PageControl1;
@@ -176,6 +180,28 @@ public:
     void Edit18Click();
     void Edit51Click();
     void Edit54Click();
+    void Button8Click();          // coil test
+    void Timer1Timer();
+    void Button11Click();         // delivery configuration "ändern"
+    void Button5Click();          // own-variant certificate
+    void Button7Click();          // OEM certificate
+    void Button12Click();         // data sheet or the sensors' test protocol
+    // The writer's row is in its table.
+    void RecordWritten();
+
+    // The documents as they would be made now: template, fields and pictures
+    // in order, proposed name.
+    DocumentRequest CertificateBothRangesRequest() const;
+    DocumentRequest CertificateSingleRangeRequest() const;
+    DocumentRequest ConductivityDataSheetRequest() const;
+    DocumentRequest QjOilProtocolRequest() const;
+    DocumentRequest PlusProtocolRequest() const;   // 115 and 116
+    void CreateCertificateBothRanges();
+    void CreateCertificateSingleRange();
+    void CreateConductivityDataSheet();
+    void CreateQjOilProtocol();
+    void CreateQjOil2Protocol();
+    void CreateTurbidity2Protocol();
 
     // The delivery-configuration radios and the data-sheet types that fit it.
     void ShowDeliveryConfiguration(int rangeMountingType, bool oemAddress);
@@ -220,7 +246,16 @@ private:
     int showModalOn(QWidget *tab);
     void applyLocks();
 
+    bool coilTestStep(int range, int k);
+    void coilTestEnd();
+    bool certificateHeadGiven(QLineEdit *tester, QComboBox *cable, QLineEdit *typedCable);
+    bool startCoilTestFirst(QCheckBox *withCoilTest);
+    DocumentResult makeDocument(const DocumentRequest &request);
+    void documentMade(QLineEdit *tester);
+    void sensorProtocol(const DocumentRequest &request);
+
     int m_runs = 0;
+    bool m_recordWritten = false;
     QString m_refusal;
     std::map<QPushButton *, bool> m_wanted;
 };

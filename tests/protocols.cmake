@@ -7,3 +7,6 @@ mt_add_test(test_protocol_openers SOURCES gui/test_protocol_openers.cpp gui/prot
 mt_add_test(test_db_protocol_window SOURCES db/test_db_protocol_window.cpp db/db_env.cpp support/app_fixture.cpp
   LIBS mtgui mtsim GUI)
 set_tests_properties(test_db_protocol_window PROPERTIES RESOURCE_LOCK production_database)
+# The coil test and the range change against a simulated conductivity sensor.
+mt_add_test(test_coil_test SOURCES e2e/test_coil_test.cpp e2e/test_lf_fixture.h support/app_fixture.cpp
+  LIBS mtgui mtsim)

@@ -25,6 +25,7 @@
 #include "protocols/TestProtokoll.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -32,12 +33,34 @@
 
 namespace {
 
+// The conductivity production page as the test-protocol window sees it.
+class ConductivitySensor : public QObject, public ConductivitySensorPeer {
+public:
+    ConductivitySensor(TLfPages *pages, QObject *parent) : QObject(parent), m_pages(pages) {}
+    void SetResistorBoxes(uint8_t mask) override
+    {
+        for (int bit = 0; bit < 8; ++bit)
+            m_pages->ResistorBox(bit)->setChecked(mask & (1u << bit));
+    }
+    void SwitchResistors() override { m_pages->Button126Click(); }
+    void SendLiveRead() override { m_pages->SendLiveRead(); }
+    unsigned long long LiveAnswers() const override { return m_pages->LiveAnswers; }
+    QString UncompensatedText() const override { return m_pages->Edit13->text(); }
+    void ReadConfigStepLf() override { m_pages->ReadConfigStepLf(); }
+
+private:
+    TLfPages *m_pages;
+};
+
+TLfPages *LfPages = nullptr;
+
 void RegisterDevices(TMainForm *main)
 {
     // A row naming a control or handler that does not exist is a fault of the
     // program itself: it stops here, naming it, instead of doing nothing later.
     try {
-        main->RegisterDevice(new TLfPages(main));
+        LfPages = new TLfPages(main);
+        main->RegisterDevice(LfPages);
         main->RegisterDevice(new TQjOilPages(main));
         // The crude-oil sensor's Calibration node opens the turbidity sensor's calibration page.
         main->RegisterDevice(new TTurbidityPages(main));
@@ -62,7 +85,7 @@ void RegisterDevices(TMainForm *main)
 class DatabaseWriter : public QObject, public DatabaseWriterPeer {
 public:
     DatabaseWriter(TDatenbank *db, QObject *parent) : QObject(parent), m_db(db) {}
-    void WriteProductionRecord() override { m_db->Button150Click(); }
+    bool WriteProductionRecord() override { return m_db->Button150Click() == WriteResult::Written; }
 
 private:
     TDatenbank *m_db;
@@ -104,6 +127,10 @@ void CreateDatabase(TMainForm *main)
         w.modbusAddress = f.modbusAddress;
         TestProtokoll->ShowForRecordWriter(w);
     };
+    db->DataSheet.recordWritten = [] {
+        if (TestProtokoll)
+            TestProtokoll->RecordWritten();
+    };
     main->DatabaseWriter = new DatabaseWriter(db, main);
 }
 
@@ -119,6 +146,7 @@ void CreateApplicationForms()
     Form3 = new TForm3();
     TestProtokoll = new TTestProtokoll();
     MainForm->ProtocolWindow = TestProtokoll;
+    TestProtokoll->Conductivity = new ConductivitySensor(LfPages, TestProtokoll);
     Hilfe = new THilfe();
     // PDFs the desktop cannot show open in the help window's viewer.
     PdfViewer::setProgramViewer([](const QString &path) {

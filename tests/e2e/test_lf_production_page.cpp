@@ -168,7 +168,7 @@ public:
 
 class FakeDatabase : public DatabaseWriterPeer {
 public:
-    void WriteProductionRecord() override { ++records; }
+    bool WriteProductionRecord() override { ++records; return true; }
     int records = 0;
 };
 
