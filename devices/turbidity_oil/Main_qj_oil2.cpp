@@ -389,3 +389,6 @@ void TQjOil2Pages::ClearQjOil2ChangeMarks()
                                            "Panel73", "Panel77", "Edit226", "Edit227", "Edit254"}
                                    + kCoefficientEdits + TWiperPage::MarkNames());
 }
+
+void TQjOil2Pages::Button299Click() { WriteSerialNumber(m_main, Edit233); }
+void TQjOil2Pages::Button300Click() { WriteProductionDate(m_main); }

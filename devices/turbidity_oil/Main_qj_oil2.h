@@ -118,8 +118,8 @@ public:
     bool Button320Click();
     bool Button321Click();
     bool Button322Click();
-    void Button299Click() {}      // serial and date writes of the production pages do nothing
-    void Button300Click() {}
+    void Button299Click();       // the shared serial write, with this page's field
+    void Button300Click();       // the shared date write
     void Button288Click();
     void SpeedButton33Click();
     void SpeedButton34Click();

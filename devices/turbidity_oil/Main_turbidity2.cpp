@@ -368,3 +368,6 @@ void TTurbidity2Pages::ClearTurbidity2ChangeMarks()
                                            "Panel81", "Panel83", "Edit244", "Edit243", "Edit250", "Edit277", "Edit278"}
                                    + kCoefficientEdits + TWiperPage::MarkNames());
 }
+
+void TTurbidity2Pages::Button339Click() { WriteSerialNumber(m_main, Edit271); }
+void TTurbidity2Pages::Button338Click() { WriteProductionDate(m_main); }

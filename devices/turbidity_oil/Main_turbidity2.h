@@ -114,8 +114,8 @@ public:
     bool Button333Click();
     bool Button336Click();
     bool Button337Click();
-    void Button339Click() {}      // serial and date writes of the production pages do nothing
-    void Button338Click() {}
+    void Button339Click();       // the shared serial write, with this page's field
+    void Button338Click();       // the shared date write
     void Button327Click();
     void SpeedButton35Click();
     void SpeedButton36Click();

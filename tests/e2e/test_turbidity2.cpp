@@ -214,3 +214,21 @@ TEST_F(Turbidity2Test, HiddenWritesUseTheMakersFunctionAndOfferedItemsOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The production page's serial "write" is the shared one: the shown serial
+// carries 70000, the device's register does not.
+TEST_F(Turbidity2Test, SerialWriteTakesOffTheShownSeventyThousand)
+{
+    Connect({{208, 1}});
+    TTurbidity2Pages *turb = Turb2();
+    OpenNode("Production");
+    Type(turb->Edit271, "70512");
+    device->clearRequests();
+    ClickAsUser(turb->Button339);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "70512"; }));
+    EXPECT_EQ(device->holding(2), 512);
+}
+
+} // namespace
