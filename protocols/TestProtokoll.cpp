@@ -1441,9 +1441,12 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
         in.validation[size_t(i)] = rows[i]->text();
     in.picture = TempFile("fit_dump.bmp");
     const quenor_oil2 &record = oil ? QjOil2Record : Turbidity2Record;
-    // No configuration read fills these sensors' records yet: their values
-    // stay out of the document rather than printing zeros.
-    const std::optional<quenor_oil2> known;
+    // Gain, average and wiper come from the connected sensor's configuration
+    // read; its production values are read by nothing and stay out of the
+    // document rather than printing zeros.
+    std::optional<quenor_oil2> known;
+    if (MainForm && MainForm->DeviceType == (oil ? 115 : 116))
+        known = record;
     const QString name = PlusTemplateName(oil ? 115 : 116, record.ConfigurationType, QjTemplateQuenorPlusO,
                                           QjTemplateQuenorPlusT, QjTemplateQuenor20T);
     const auto *serial = MainForm ? MainForm->findChild<QLineEdit *>(oil ? "Edit233" : "Edit271") : nullptr;
