@@ -74,8 +74,8 @@ void RegisterDevices(TMainForm *main)
         main->FittingPage = new TFittingPage(main);
         // The modules' shared production page first: their step lists name its handlers.
         main->RegisterDevice(new TModuleProductionPage(main));
-        for (const ModuleSpec &spec : ModuleSpecs())
-            main->RegisterDevice(new TModulePage(main, spec));
+        for (const ModuleRow &facts : ModuleRowTable())
+            main->RegisterDevice(new TModulePage(main, facts));
     } catch (const std::logic_error &e) {
         qFatal("Device table: %s", e.what());
     }

@@ -65,7 +65,7 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     r.name = "Conductivity";
     r.requestCodes = {RequestLfConfig, RequestLfLive, RequestLfRaw};
     r.optionsPage = "TabSheet3";
-    // No calibration node of its own in the tree's specified children: ours follows them.
+    // No calibration node of its own in the tree's usual children: ours follows them.
     r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", "TabSheet3"}, {"IDS_30", "TabSheet4"},
                       {"IDS_28", "TabSheet33"}};
     // "Production" after them: the wizard from firmware 300 on, the production page below.

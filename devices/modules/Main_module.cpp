@@ -95,13 +95,13 @@ QButtonGroup *radioPair(QObject *owner, QRadioButton *a, QRadioButton *b, bool m
 
 } // namespace
 
-TModulePage::TModulePage(TMainForm *main, const ModuleSpec &spec) : QObject(main), m_main(main), m_spec(spec)
+TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main), m_main(main), m_row(facts)
 {
-    setObjectName("ModulePage" + QString::number(spec.type));
+    setObjectName("ModulePage" + QString::number(facts.type));
     buildOptionsPage();
-    if (m_spec.measuring.present())
+    if (m_row.measuring.present())
         buildMeasuringPage();
-    if (m_spec.calibration.present())
+    if (m_row.calibration.present())
         buildCalibrationPage();
     if (UnitLabel) {
         showUnit(true);
@@ -118,8 +118,8 @@ void TModulePage::buildOptionsPage()
     auto *grid = new QGridLayout(OptionsPage);
 
     auto *top = new QHBoxLayout;
-    for (size_t k = 0; k < m_spec.switches.size(); ++k) {
-        const ModuleSwitch &sw = m_spec.switches[k];
+    for (size_t k = 0; k < m_row.switches.size(); ++k) {
+        const ModuleSwitch &sw = m_row.switches[k];
         auto *box = groupBox(sw.group, sw.caption, sw.captionDe);
         auto *boxGrid = new QGridLayout(box);
         auto *on = named(new QRadioButton("on"), sw.on);
@@ -129,7 +129,7 @@ void TModulePage::buildOptionsPage()
         for (QRadioButton *r : {on, off})
             Caption(r, r->objectName() + ".hint", "for modules without switch",
                     QString::fromUtf8("für Module ohne Schalter"), "toolTip");
-        radioPair(this, on, off, m_spec.changeMarks);
+        radioPair(this, on, off, m_row.changeMarks);
         QPushButton *write = writeButton(sw.write);
         QWidget *radios = box;
         if (!sw.panel.isEmpty()) {
@@ -157,12 +157,12 @@ void TModulePage::buildOptionsPage()
 
     auto *middle = new QGridLayout;
     buildSettings(middle);
-    if (m_spec.unit.present())
+    if (m_row.unit.present())
         buildUnit(middle);
     grid->addLayout(middle, 1, 0, 1, 3);
 
-    for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
-        const ModuleCoefficients &c = m_spec.coefficients[g];
+    for (size_t g = 0; g < m_row.coefficients.size(); ++g) {
+        const ModuleCoefficients &c = m_row.coefficients[g];
         auto *box = groupBox(c.group, c.caption, c.captionDe);
         auto *boxGrid = new QGridLayout(box);
         std::vector<QLineEdit *> edits;
@@ -173,7 +173,7 @@ void TModulePage::buildOptionsPage()
             boxGrid->addWidget(new QLabel(c.labels.isEmpty() ? QString("A%1").arg(i) : c.labels[i]), i, 0);
             boxGrid->addWidget(edit, i, 1);
             boxGrid->addWidget(button, i, 2);
-            if (m_spec.changeMarks)
+            if (m_row.changeMarks)
                 connect(edit, &QLineEdit::textChanged, this, [edit] { MarkEdit(edit); });
             connect(button, &QPushButton::clicked, this, [this, g, i] { WriteCoefficient(int(g), i); });
             edits.push_back(edit);
@@ -186,8 +186,8 @@ void TModulePage::buildOptionsPage()
 
     // Temporary values: no change mark, sent at once.
     auto *temporaries = new QGridLayout;
-    for (size_t k = 0; k < m_spec.temporaries.size(); ++k) {
-        const ModuleTemporary &t = m_spec.temporaries[k];
+    for (size_t k = 0; k < m_row.temporaries.size(); ++k) {
+        const ModuleTemporary &t = m_row.temporaries[k];
         auto *edit = named(new QLineEdit, t.edit);
         auto *set = button(t.button, "set", "setzen");
         temporaries->addWidget(label(t.label, t.caption, t.captionDe), int(k), 0);
@@ -199,21 +199,21 @@ void TModulePage::buildOptionsPage()
     }
     grid->addLayout(temporaries, 3, 0, 1, 3);
 
-    if (!m_spec.writeChanges.isEmpty()) {
-        WriteChanges = named(new QPushButton("write changes"), m_spec.writeChanges);
-        Caption(WriteChanges, m_spec.writeChanges, "write changes", QString::fromUtf8("Änderungen schreiben"));
+    if (!m_row.writeChanges.isEmpty()) {
+        WriteChanges = named(new QPushButton("write changes"), m_row.writeChanges);
+        Caption(WriteChanges, m_row.writeChanges, "write changes", QString::fromUtf8("Änderungen schreiben"));
         grid->addWidget(WriteChanges, 4, 0);
         connect(WriteChanges, &QPushButton::clicked, this, [this] { WriteChangesClick(); });
     }
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(2, 1);
-    m_main->AddPage(OptionsPage, m_spec.options.name, m_spec.options.caption);
+    m_main->AddPage(OptionsPage, m_row.options.name, m_row.options.caption);
 }
 
 void TModulePage::buildSettings(QGridLayout *grid)
 {
-    for (size_t k = 0; k < m_spec.settings.size(); ++k) {
-        const ModuleSetting &st = m_spec.settings[k];
+    for (size_t k = 0; k < m_row.settings.size(); ++k) {
+        const ModuleSetting &st = m_row.settings[k];
         const int row = int(k);
         grid->addWidget(label(st.control + "Label", st.caption, st.captionDe), row, 0);
         QWidget *control = nullptr;
@@ -230,14 +230,14 @@ void TModulePage::buildSettings(QGridLayout *grid)
                 l->addWidget(combo);
                 holder = panel;
                 // Only a choice of the user marks: code that sets the index does not.
-                if (m_spec.changeMarks)
+                if (m_row.changeMarks)
                     connect(combo, &QComboBox::activated, this, [panel] { MarkPanel(panel); });
             }
             grid->addWidget(holder, row, 1);
         } else {
             auto *edit = named(new QLineEdit, st.control);
             control = edit;
-            if (m_spec.changeMarks)
+            if (m_row.changeMarks)
                 connect(edit, &QLineEdit::textChanged, this, [edit] { MarkEdit(edit); });
             grid->addWidget(edit, row, 1);
             grid->addWidget(new QLabel(st.unitCaption), row, 2);
@@ -252,7 +252,7 @@ void TModulePage::buildSettings(QGridLayout *grid)
 
 void TModulePage::buildUnit(QGridLayout *grid)
 {
-    const ModuleUnit &u = m_spec.unit;
+    const ModuleUnit &u = m_row.unit;
     auto *panel = named(new QFrame, u.panel);
     panel->setFrameShape(QFrame::StyledPanel);
     auto *g = new QGridLayout(panel);
@@ -262,12 +262,12 @@ void TModulePage::buildUnit(QGridLayout *grid)
     UnitFirst = named(new QRadioButton(u.firstCaption), u.first);
     UnitSecond = named(new QRadioButton(u.secondCaption), u.second);
     UnitWrite = writeButton(u.write);
-    m_unitGroup = radioPair(this, UnitFirst, UnitSecond, m_spec.changeMarks);
+    m_unitGroup = radioPair(this, UnitFirst, UnitSecond, m_row.changeMarks);
     g->addWidget(UnitLabel, 0, 0);
     g->addWidget(UnitFirst, 1, 0);
     g->addWidget(UnitSecond, 2, 0);
     g->addWidget(UnitWrite, 1, 1);
-    const int row = int(m_spec.settings.size());
+    const int row = int(m_row.settings.size());
     grid->addWidget(panel, row, 0, 1, 2);
     if (!u.extraPanel.isEmpty()) {
         UnitExtraPanel = named(new QFrame, u.extraPanel);
@@ -281,7 +281,7 @@ void TModulePage::buildMeasuringPage()
     MeasuringPage = new QWidget;
     auto *grid = new QGridLayout(MeasuringPage);
     int row = 0;
-    for (const ModuleLiveValue &v : m_spec.live) {
+    for (const ModuleLiveValue &v : m_row.live) {
         auto *edit = named(new QLineEdit, v.edit);
         edit->setReadOnly(true);
         LiveEdits.push_back(edit);
@@ -293,19 +293,19 @@ void TModulePage::buildMeasuringPage()
         grid->addWidget(unit, row, 2);
         ++row;
     }
-    ReadButton = readButton(m_spec.readButton);
+    ReadButton = readButton(m_row.readButton);
     grid->addWidget(ReadButton, row, 1);
     grid->setRowStretch(row + 1, 1);
     grid->setColumnStretch(3, 1);
-    m_main->AddPage(MeasuringPage, m_spec.measuring.name, m_spec.measuring.caption);
-    connect(ReadButton, &QToolButton::clicked, this, [this] { ReadToggle(m_spec.type); });
+    m_main->AddPage(MeasuringPage, m_row.measuring.name, m_row.measuring.caption);
+    connect(ReadButton, &QToolButton::clicked, this, [this] { ReadToggle(m_row.type); });
 }
 
 void TModulePage::buildCalibrationPage()
 {
     CalibrationPage = new QWidget;
     auto *grid = new QGridLayout(CalibrationPage);
-    const ModuleOnePoint &o = m_spec.onePoint;
+    const ModuleOnePoint &o = m_row.onePoint;
     if (o.present()) {
         RawEdit = named(new QLineEdit, o.rawEdit);
         CalibrationTemperatureEdit = named(new QLineEdit, o.temperatureEdit);
@@ -314,20 +314,20 @@ void TModulePage::buildCalibrationPage()
         ReferenceEdit = named(new QLineEdit, o.referenceEdit);
         CalibrationReadButton = readButton(o.readButton);
         CalibrationButton = named(new QPushButton, o.button);
-        grid->addWidget(label(o.rawLabel, m_spec.live[0].caption, m_spec.live[0].captionDe), 0, 0);
+        grid->addWidget(label(o.rawLabel, m_row.live[0].caption, m_row.live[0].captionDe), 0, 0);
         grid->addWidget(RawEdit, 0, 1);
         grid->addWidget(new QLabel(o.rawUnit), 0, 2);
-        grid->addWidget(label(o.temperatureLabel, m_spec.live[1].caption, m_spec.live[1].captionDe), 1, 0);
+        grid->addWidget(label(o.temperatureLabel, m_row.live[1].caption, m_row.live[1].captionDe), 1, 0);
         grid->addWidget(CalibrationTemperatureEdit, 1, 1);
-        grid->addWidget(new QLabel(m_spec.live[1].unit), 1, 2);
+        grid->addWidget(new QLabel(m_row.live[1].unit), 1, 2);
         grid->addWidget(ReferenceLabel, 2, 0);
         grid->addWidget(ReferenceEdit, 2, 1);
         grid->addWidget(CalibrationReadButton, 3, 1);
         grid->addWidget(CalibrationButton, 4, 1);
-        connect(CalibrationReadButton, &QToolButton::clicked, this, [this] { ReadToggle(m_spec.type); });
+        connect(CalibrationReadButton, &QToolButton::clicked, this, [this] { ReadToggle(m_row.type); });
         connect(CalibrationButton, &QPushButton::clicked, this, [this] { OnePointCalibration(); });
     }
-    const ModuleChannels &c = m_spec.channels;
+    const ModuleChannels &c = m_row.channels;
     if (c.present()) {
         ChannelLabel = label(c.label, c.caption, c.captionDe);
         SetTag(ChannelLabel, 0);
@@ -341,7 +341,7 @@ void TModulePage::buildCalibrationPage()
     }
     grid->setRowStretch(5, 1);
     grid->setColumnStretch(3, 1);
-    m_main->AddPage(CalibrationPage, m_spec.calibration.name, m_spec.calibration.caption);
+    m_main->AddPage(CalibrationPage, m_row.calibration.name, m_row.calibration.caption);
 }
 
 // ---------------------------------------------------------------- rows
@@ -350,94 +350,94 @@ std::vector<DeviceTypeRow> TModulePage::Rows() const
 {
     using namespace steps;
     DeviceTypeRow r;
-    r.code = m_spec.type;
-    r.name = m_spec.name;
-    r.requestCodes = {m_spec.configCode};
-    if (m_spec.liveCode)
-        r.requestCodes.push_back(m_spec.liveCode);
-    r.optionsPage = m_spec.options.name;
-    r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", m_spec.options.name}};
-    if (m_spec.calibration.present())
-        r.treeChildren.push_back({"IDS_28", m_spec.calibration.name});
-    if (m_spec.measuring.present())
-        r.treeChildren.push_back({"IDS_30", m_spec.measuring.name});
-    r.productionPage = m_spec.productionPage;
-    r.dataRoot = m_spec.dataRoot;
-    r.configurationMenu = m_spec.configurationMenu;
-    r.settingsFile = !m_spec.settingsTitle.isEmpty();
-    r.firmwareVariant = m_spec.firmwareVariant;
+    r.code = m_row.type;
+    r.name = m_row.name;
+    r.requestCodes = {m_row.configCode};
+    if (m_row.liveCode)
+        r.requestCodes.push_back(m_row.liveCode);
+    r.optionsPage = m_row.options.name;
+    r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", m_row.options.name}};
+    if (m_row.calibration.present())
+        r.treeChildren.push_back({"IDS_28", m_row.calibration.name});
+    if (m_row.measuring.present())
+        r.treeChildren.push_back({"IDS_30", m_row.measuring.name});
+    r.productionPage = m_row.productionPage;
+    r.dataRoot = m_row.dataRoot;
+    r.configurationMenu = m_row.configurationMenu;
+    r.settingsFile = !m_row.settingsTitle.isEmpty();
+    r.firmwareVariant = m_row.firmwareVariant;
     for (int i = 0; i < 3; ++i) {
-        r.dataButtons[i] = m_spec.dataButtons[i];
-        r.monitorTitles[i] = m_spec.monitorTitles[i];
+        r.dataButtons[i] = m_row.dataButtons[i];
+        r.monitorTitles[i] = m_row.monitorTitles[i];
     }
-    if (m_spec.liveCode)
-        r.live = {m_spec.liveCode, 0x0101, 14};
+    if (m_row.liveCode)
+        r.live = {m_row.liveCode, 0x0101, 14};
     // A calibration page of its own stays; the others move on to the fitting page.
-    if (m_spec.calibration.present() && !m_spec.onePoint.present() && !m_spec.channels.present())
-        r.pagesOpeningFitting = {m_spec.calibration.name};
-    if (m_spec.measuringStopsRead)
-        r.pagesStoppingRead = {m_spec.measuring.name};
+    if (m_row.calibration.present() && !m_row.onePoint.present() && !m_row.channels.present())
+        r.pagesOpeningFitting = {m_row.calibration.name};
+    if (m_row.measuringStopsRead)
+        r.pagesStoppingRead = {m_row.measuring.name};
 
-    if (!m_spec.writeChanges.isEmpty()) {
+    if (!m_row.writeChanges.isEmpty()) {
         // Termination first or last, the unit after it, each polynomial after its settings.
         int n = 1;
         auto termination = [&] {
-            if (m_spec.switches.empty())
+            if (m_row.switches.empty())
                 return;
-            const ModuleSwitch &t = m_spec.switches.front();
+            const ModuleSwitch &t = m_row.switches.front();
             r.writeSteps.push_back(Marked(n++, {t.on, t.off}, t.write + "Click"));
         };
-        if (m_spec.terminationFirst)
+        if (m_row.terminationFirst)
             termination();
-        if (m_spec.unit.present())
-            r.writeSteps.push_back(Marked(n++, {m_spec.unit.first, m_spec.unit.second}, m_spec.unit.write + "Click"));
-        for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
-            for (const ModuleSetting &st : m_spec.settings)
+        if (m_row.unit.present())
+            r.writeSteps.push_back(Marked(n++, {m_row.unit.first, m_row.unit.second}, m_row.unit.write + "Click"));
+        for (size_t g = 0; g < m_row.coefficients.size(); ++g) {
+            for (const ModuleSetting &st : m_row.settings)
                 if (st.group == int(g))
                     r.writeSteps.push_back(
                         Marked(n++, {st.panel.isEmpty() ? st.control : st.panel}, st.write + "Click"));
-            const ModuleCoefficients &c = m_spec.coefficients[g];
+            const ModuleCoefficients &c = m_row.coefficients[g];
             for (int i = 0; i < c.edits.size(); ++i)
                 r.writeSteps.push_back(Marked(n++, {c.edits[i]}, c.buttons[i] + "Click"));
         }
-        if (!m_spec.terminationFirst)
+        if (!m_row.terminationFirst)
             termination();
         r.writeSteps.back().end = true;
         // The production page's A10 and A11, written without marks.
         r.writeSteps.push_back(Always(ModuleWriteStart::PreCoefficients + 1, "Button107Click"));
         r.writeSteps.push_back(Last(Always(ModuleWriteStart::PreCoefficients + 2, "Button108Click")));
-        if (m_spec.channels.present()) {
+        if (m_row.channels.present()) {
             r.writeSteps.push_back(Always(ModuleWriteStart::PreCoefficients2 + 1, "Button172Click"));
             r.writeSteps.push_back(Last(Always(ModuleWriteStart::PreCoefficients2 + 2, "Button173Click")));
         }
         r.writeEnd = DeviceTypeRow::WriteEnd::Module;
     }
 
-    r.settingsPrefix = m_spec.settingsPrefix;
-    r.logHeader = m_spec.logHeader;
-    r.clearMarksOnSearch = m_spec.clearMarksOnSearch;
-    r.clearMarksAfterCoefficients = m_spec.clearMarksAfterCoefficients;
-    r.coefficientWrite.question = m_spec.applyQuestion;
-    if (!m_spec.coefficients.empty())
-        r.coefficientWrite.edits = m_spec.coefficients.front().edits;
-    if (m_spec.channels.present())
-        r.coefficientWrite.edits2 = m_spec.coefficients[1].edits;
-    r.fittingSetup = m_spec.fitting;
+    r.settingsPrefix = m_row.settingsPrefix;
+    r.logHeader = m_row.logHeader;
+    r.clearMarksOnSearch = m_row.clearMarksOnSearch;
+    r.clearMarksAfterCoefficients = m_row.clearMarksAfterCoefficients;
+    r.coefficientWrite.question = m_row.applyQuestion;
+    if (!m_row.coefficients.empty())
+        r.coefficientWrite.edits = m_row.coefficients.front().edits;
+    if (m_row.channels.present())
+        r.coefficientWrite.edits2 = m_row.coefficients[1].edits;
+    r.fittingSetup = m_row.fitting;
     return {r};
 }
 
 std::vector<std::pair<QString, PageWriteHandler>> TModulePage::Handlers()
 {
     std::vector<std::pair<QString, PageWriteHandler>> out;
-    for (size_t k = 0; k < m_spec.switches.size(); ++k)
-        out.emplace_back(m_spec.switches[k].write + "Click", [this, k] { return WriteSwitch(int(k)); });
-    if (m_spec.unit.present())
-        out.emplace_back(m_spec.unit.write + "Click", [this] { return WriteUnit(); });
-    for (size_t k = 0; k < m_spec.settings.size(); ++k)
-        out.emplace_back(m_spec.settings[k].write + "Click", [this, k] { return WriteSetting(int(k)); });
-    for (size_t g = 0; g < m_spec.coefficients.size(); ++g)
-        for (int i = 0; i < m_spec.coefficients[g].buttons.size(); ++i)
-            out.emplace_back(m_spec.coefficients[g].buttons[i] + "Click",
+    for (size_t k = 0; k < m_row.switches.size(); ++k)
+        out.emplace_back(m_row.switches[k].write + "Click", [this, k] { return WriteSwitch(int(k)); });
+    if (m_row.unit.present())
+        out.emplace_back(m_row.unit.write + "Click", [this] { return WriteUnit(); });
+    for (size_t k = 0; k < m_row.settings.size(); ++k)
+        out.emplace_back(m_row.settings[k].write + "Click", [this, k] { return WriteSetting(int(k)); });
+    for (size_t g = 0; g < m_row.coefficients.size(); ++g)
+        for (int i = 0; i < m_row.coefficients[g].buttons.size(); ++i)
+            out.emplace_back(m_row.coefficients[g].buttons[i] + "Click",
                              [this, g, i] { return WriteCoefficient(int(g), i); });
     return out;
 }
@@ -450,32 +450,32 @@ void TModulePage::SearchStarted()
 QStringList TModulePage::ReadButtons() const
 {
     QStringList names;
-    if (!m_spec.readButton.isEmpty())
-        names << m_spec.readButton;
-    if (m_spec.onePoint.present())
-        names << m_spec.onePoint.readButton;
+    if (!m_row.readButton.isEmpty())
+        names << m_row.readButton;
+    if (m_row.onePoint.present())
+        names << m_row.onePoint.readButton;
     return names;
 }
 
 QString TModulePage::MonitorTitle(int, int window) const
 {
-    if (window != 0 || !ValueUnitLabel || !m_spec.unit.present())
+    if (window != 0 || !ValueUnitLabel || !m_row.unit.present())
         return {};
-    return TextOf(m_spec.unit.monitorTitle) + ValueUnitLabel->text() + "]";
+    return TextOf(m_row.unit.monitorTitle) + ValueUnitLabel->text() + "]";
 }
 
 int TModulePage::CalibratedChannel(int) const
 {
-    if (!m_spec.channels.present())
+    if (!m_row.channels.present())
         return 0;
-    return Tag(m_main->findChild<QObject *>(m_spec.channels.tagLabel));
+    return Tag(m_main->findChild<QObject *>(m_row.channels.tagLabel));
 }
 
 // ---------------------------------------------------------------- handlers
 
 bool TModulePage::WriteSwitch(int index)
 {
-    const ModuleSwitch &sw = m_spec.switches[size_t(index)];
+    const ModuleSwitch &sw = m_row.switches[size_t(index)];
     RegisterSetting s;
     s.source = sw.on;
     s.rule.kind = ValueRule::RadioOnOff;
@@ -486,7 +486,7 @@ bool TModulePage::WriteSwitch(int index)
 
 bool TModulePage::WriteSetting(int index)
 {
-    const ModuleSetting &st = m_spec.settings[size_t(index)];
+    const ModuleSetting &st = m_row.settings[size_t(index)];
     RegisterSetting s;
     s.source = st.control;
     s.reg = st.reg;
@@ -500,7 +500,7 @@ bool TModulePage::WriteSetting(int index)
         s.rule.max = st.max;
         s.rule.capAbove = true;
     }
-    if (st.control == m_spec.unit.onlyWithChoice)
+    if (st.control == m_row.unit.onlyWithChoice)
         updateUnitGroup();
     const WriteOutcome o = WriteRegisterSetting(m_main, s);
     if (o == WriteOutcome::Sent && st.reRead)
@@ -510,7 +510,7 @@ bool TModulePage::WriteSetting(int index)
 
 bool TModulePage::WriteCoefficient(int group, int index)
 {
-    const ModuleCoefficients &c = m_spec.coefficients[size_t(group)];
+    const ModuleCoefficients &c = m_row.coefficients[size_t(group)];
     const FloatSetting s{c.edits[index], 16, uint16_t(c.firstRegister + 2 * index), c.statuses[index], {}};
     return Completed(WriteFloatSetting(m_main, s));
 }
@@ -518,13 +518,13 @@ bool TModulePage::WriteCoefficient(int group, int index)
 bool TModulePage::WriteTemporary(int index)
 {
     // A text that is no number is reported and drives no output.
-    const ModuleTemporary &t = m_spec.temporaries[size_t(index)];
+    const ModuleTemporary &t = m_row.temporaries[size_t(index)];
     return Completed(WriteFloatSetting(m_main, {t.edit, 16, t.reg, t.status, {}}));
 }
 
 bool TModulePage::WriteUnit()
 {
-    const ModuleUnit &u = m_spec.unit;
+    const ModuleUnit &u = m_row.unit;
     // Before a unit was read neither radio is checked: there is nothing to write.
     if (!UnitFirst->isChecked() && !UnitSecond->isChecked())
         return true;
@@ -562,7 +562,7 @@ void TModulePage::reRead()
 
 bool TModulePage::unitGroupShown() const
 {
-    const ModuleUnit &u = m_spec.unit;
+    const ModuleUnit &u = m_row.unit;
     if (u.onlyWithChoice.isEmpty())
         return true;
     const auto *combo = m_main->findChild<QComboBox *>(u.onlyWithChoice);
@@ -580,11 +580,11 @@ void TModulePage::updateUnitGroup()
 
 void TModulePage::showUnit(bool first)
 {
-    const ModuleUnit &u = m_spec.unit;
+    const ModuleUnit &u = m_row.unit;
     if (ValueUnitLabel)
         ValueUnitLabel->setText(TextOf(first ? u.firstUnit : u.secondUnit));
     if (CalibrationButton)
-        CalibrationButton->setText(TextOf(first ? m_spec.onePoint.firstCaption : m_spec.onePoint.secondCaption));
+        CalibrationButton->setText(TextOf(first ? m_row.onePoint.firstCaption : m_row.onePoint.secondCaption));
     // Only the first unit is calibrated against a reference.
     if (ReferenceLabel)
         ReferenceLabel->setVisible(first);
@@ -594,7 +594,7 @@ void TModulePage::showUnit(bool first)
 
 void TModulePage::OnePointCalibration()
 {
-    const ModuleOnePoint &o = m_spec.onePoint;
+    const ModuleOnePoint &o = m_row.onePoint;
     m_main->StopCyclicReading();
     // The module's unit (as last read or written) decides whether a reference is needed.
     if (Tag(UnitLabel) == 0 && ReferenceEdit->text().isEmpty()) {
@@ -636,7 +636,7 @@ void TModulePage::OnePointCalibration()
 
 void TModulePage::CalibrateChannel(int channel)
 {
-    SetTag(m_main->findChild<QObject *>(m_spec.channels.tagLabel), channel);
+    SetTag(m_main->findChild<QObject *>(m_row.channels.tagLabel), channel);
     m_main->ShowPage(m_main->Page("TabSheet6"));
 }
 
@@ -655,22 +655,22 @@ void TModulePage::ReadToggle(int)
 QStringList TModulePage::markedControls() const
 {
     QStringList names;
-    if (!m_spec.changeMarks)
+    if (!m_row.changeMarks)
         return names;
-    for (const ModuleSwitch &sw : m_spec.switches)
+    for (const ModuleSwitch &sw : m_row.switches)
         names << sw.on << sw.off;
-    if (m_spec.unit.present())
-        names << m_spec.unit.first << m_spec.unit.second;
-    for (const ModuleSetting &st : m_spec.settings)
+    if (m_row.unit.present())
+        names << m_row.unit.first << m_row.unit.second;
+    for (const ModuleSetting &st : m_row.settings)
         names << (st.panel.isEmpty() ? st.control : st.panel);
-    for (const ModuleCoefficients &c : m_spec.coefficients)
+    for (const ModuleCoefficients &c : m_row.coefficients)
         names += c.edits;
     return names;
 }
 
 QString TModulePage::coefficientText(double value) const
 {
-    return FloatToStrF(value, FloatFormat::Exponent, m_spec.coefficientDigits, 2);
+    return FloatToStrF(value, FloatFormat::Exponent, m_row.coefficientDigits, 2);
 }
 
 void TModulePage::ClearModuleChangeMarks() { ::ClearChangeMarks(m_main, markedControls()); }
@@ -686,22 +686,22 @@ void TModulePage::FillTemperatureCoefficients(const std::array<double, 6> &value
 void TModulePage::SaveModuleSettings(QIODevice &out)
 {
     const QDate date = m_main->CCalendar1->selectedDate();
-    WriteSettingsLine(out, m_spec.settingsTitle);
+    WriteSettingsLine(out, m_row.settingsTitle);
     WriteSettingsLine(out, "Serial Number: " + m_main->Edit3->text());
     WriteSettingsLine(out, "Slave ID: " + QString::number(CurrentSlaveId));
-    if (m_spec.settingsTermination)
+    if (m_row.settingsTermination)
         WriteSettingsLine(out, TerminationOn->isChecked() ? "Termination: on" : "Termination: off");
     WriteSettingsLine(out, QString("Date: %1.%2.%3").arg(date.year()).arg(date.month()).arg(date.day()));
-    if (m_spec.unit.present() && !m_spec.unit.settingsLine.isEmpty())
-        WriteSettingsLine(out, m_spec.unit.settingsLine
-                                   + (UnitFirst->isChecked() ? m_spec.unit.firstCaption : m_spec.unit.secondCaption));
-    for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
-        const ModuleCoefficients &c = m_spec.coefficients[g];
+    if (m_row.unit.present() && !m_row.unit.settingsLine.isEmpty())
+        WriteSettingsLine(out, m_row.unit.settingsLine
+                                   + (UnitFirst->isChecked() ? m_row.unit.firstCaption : m_row.unit.secondCaption));
+    for (size_t g = 0; g < m_row.coefficients.size(); ++g) {
+        const ModuleCoefficients &c = m_row.coefficients[g];
         WriteSettingsLine(out, c.settingsHeading);
         for (int i = 0; i < c.edits.size(); ++i)
             WriteSettingsLine(out, c.settingsKey.arg(i) + " " + CoefficientEdits[g][size_t(i)]->text());
-        for (size_t k = 0; k < m_spec.settings.size(); ++k) {
-            const ModuleSetting &st = m_spec.settings[k];
+        for (size_t k = 0; k < m_row.settings.size(); ++k) {
+            const ModuleSetting &st = m_row.settings[k];
             if (st.group != int(g) || st.settingsKey.isEmpty())
                 continue;
             QString value;
@@ -716,11 +716,11 @@ void TModulePage::SaveModuleSettings(QIODevice &out)
 
 void TModulePage::LoadModuleSettings(QIODevice &in)
 {
-    const ModuleUnit &u = m_spec.unit;
+    const ModuleUnit &u = m_row.unit;
     QString line;
     while (ReadSettingsLine(in, line)) {
-        for (size_t g = 0; g < m_spec.coefficients.size(); ++g) {
-            const ModuleCoefficients &c = m_spec.coefficients[g];
+        for (size_t g = 0; g < m_row.coefficients.size(); ++g) {
+            const ModuleCoefficients &c = m_row.coefficients[g];
             for (int i = 0; i < c.edits.size(); ++i) {
                 const QString key = c.loadKeys.isEmpty() ? c.settingsKey.arg(i) : c.loadKeys[i];
                 if (!line.contains(key))
@@ -732,8 +732,8 @@ void TModulePage::LoadModuleSettings(QIODevice &in)
                     FillEdit(CoefficientEdits[g][size_t(i)], v);
             }
         }
-        for (size_t k = 0; k < m_spec.settings.size(); ++k) {
-            const ModuleSetting &st = m_spec.settings[k];
+        for (size_t k = 0; k < m_row.settings.size(); ++k) {
+            const ModuleSetting &st = m_row.settings[k];
             if (st.settingsKey.isEmpty() || !line.contains(st.settingsKey))
                 continue;
             if (auto *combo = qobject_cast<QComboBox *>(SettingControls[k])) {

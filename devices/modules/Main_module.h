@@ -1,12 +1,12 @@
 // The page class of a module: options page (terminations, unit, register
 // settings, coefficient polynomials, temporary values, "write changes"),
-// measuring page and calibration page as its row of ModuleSpecs() has them.
+// measuring page and calibration page as its row of ModuleRowTable() has them.
 // Controls keep the names of the row as objectName; handlers are found by the
 // names the row gives.
 #pragma once
 
 #include "app/Device.h"
-#include "devices/modules/ModuleSpec.h"
+#include "devices/modules/ModuleRows.h"
 
 #include <QObject>
 #include <array>
@@ -32,9 +32,9 @@ constexpr int PreCoefficients2 = 26;   // A10, A11 of channel 2
 class TModulePage : public QObject, public Device {
     Q_OBJECT
 public:
-    TModulePage(TMainForm *main, const ModuleSpec &spec);
+    TModulePage(TMainForm *main, const ModuleRow &facts);
 
-    const ModuleSpec &Spec() const { return m_spec; }
+    const ModuleRow &Row() const { return m_row; }
 
     // ---- the device as the shell sees it ----
     std::vector<DeviceTypeRow> Rows() const override;
@@ -133,6 +133,6 @@ private:
     QStringList markedControls() const;
 
     TMainForm *m_main;
-    const ModuleSpec &m_spec;
+    const ModuleRow &m_row;
     QButtonGroup *m_unitGroup = nullptr;
 };

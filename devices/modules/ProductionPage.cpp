@@ -291,7 +291,7 @@ void TModuleProductionPage::Button16Click()
 void TModuleProductionPage::applyPreset(const std::array<double, 6> &values)
 {
     auto *module = dynamic_cast<TModulePage *>(m_main->ConnectedDevice());
-    if (module && module->Spec().temperaturePresets)
+    if (module && module->Row().temperaturePresets)
         module->FillTemperatureCoefficients(values);
 }
 

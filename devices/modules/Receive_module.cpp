@@ -25,10 +25,10 @@ void TModulePage::ReadConfigStepModule()
 {
     const int step = Tag(OptionsPage) + 1;
     SetTag(OptionsPage, step);
-    if (step < 1 || step > int(m_spec.readSteps.size()))
+    if (step < 1 || step > int(m_row.readSteps.size()))
         return;
-    const ModuleReadStep &read = m_spec.readSteps[size_t(step - 1)];
-    PrepareRead(CommandBlock, m_spec.configCode, 3, read.start, read.count);
+    const ModuleReadStep &read = m_row.readSteps[size_t(step - 1)];
+    PrepareRead(CommandBlock, m_row.configCode, 3, read.start, read.count);
     CommandBlock.SlaveId = CurrentSlaveId;
     m_main->CmdTimer->start();
 }
@@ -41,9 +41,9 @@ bool TModulePage::Receive(int, uint8_t requestCode, const RxFrame &frame)
 
 void TModulePage::ReceiveModule(uint8_t requestCode, const RxFrame &frame)
 {
-    if (requestCode == m_spec.configCode)
+    if (requestCode == m_row.configCode)
         decodeConfigStep(Tag(OptionsPage), frame.data());
-    else if (requestCode == m_spec.liveCode)
+    else if (requestCode == m_row.liveCode)
         decodeLive(frame.data());
     else
         CommandBlock.RequestCode = RequestNone;
@@ -52,9 +52,9 @@ void TModulePage::ReceiveModule(uint8_t requestCode, const RxFrame &frame)
 void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
 {
     // An answer while no read runs (or one the counter ran past) changes nothing.
-    if (step < 1 || step > int(m_spec.readSteps.size()))
+    if (step < 1 || step > int(m_row.readSteps.size()))
         return;
-    const ModuleReadStep &read = m_spec.readSteps[size_t(step - 1)];
+    const ModuleReadStep &read = m_row.readSteps[size_t(step - 1)];
     switch (read.kind) {
     case ModuleReadStep::Termination: {
         const auto &sw = Switches[size_t(read.group)];
@@ -65,7 +65,7 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
         decodeUnit(rx, read.start);
         break;
     case ModuleReadStep::Coefficients: {
-        const ModuleCoefficients &c = m_spec.coefficients[size_t(read.group)];
+        const ModuleCoefficients &c = m_row.coefficients[size_t(read.group)];
         for (int i = 0; i < c.edits.size(); ++i) {
             const float value = RxFloat(rx, 2 * i);
             if (c.record)
@@ -76,12 +76,12 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
     }
     case ModuleReadStep::Settings:
         for (int k = 0; k < read.count; ++k)
-            for (size_t i = 0; i < m_spec.settings.size(); ++i)
-                if (m_spec.settings[i].reg == read.start + k)
+            for (size_t i = 0; i < m_row.settings.size(); ++i)
+                if (m_row.settings[i].reg == read.start + k)
                     decodeSetting(i, RxRegister(rx, k));
         break;
     }
-    if (step < int(m_spec.readSteps.size())) {
+    if (step < int(m_row.readSteps.size())) {
         ReadConfigStepModule();
         return;
     }
@@ -94,7 +94,7 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
 
 void TModulePage::decodeUnit(const uint8_t *rx, uint16_t start)
 {
-    const ModuleUnit &u = m_spec.unit;
+    const ModuleUnit &u = m_row.unit;
     const int offset = u.reg - start;
     const double value = u.isFloat ? double(RxFloat(rx, offset)) : double(RxRegister(rx, offset));
     if (u.record)
@@ -123,7 +123,7 @@ void TModulePage::decodeUnit(const uint8_t *rx, uint16_t start)
 
 void TModulePage::decodeSetting(size_t index, uint16_t value)
 {
-    const ModuleSetting &st = m_spec.settings[index];
+    const ModuleSetting &st = m_row.settings[index];
     if (st.record)
         *st.record = value;
     if (st.record32)
@@ -132,7 +132,7 @@ void TModulePage::decodeSetting(size_t index, uint16_t value)
         // A value without an item leaves none selected.
         const int item = int(value) - st.valueOfFirst;
         combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
-        if (st.control == m_spec.unit.onlyWithChoice)
+        if (st.control == m_row.unit.onlyWithChoice)
             updateUnitGroup();
     } else {
         static_cast<QLineEdit *>(SettingControls[index])->setText(QString::number(value));
@@ -143,25 +143,25 @@ void TModulePage::decodeLive(const uint8_t *rx)
 {
     QStringList row;
     TMonitorForm *windows[3] = {Form1, Form2, Form3};
-    for (size_t k = 0; k < m_spec.live.size() && k < 5; ++k) {
-        m_main->LiveValues[k] = RxFloat(rx, m_spec.live[k].offset);
+    for (size_t k = 0; k < m_row.live.size() && k < 5; ++k) {
+        m_main->LiveValues[k] = RxFloat(rx, m_row.live[k].offset);
         const QString text = FloatToStrF(m_main->LiveValues[k], FloatFormat::Fixed, 7, 3);
         LiveEdits[k]->setText(text);
-        if (!m_spec.live[k].mirror.isEmpty())
-            if (auto *mirror = m_main->findChild<QLineEdit *>(m_spec.live[k].mirror))
+        if (!m_row.live[k].mirror.isEmpty())
+            if (auto *mirror = m_main->findChild<QLineEdit *>(m_row.live[k].mirror))
                 mirror->setText(text);
         row << text;
     }
-    for (size_t k = 0; k < m_spec.live.size() && k < 3; ++k)
+    for (size_t k = 0; k < m_row.live.size() && k < 3; ++k)
         if (windows[k])
             windows[k]->AddPoint(m_main->LiveValues[k]);
     // The raw value of the channel under calibration; with none chosen the
     // fitting page refuses it.
     m_main->MeasurementLogRow(row);
-    if (m_spec.rawOffset < 0)
+    if (m_row.rawOffset < 0)
         return;
-    const bool second = m_spec.channels.present() && CalibratedChannel(m_spec.type) == 2;
-    const float raw = RxFloat(rx, second ? m_spec.channels.rawOffset2 : m_spec.rawOffset);
+    const bool second = m_row.channels.present() && CalibratedChannel(m_row.type) == 2;
+    const float raw = RxFloat(rx, second ? m_row.channels.rawOffset2 : m_row.rawOffset);
     if (RawEdit)
         RawEdit->setText(FloatToStrF(raw, FloatFormat::Fixed, 7, 3));
     m_main->CaptureFittingValue(raw);

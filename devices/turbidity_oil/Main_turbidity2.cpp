@@ -75,7 +75,7 @@ std::vector<DeviceTypeRow> TTurbidity2Pages::Rows() const
     r.name = "Quenor+ Turbidity";
     r.requestCodes = {RequestTurbidity2Config, RequestTurbidity2Live};
     r.optionsPage = "TabSheet59";
-    // The calibration page has no node of its own among the specified ones: it follows them.
+    // The calibration page has no node of its own among the usual ones: it follows them.
     r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", "TabSheet59"}, {"IDS_30", "TabSheet60"},
                       {"Wiper", "TabSheet63"}, {"IDS_28", "TabSheet61"}};
     r.productionPage = "TabSheet62";

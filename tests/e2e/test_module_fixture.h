@@ -36,7 +36,7 @@ inline QStringList MarkedControls(TModulePage *m)
     for (const auto &sw : m->Switches)
         controls << sw[0] << sw[1];
     for (size_t k = 0; k < m->SettingControls.size(); ++k)
-        controls << (m->Spec().settings[k].panel.isEmpty() ? m->SettingControls[k]
+        controls << (m->Row().settings[k].panel.isEmpty() ? m->SettingControls[k]
                                                             : m->SettingControls[k]->parentWidget());
     for (const auto &group : m->CoefficientEdits)
         for (QLineEdit *e : group)
@@ -89,7 +89,7 @@ protected:
     // The last step of the module's configuration read was requested.
     bool LastStepRead() const
     {
-        const ModuleReadStep &last = Module()->Spec().readSteps.back();
+        const ModuleReadStep &last = Module()->Row().readSteps.back();
         return Read(last.start, last.count);
     }
 

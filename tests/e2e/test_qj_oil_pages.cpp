@@ -193,7 +193,7 @@ TEST_F(QjOilPagesTest, ProductionNodeOpensTheProductionPageAndLeavingItStopsRead
 {
     ConnectQjOil();
     TQjOilPages *oil = Oil();
-    // The specified children keep their places; "Production" follows them.
+    // The usual children keep their places; "Production" follows them.
     EXPECT_EQ(Children(), QStringList({"Info", "Parameter", "Calibration", "Measuring", "Production"}));
 
     OpenNode("Measuring");

@@ -68,7 +68,7 @@ TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
     EXPECT_EQ(current(), Main()->TabSheet2);
     ASSERT_NE(Main()->DeviceNode, nullptr);
     EXPECT_EQ(Main()->DeviceNode->text(0), "Conductivity");
-    // The specified children, then our own "Calibration" (the fitting page) and "Production".
+    // The usual children, then our own "Calibration" (the fitting page) and "Production".
     EXPECT_EQ(children(Main()->DeviceNode),
               QStringList({"Info", "Parameter", "Measuring", "Calibration", "Production"}));
     ASSERT_NE(Main()->DataNode, nullptr);
@@ -109,7 +109,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
     };
     const QStringList ipm = {"Info", "Parameter", "Measuring"};
     const QStringList ipcm = {"Info", "Parameter", "Calibration", "Measuring"};
-    // Built modules reach the shared production page after their specified children.
+    // Built modules reach the shared production page after their usual children.
     const QStringList ipcmp = ipcm + QStringList{"Production"};
     const Case cases[] = {
         {"lf", 310, 123, 0, "Conductivity", "3.10", "123", "9600", ipm + QStringList{"Calibration", "Production"}, true, true},
@@ -121,7 +121,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         {"voltage", 310, 5, 0, "Ostrel Voltage In", "3.10", "5", "9600", ipcmp, true, true},
         {"mbcan", 310, 6, 0, "Ostrel Modbus-CAN", "3.10", "6", "9600", {"Info", "Parameter", "Production"}, false,
          false},
-        // The turbidity sensor's Calibration node follows its specified children.
+        // The turbidity sensor's Calibration node follows its usual children.
         {"turbidity", 310, 123, 0, "Quenor Turbidity", "3.10", "70123", "9600",
          ipm + QStringList{"Calibration", "Production"}, true, true},
         {"stromout", 225, 8, 0, "Ostrel Current Out", "2.25 (Variant 2)", "8", "9600",
@@ -133,7 +133,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         {"rohoel", 310, 12, 0, "Quenor Crude oil", "3.10", "12", "9600", ipcmp, true, true},
         {"qjoil2", 310, 13, 0, "Quenor+ Oil in water", "3.10", "13", "9600",
          {"Info", "Parameter", "Calibration", "Measuring", "Wiper", "Production"}, true, true},
-        // Its calibration page follows the specified children, before "Production".
+        // Its calibration page follows the usual children, before "Production".
         {"turbidity2", 310, 123, 0, "Quenor+ Turbidity", "3.10", "70123", "9600",
          {"Info", "Parameter", "Measuring", "Wiper", "Calibration", "Production"}, true, true},
     };

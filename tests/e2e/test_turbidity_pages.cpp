@@ -199,7 +199,7 @@ TEST_F(TurbidityPagesTest, Firmware414ShowsTheRawSignalsOneByOneAndCapturesTheir
     EXPECT_TRUE(dialogs->messages().isEmpty());   // no 45 s average for this sensor
 }
 
-TEST_F(TurbidityPagesTest, TreeHasCalibrationAndProductionAfterTheSpecifiedChildren)
+TEST_F(TurbidityPagesTest, TreeHasCalibrationAndProductionAfterTheUsualChildren)
 {
     ConnectTurbidity();
     TTurbidityPages *t = Turb();

@@ -120,7 +120,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
     }
 }
 
-// The conductivity sensor's "Calibration" node, after the specified ones,
+// The conductivity sensor's "Calibration" node, after the usual ones,
 // opens its calibration entry, which moves on to the fitting page.
 TEST_F(DevicesTest, CalibrationNodeLeadsToTheFittingPage)
 {

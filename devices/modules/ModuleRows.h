@@ -151,7 +151,7 @@ struct ModulePageName {
     bool present() const { return !name.isEmpty(); }
 };
 
-struct ModuleSpec {
+struct ModuleRow {
     int type = 0;
     QString name;                  // tree root and "Device" field
     uint8_t configCode = 0, liveCode = 0;   // liveCode 0: no live read
@@ -195,4 +195,4 @@ struct ModuleSpec {
 };
 
 // The rows of the modules built so far.
-const std::vector<ModuleSpec> &ModuleSpecs();
+const std::vector<ModuleRow> &ModuleRowTable();

@@ -1,4 +1,4 @@
-#include "devices/modules/ModuleSpec.h"
+#include "devices/modules/ModuleRows.h"
 
 #include "app/core/transport.h"
 #include "database/core/records.h"
@@ -106,9 +106,9 @@ struct AnalysisRow {
     float *record, *temperatureRecord;
 };
 
-ModuleSpec analysis(const AnalysisRow &a)
+ModuleRow analysis(const AnalysisRow &a)
 {
-    ModuleSpec s;
+    ModuleRow s;
     const QString quantity = a.quantity;
     s.type = a.type;
     s.name = "Ostrel " + quantity;
@@ -145,9 +145,9 @@ ModuleSpec analysis(const AnalysisRow &a)
 
 // The oxygen module: an analysis module with a unit register and a one-point
 // calibration page of its own in place of the fitting page.
-ModuleSpec oxygen()
+ModuleRow oxygen()
 {
-    ModuleSpec s = analysis({DeviceO2, "O2", RequestO2Config, 15, "RadioButton9", "RadioButton10", "Button37", true,
+    ModuleRow s = analysis({DeviceO2, "O2", RequestO2Config, 15, "RadioButton9", "RadioButton10", "Button37", true,
                              range("Edit", 34), 39, 40, 45, "Button96", "Edit46", "mg/l", "Edit47", "SpeedButton5",
                              "IDS_99", "", "IDS_42", "", false, O2Record.Coefficients, O2Record.TempCoefficients});
     s.readSteps.insert(s.readSteps.begin() + 1, {208, 1, ModuleReadStep::Unit, 0});
@@ -203,9 +203,9 @@ ModuleCoefficients channel(const ChannelRow &c, int n, QStringList edits, int fi
     return g;
 }
 
-ModuleSpec twoChannels(const ChannelRow &c)
+ModuleRow twoChannels(const ChannelRow &c)
 {
-    ModuleSpec s;
+    ModuleRow s;
     const QString quantity = c.quantity;
     s.type = c.type;
     s.name = c.name;
@@ -245,9 +245,9 @@ ModuleSpec twoChannels(const ChannelRow &c)
 
 // What the I/O modules share: the production page, no raw value for the
 // fitting page, and marks that the end of a coefficient run leaves alone.
-ModuleSpec ioModule(int type, const char *name, uint8_t configCode, ModulePageName options)
+ModuleRow ioModule(int type, const char *name, uint8_t configCode, ModulePageName options)
 {
-    ModuleSpec s;
+    ModuleRow s;
     s.type = type;
     s.name = name;
     s.configCode = configCode;
@@ -261,9 +261,9 @@ ModuleSpec ioModule(int type, const char *name, uint8_t configCode, ModulePageNa
 // The current-output module: two polynomials written to the outputs, a
 // temporary value per output, calibration by typed points on the fitting
 // page; no live read, termination or settings file.
-ModuleSpec currentOutput()
+ModuleRow currentOutput()
 {
-    ModuleSpec s = ioModule(DeviceStromout, "Ostrel Current Out", RequestStromoutConfig, {"TabSheet41", "Opt_Strom_Out"});
+    ModuleRow s = ioModule(DeviceStromout, "Ostrel Current Out", RequestStromoutConfig, {"TabSheet41", "Opt_Strom_Out"});
     s.calibration = {"TabSheet42", "Cal_Strom_Out"};
     s.coefficients = {polynomial("CoefficientsCurrentOutput1Group", "Coefficients Current Output 1",
                                  "Koeffizienten Stromausgang 1", steps::EditRange(157, 162), range("Button", 204), 20,
@@ -335,9 +335,9 @@ ModuleSetting wholeNumber(int input, const char *edit, const char *name, const c
 
 // The pulse-input module: per input a type, debounce timeout, interval and a
 // polynomial; live values without a calibration page.
-ModuleSpec pulseInput()
+ModuleRow pulseInput()
 {
-    ModuleSpec s = ioModule(DevicePuls, "Ostrel Pulse Input", RequestPulsConfig, {"TabSheet44", "Opt_Puls"});
+    ModuleRow s = ioModule(DevicePuls, "Ostrel Pulse Input", RequestPulsConfig, {"TabSheet44", "Opt_Puls"});
     s.liveCode = RequestPulsLive;
     s.measuring = {"TabSheet45", "Mess_Puls"};
     for (int input : {1, 2}) {
@@ -394,9 +394,9 @@ ModuleSpec pulseInput()
 
 // The relay module: A0 and A1 per relay, shown with ten digits, and a
 // temporary value per relay output.
-ModuleSpec relay()
+ModuleRow relay()
 {
-    ModuleSpec s = ioModule(DeviceRelais, "Ostrel Relay", RequestRelaisConfig, {"TabSheet43", "Opt_Relay"});
+    ModuleRow s = ioModule(DeviceRelais, "Ostrel Relay", RequestRelaisConfig, {"TabSheet43", "Opt_Relay"});
     s.coefficients = {polynomial("CoefficientsRelay1Group", "Coefficients Relay 1", "Koeffizienten Relais 1",
                                  {"Edit170", "Edit171"}, {"Button221", "Button222"}, 20, kFirstStatuses,
                                  RelaisRecord.R1Coefficients),
@@ -415,9 +415,9 @@ ModuleSpec relay()
 
 // The Modbus-CAN module: both terminations, the connected sensor and, for an
 // optical oxygen sensor, its unit; every setting written at once, unmarked.
-ModuleSpec modbusCan()
+ModuleRow modbusCan()
 {
-    ModuleSpec s = ioModule(DeviceMbcan, "Ostrel Modbus-CAN", RequestMbcanConfig, {"TabSheet24", "Opt_MBCAN"});
+    ModuleRow s = ioModule(DeviceMbcan, "Ostrel Modbus-CAN", RequestMbcanConfig, {"TabSheet24", "Opt_MBCAN"});
     ModuleSwitch rs485 = termination("Rs485TerminationGroup", "RadioButton17", "RadioButton18", "Button78");
     rs485.caption = "RS485 Termination";
     rs485.captionDe = "RS485 Abschluss";
@@ -471,7 +471,7 @@ ModuleSpec modbusCan()
     return s;
 }
 
-std::vector<ModuleSpec> buildSpecs()
+std::vector<ModuleRow> buildRows()
 {
     const AnalysisRow rows[] = {
         {DevicePh, "pH", RequestPhConfig, 12, "RadioButton7", "RadioButton8", "Button1", false,
@@ -499,23 +499,23 @@ std::vector<ModuleSpec> buildSpecs()
          "measured value [mV]", "Ostrel Voltage", "Ostrel_Voltage_", "Voltage 1", "Voltage 2", "Voltage Input 1",
          "Voltage Input 2", nullptr, nullptr, false, false},
     };
-    std::vector<ModuleSpec> specs;
+    std::vector<ModuleRow> table;
     for (const AnalysisRow &row : rows)
-        specs.push_back(analysis(row));
-    specs.push_back(oxygen());
+        table.push_back(analysis(row));
+    table.push_back(oxygen());
     for (const ChannelRow &row : channelRows)
-        specs.push_back(twoChannels(row));
-    specs.push_back(currentOutput());
-    specs.push_back(pulseInput());
-    specs.push_back(relay());
-    specs.push_back(modbusCan());
-    return specs;
+        table.push_back(twoChannels(row));
+    table.push_back(currentOutput());
+    table.push_back(pulseInput());
+    table.push_back(relay());
+    table.push_back(modbusCan());
+    return table;
 }
 
 } // namespace
 
-const std::vector<ModuleSpec> &ModuleSpecs()
+const std::vector<ModuleRow> &ModuleRowTable()
 {
-    static const std::vector<ModuleSpec> specs = buildSpecs();
-    return specs;
+    static const std::vector<ModuleRow> table = buildRows();
+    return table;
 }
