@@ -10,3 +10,6 @@ set_tests_properties(test_db_protocol_window PROPERTIES RESOURCE_LOCK production
 # The coil test and the range change against a simulated conductivity sensor.
 mt_add_test(test_coil_test SOURCES e2e/test_coil_test.cpp e2e/test_lf_fixture.h support/app_fixture.cpp
   LIBS mtgui mtsim)
+# The document buttons driven through the window, with PDFs from a real LibreOffice.
+mt_add_test(test_protocol_documents SOURCES gui/test_protocol_documents.cpp docs/document_templates.h
+  e2e/test_lf_fixture.h support/app_fixture.cpp LIBS mtgui mtsim TIMEOUT 900)

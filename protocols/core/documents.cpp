@@ -119,7 +119,11 @@ std::vector<DocumentStep> OemCertificateSteps(const OemCertificateInput &in, con
 
 QString OemCertificateTemplate(const QString &folder, const QString &name, bool withCoilTest)
 {
-    return folder + "\\" + (withCoilTest ? QString() : QStringLiteral("2")) + name;
+    // The own certificate joins without a separator, so the folder usually
+    // ends in one; a second, or a backslash here, would name no file.
+    const bool ended = folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\');
+    const QString separator = ended ? QString() : folder.contains(u'\\') ? QStringLiteral("\\") : QStringLiteral("/");
+    return folder + separator + (withCoilTest ? QString() : QStringLiteral("2")) + name;
 }
 
 // ---------------------------------------------------------------- data sheet

@@ -61,7 +61,7 @@ struct OemCertificateInput {
 };
 
 std::vector<DocumentStep> OemCertificateSteps(const OemCertificateInput &in, const TestValueTables &tables);
-// Folder, a backslash, "2" without coil test, "Vorlage Marbeck".
+// Folder, a separator unless it ends in one, "2" without coil test, "Vorlage Marbeck".
 QString OemCertificateTemplate(const QString &folder, const QString &name, bool withCoilTest);
 
 struct DataSheetInput {

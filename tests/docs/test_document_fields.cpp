@@ -138,7 +138,12 @@ TEST(DocumentFields, OemCertificateWithAndWithoutCoilTest)
                  << kBox2 << kBox3;
         EXPECT_EQ(Names(OemCertificateSteps(in, t)), expected) << coil;
     }
-    EXPECT_EQ(OemCertificateTemplate("V:\\T", "marbeck.docx", false), "V:\\T\\2marbeck.docx");
+    const std::pair<QString, QString> folders[] = {{"V:\\T", "V:\\T\\2marbeck.docx"},
+                                                   {"V:\\T\\", "V:\\T\\2marbeck.docx"},
+                                                   {"/srv/v/", "/srv/v/2marbeck.docx"},
+                                                   {"/srv/v", "/srv/v/2marbeck.docx"}};
+    for (const auto &[folder, path] : folders)
+        EXPECT_EQ(OemCertificateTemplate(folder, "marbeck.docx", false), path) << folder.toStdString();
 }
 
 TEST(DocumentFields, DataSheetByConfigurationAndType)
