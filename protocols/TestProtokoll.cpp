@@ -480,7 +480,8 @@ void TTestProtokoll::buildDataSheetTab()
     Text(GroupBox5, "Tester:", 10, 22, 90);
     Edit19 = Field(GroupBox5, "Edit19", 100, 22, 200, false);
     Paint(Edit19, RequiredColour());
-    Button12 = Button(t, "Button12", "PDF erzeugen", 340, 192, 170);
+    // Right of where the plus sensors' validation group is shown, which would cover it.
+    Button12 = Button(t, "Button12", "PDF erzeugen", 500, 192, 170);
 
     GroupBox6 = Place(new QGroupBox("Validierung"), t, "GroupBox6", 335, 447, 440, 150);
     Text(GroupBox6, "Referenz ", 10, 18, 100);
@@ -1314,9 +1315,14 @@ bool RowFilled(const QTableWidget *grid, int row)
     return !CellText(grid, row, 0).isEmpty() && !CellText(grid, row, 1).isEmpty();
 }
 
+// The charts lie where the fitting page writes them: in TempPath, which
+// has no closing separator.
 QString TempFile(const QString &name)
 {
-    return (MainForm ? MainForm->TempPath : QString()) + name;
+    QString folder = MainForm ? MainForm->TempPath : QString();
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + name;
 }
 
 } // namespace

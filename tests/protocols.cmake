@@ -13,3 +13,7 @@ mt_add_test(test_coil_test SOURCES e2e/test_coil_test.cpp e2e/test_lf_fixture.h 
 # The document buttons driven through the window, with PDFs from a real LibreOffice.
 mt_add_test(test_protocol_documents SOURCES gui/test_protocol_documents.cpp docs/document_templates.h
   e2e/test_lf_fixture.h support/app_fixture.cpp LIBS mtgui mtsim TIMEOUT 900)
+# Documents that write the production record, beside the scratch server.
+mt_add_test(test_db_documents SOURCES db/test_db_documents.cpp db/db_env.cpp docs/document_templates.h
+  e2e/test_lf_production_fixture.h support/app_fixture.cpp LIBS mtgui mtsim GUI TIMEOUT 900)
+set_tests_properties(test_db_documents PROPERTIES RESOURCE_LOCK production_database)

@@ -1,0 +1,234 @@
+// Documents whose making writes the production record: the conductivity data
+// sheet from "--> Create Test Protocol" and the sensors' test protocols that
+// the record writer asks for, with a real LibreOffice and the scratch server.
+#include "db/db_pages.h"
+#include "docs/document_templates.h"
+#include "e2e/test_lf_production_fixture.h"
+#include "gui/protocol_window_fixture.h"
+
+#include "database/core/tables.h"
+#include "protocols/SettingsValues.h"
+#include "protocols/core/test_values.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// Settings files naming the test's templates; the window reads them as it is made.
+void WriteSettings(const QTemporaryDir &dir)
+{
+    const QByteArray folder = dir.path().toUtf8() + "/";
+    ASSERT_TRUE(docx::Save(dir.filePath("vellix.ini"),
+                           "[VAR]\r\nVorlage Pfad=" + folder + "\r\nVorlage Kestrom=Kestrom.docx\r\nFirmware=3.10\r\n"));
+    ASSERT_TRUE(docx::Save(dir.filePath("quenor.ini"),
+                           "[VAR]\r\nVorlage Pfad=" + folder + "\r\nVorlage Quenor=Quenor.docx\r\n"
+                           "Vorlage QuenorPlus_O=PlusO.docx\r\nVorlage QuenorPlus_T=PlusT.docx\r\n"
+                           "Vorlage Quenor20T=20T.docx\r\n"));
+    SettingsFilesFolder = dir.path();
+}
+
+void UseOwnConverter(const QTemporaryDir &dir, QStringList *viewed)
+{
+    PdfConverterSettings converter;
+    converter.profileFolder = dir.filePath("office-profile");
+    SetPdfConverter(converter);
+    PdfViewer::setDesktopOpener([viewed](const QString &path) {
+        *viewed << path;
+        return true;
+    });
+}
+
+// A chart as the fitting page leaves it in the temporary folder.
+void SaveChart(const QString &tempPath, const QString &name)
+{
+    ASSERT_TRUE(docx::Save(QDir(tempPath).filePath(name), docx::Image(64, 32, "BMP", Qt::red, 254)));
+}
+
+void Type(QLineEdit *edit, const QString &text)
+{
+    ClickAsUser(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+void ExpectLines(const QString &text, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+}
+
+class DbDataSheet : public LfProductionFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        WriteSettings(dir);
+        LfProductionFixture::SetUp();
+        ClearTestValues();
+        env = TestDb();
+        ASSERT_FALSE(env.host.isEmpty());
+        UseTestDbSettings(env);
+        StartAfresh();
+        UseOwnConverter(dir, &viewed);
+    }
+    void TearDown() override
+    {
+        PdfViewer::setDesktopOpener({});
+        SettingsFilesFolder.clear();
+        LfProductionFixture::TearDown();
+    }
+    DbEnv env;
+    QStringList viewed;
+};
+
+// The window writes the record when the sheet is made; the page's button
+// then leaves it alone. A template that lacks a field makes nothing at all.
+TEST_F(DbDataSheet, CreateTestProtocolWritesOneRowPerDataSheetAndNoneWithoutIt)
+{
+    Start(310, {{208, 0}}, "TabSheet29");
+    ASSERT_EQ(LfRecord.RangeMountingType, 0);
+    SaveChart(Main()->TempPath, "lf_0.bmp");
+    SaveChart(Main()->TempPath, "lf_1.bmp");
+    // As the serial-number step of the production leaves it.
+    auto *serial = Main()->findChild<QLineEdit *>(SerialFieldOf(101).edit);
+    ASSERT_NE(serial, nullptr);
+    serial->setText("40123");
+    TTestProtokoll *w = TestProtokoll;
+    const QString table = TableOfDevice(101)->name;
+    const struct {
+        const char *name;
+        QString leaveOut;
+    } cases[] = {{"complete template", ""}, {"template without the range line", "Preset"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool complete = c.leaveOut.isEmpty();
+        ClearTables();
+        dialogs->asked.clear();
+        viewed.clear();
+        const QString pdf = dir.filePath(complete ? "sheet.pdf" : "sheet2.pdf");
+        bool shown = false;
+        WhenModal(
+            w,
+            [&] {
+                shown = true;
+                ClickTab(w->PageControl1, w->TabSheet1);
+                Type(w->Edit19, "Meyer");
+                ChooseItem(w->ComboBox3, 2);
+                ASSERT_TRUE(docx::Save(dir.filePath("Kestrom.docx"),
+                                       docx::TemplateFor(w->ConductivityDataSheetRequest().steps, c.leaveOut)));
+                dialogs->fileAnswers.push_back(pdf);
+                ClickAsUser(w->Button12);
+            },
+            [&] { ClickAsUser(w->Button1); });
+        ClickAsUser(Lf()->Button248);
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(w->isVisible());
+        if (!complete) {
+            EXPECT_FALSE(QFile::exists(pdf));
+            EXPECT_EQ(w->ProtocolCreated, 0);
+            EXPECT_EQ(RowCount(table), 0);
+            EXPECT_TRUE(viewed.isEmpty());
+            ASSERT_FALSE(dialogs->messages().isEmpty());
+            EXPECT_TRUE(dialogs->messages()[0].contains("Preset")) << dialogs->messages()[0].toStdString();
+            continue;
+        }
+        ASSERT_TRUE(QFile::exists(pdf)) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(viewed, QStringList{pdf});
+        EXPECT_EQ(w->ProtocolCreated, 1);
+        EXPECT_EQ(RowCount(table), 1);
+        EXPECT_EQ(w->StatusBar1->currentMessage(), "Datenbankeintrag erzeugt");
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_TRUE(dialogs->messages().last().startsWith("Kontrolle: \r\nEingestellter Messbereich : 40-3000"))
+            << dialogs->messages().last().toStdString();
+        const QString text = docx::PdfText(pdf);
+        ExpectLines(text, {"Tester: Meyer", "Kabellaenge: " + w->ComboBox3->itemText(2) + "m",
+                           "KestromNo: " + w->Edit44->text(),
+                           QString::fromUtf8("Preset: Set measuring range: 40-3000µS")});
+    }
+}
+
+class DbSensorProtocols : public DbPages {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(files.isValid());
+        WriteSettings(files);
+        DbPages::SetUp();
+        UseOwnConverter(files, &viewed);
+        Main()->TempPath = files.path();
+        SaveChart(Main()->TempPath, "fit_dump.bmp");
+    }
+    void TearDown() override
+    {
+        PdfViewer::setDesktopOpener({});
+        SettingsFilesFolder.clear();
+        DbPages::TearDown();
+    }
+    QTemporaryDir files;
+    QStringList viewed;
+};
+
+// The writer shows the window before its insert; the protocol made there
+// comes out as a PDF and the row goes in once.
+TEST_F(DbSensorProtocols, OilAndPlusProtocolsComeOutAsPdfAndTheRowGoesInOnce)
+{
+    Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    Main()->Edit4->setText("15");
+    TTestProtokoll *w = TestProtokoll;
+    const struct {
+        int type;
+        const char *templateName;
+        QStringList lines;
+    } cases[] = {
+        {102, "Quenor.docx", {"Gain: 1"}},
+        // The validation rows as typed; values no read fills stay empty.
+        {115, "PlusO.docx", {"R1: 100", "M1: 101"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        ClearTables();
+        dialogs->asked.clear();
+        viewed.clear();
+        const QString table = TableOfDevice(c.type)->name;
+        const QString pdf = files.filePath(QString("protocol_%1.pdf").arg(c.type));
+        long long rowsWhileShown = -1;
+        WhenModal(
+            w,
+            [&] {
+                rowsWhileShown = RowCount(table);
+                ChooseItem(w->ComboBox3, 1);
+                if (c.type == 115) {
+                    Type(w->Edit16, "100");
+                    Type(w->Edit17, "101");
+                }
+                const DocumentRequest request = c.type == 102 ? w->QjOilProtocolRequest() : w->PlusProtocolRequest();
+                ASSERT_TRUE(docx::Save(files.filePath(c.templateName), docx::TemplateFor(request.steps)));
+                dialogs->fileAnswers.push_back(pdf);
+                ClickAsUser(w->Button12);
+            },
+            [&] { ClickAsUser(w->Button1); });
+        Review(c.type, 300, "1234", "Tester");
+        dialogs->questionAnswers.push_back(true);
+        Click(db->Button150);
+
+        EXPECT_EQ(rowsWhileShown, 0);
+        ASSERT_TRUE(QFile::exists(pdf)) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(viewed, QStringList{pdf});
+        EXPECT_EQ(w->ProtocolCreated, 1);
+        EXPECT_EQ(RowCount(table), 1);
+        EXPECT_EQ(w->StatusBar1->currentMessage(), "Datenbankeintrag erzeugt");
+        const QString text = docx::PdfText(pdf);
+        ExpectLines(text, QStringList{"SerialNo: 1234", "Tester: Tester", "TestDatum: 5.3.2024",
+                                      "Kabellaenge: " + w->ComboBox3->itemText(1) + "m"}
+                              + c.lines);
+        if (c.type == 115)
+            for (const char *unread : {"Offset", "Average", "LEDCurrent", "Algo", "TempFaktor", "Gain"})
+                EXPECT_TRUE(QRegularExpression(QString("\\b%1: *\\n").arg(unread)).match(text).hasMatch())
+                    << unread << " is printed empty, not as a measured 0";
+    }
+}
+
+} // namespace
