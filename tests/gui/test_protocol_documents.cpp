@@ -171,4 +171,70 @@ TEST_F(ProtocolDocuments, OemCertificateWithoutCoilTest)
     EXPECT_FALSE(text.contains("RM1")) << "no coil values without the coil test";
 }
 
+TEST_F(ProtocolDocuments, TesterAndCableAreRequiredBeforeADocument)
+{
+    ClickTab(w->PageControl1, w->Kestrom);
+    ReadTestValues(w->Button3, bench::Range1File());
+    ClickTab(w->PageControl1, w->Marbeck);
+    ReadTestValues(w->Button2, bench::Range1File());
+    const QString refusal = QString::fromUtf8("Kabelänge und Tester-Name müssen angegeben werden !");
+    const struct {
+        const char *name;
+        QWidget *tab;
+        QPushButton *button;
+        QLineEdit *tester;
+        QComboBox *cable;
+        QString testerText;
+        int cableIndex;   // -1: none chosen
+    } cases[] = {
+        {"own, no cable", w->Kestrom, w->Button5, w->Edit25, w->ComboBox1, "Meyer", -1},
+        {"own, no tester", w->Kestrom, w->Button5, w->Edit25, w->ComboBox1, "", 2},
+        {"OEM, typed length left empty", w->Marbeck, w->Button7, w->Edit4, w->ComboBox2, "Meyer", kCableTypedItem},
+        {"data sheet, no cable", w->TabSheet1, w->Button12, w->Edit19, w->ComboBox3, "Meyer", -1},
+        {"data sheet, no tester", w->TabSheet1, w->Button12, w->Edit19, w->ComboBox3, "", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickTab(w->PageControl1, c.tab);
+        if (c.testerText.isEmpty()) {
+            ClickAsUser(c.tester);
+            QTest::keyClick(c.tester, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(c.tester, Qt::Key_Delete);
+        } else {
+            Type(c.tester, c.testerText);
+        }
+        if (c.cableIndex >= 0)
+            ChooseItem(c.cable, c.cableIndex);
+        ASSERT_EQ(c.cable->currentIndex(), c.cableIndex);
+        ASSERT_TRUE(c.button->isEnabled());
+        dialogs->asked.clear();
+        device->clearRequests();
+        ClickAsUser(c.button);
+        EXPECT_EQ(dialogs->messages(), QStringList{refusal});
+        EXPECT_EQ(dialogs->count("save"), 0);
+        EXPECT_FALSE(w->Timer1->isActive()) << "no coil test either";
+        EXPECT_EQ(w->ProtocolCreated, 0);
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+TEST_F(ProtocolDocuments, DataSheetRefusesWhileTheRangeChoiceIsNotInTheSensor)
+{
+    ClickTab(w->PageControl1, w->TabSheet1);
+    SetTag(w->GroupBox2, 0);   // the sensor holds 0, as the opener found it
+    Type(w->Edit19, "Meyer");
+    ChooseItem(w->ComboBox3, 1);
+    ClickAsUser(w->RadioButton13);
+    dialogs->asked.clear();
+    device->clearRequests();
+    ClickAsUser(w->Button12);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QString::fromUtf8("noch nicht mit \u201Eändern\u201C")))
+        << dialogs->messages()[0].toStdString();
+    EXPECT_EQ(dialogs->count("save"), 0);
+    EXPECT_EQ(w->ProtocolCreated, 0);
+    EXPECT_TRUE(WritesOf(*device).empty());
+    EXPECT_TRUE(w->isVisible());
+}
+
 } // namespace
