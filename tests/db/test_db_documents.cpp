@@ -30,17 +30,6 @@ void WriteSettings(const QTemporaryDir &dir)
     SettingsFilesFolder = dir.path();
 }
 
-void UseOwnConverter(const QTemporaryDir &dir, QStringList *viewed)
-{
-    PdfConverterSettings converter;
-    converter.profileFolder = dir.filePath("office-profile");
-    SetPdfConverter(converter);
-    PdfViewer::setDesktopOpener([viewed](const QString &path) {
-        *viewed << path;
-        return true;
-    });
-}
-
 // A chart as the fitting page leaves it in the temporary folder.
 void SaveChart(const QString &tempPath, const QString &name)
 {
@@ -72,7 +61,7 @@ protected:
         ASSERT_FALSE(env.host.isEmpty());
         UseTestDbSettings(env);
         StartAfresh();
-        UseOwnConverter(dir, &viewed);
+        docx::UseTestConverter(dir, &viewed);
     }
     void TearDown() override
     {
@@ -157,7 +146,7 @@ protected:
         ASSERT_TRUE(files.isValid());
         WriteSettings(files);
         DbPages::SetUp();
-        UseOwnConverter(files, &viewed);
+        docx::UseTestConverter(files, &viewed);
         Main()->TempPath = files.path();
         SaveChart(Main()->TempPath, "fit_dump.bmp");
     }

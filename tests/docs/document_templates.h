@@ -5,9 +5,12 @@
 #pragma once
 
 #include "docs/docx_builder.h"
+#include "protocols/DocumentOutput.h"
 #include "protocols/core/docx_template.h"
 
 #include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -42,6 +45,19 @@ inline QString PdfText(const QString &pdf)
     p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A LibreOffice profile of the test's own, and the viewer replaced by a list
+// of what it was asked to show.
+inline void UseTestConverter(const QTemporaryDir &dir, QStringList *viewed)
+{
+    PdfConverterSettings converter;
+    converter.profileFolder = dir.filePath("office-profile");
+    SetPdfConverter(converter);
+    PdfViewer::setDesktopOpener([viewed](const QString &path) {
+        *viewed << path;
+        return true;
+    });
 }
 
 }  // namespace docx

@@ -1,7 +1,7 @@
 // Documents made the way the certificate buttons make them, through a real
 // LibreOffice and read back with poppler's tools. Each test has its own
 // LibreOffice profile, so parallel test runs do not meet.
-#include "docs/docx_builder.h"
+#include "docs/document_templates.h"
 #include "platform/dialogs.h"
 #include "protocols/DocumentOutput.h"
 
@@ -103,13 +103,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         Dialogs::setProvider(dialogs);
-        PdfConverterSettings converter;
-        converter.profileFolder = dir.filePath("office-profile");
-        SetPdfConverter(converter);
-        PdfViewer::setDesktopOpener([this](const QString &path) {
-            viewed << path;
-            return true;
-        });
+        docx::UseTestConverter(dir, &viewed);
         templatePath = dir.filePath("Vorlage Zertifikat.docx");
         picturePath = dir.filePath("lf_0.bmp");
         ASSERT_TRUE(docx::Save(templatePath, docx::SampleTemplate()));

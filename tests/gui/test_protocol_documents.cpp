@@ -26,13 +26,7 @@ protected:
         SettingsFilesFolder = dir.path();
         LfFixture::SetUp();
         ClearTestValues();
-        PdfConverterSettings converter;
-        converter.profileFolder = dir.filePath("office-profile");
-        SetPdfConverter(converter);
-        PdfViewer::setDesktopOpener([this](const QString &path) {
-            viewed << path;
-            return true;
-        });
+        docx::UseTestConverter(dir, &viewed);
         ConnectLf(310, {{208, 0}});
         w = TestProtokoll;
         w->ShowTabs(true, true, true, true);
@@ -84,11 +78,6 @@ protected:
     QStringList viewed;
 };
 
-QString Sep(QString text)
-{
-    return text.replace(u'.', SystemDecimalPoint());
-}
-
 // Ticked "Pdf mit Spulentest" without coil values: the click starts the coil
 // test instead of a document; the next click prints the measured values.
 TEST_F(ProtocolDocuments, OwnCertificateRunsTheCoilTestFirstAndThenPrintsIt)
@@ -136,7 +125,7 @@ TEST_F(ProtocolDocuments, OwnCertificateRunsTheCoilTestFirstAndThenPrintsIt)
                                "TR11: 1100",
                                "TM11: 1101",
                                "TR2_2: 10",
-                               "TM2_2: " + Sep("9.7"),
+                               QString("TM2_2: 9") + SystemDecimalPoint() + "7",
                                "KestromNo: " + w->Edit29->text()};
     for (const QString &line : lines)
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
