@@ -1451,7 +1451,7 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
     // read; its production values are read by nothing and stay out of the
     // document rather than printing zeros.
     std::optional<quenor_oil2> known;
-    if (MainForm && MainForm->DeviceType == (oil ? 115 : 116))
+    if (record.ConfigurationRead)
         known = record;
     const QString name = PlusTemplateName(oil ? 115 : 116, record.ConfigurationType, QjTemplateQuenorPlusO,
                                           QjTemplateQuenorPlusT, QjTemplateQuenor20T);

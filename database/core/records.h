@@ -139,6 +139,7 @@ struct quenor_oil2 {
     float FnuFactor = 0;              // FNU-Faktor, register value (factor x 1000)
     float TemperatureCorrection = 0;  // Temp-Corr
     float OperatingPointCorrection = 0; // no column
+    bool ConfigurationRead = false;   // no column: the sensor's configuration read has filled the record
     QString TimeDat;
     QString Nachname;
     QString Notiz;

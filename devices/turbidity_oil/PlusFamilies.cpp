@@ -209,6 +209,7 @@ void PlusDecodeConfigStep(TMainForm *main, const PlusConfigPage &page, const uin
     case 9:
         rec.WipingOperations = v;
         page.wiper->ShowOperations(v);
+        rec.ConfigurationRead = true;
         SetTag(page.counter, 0);
         page.clearMarks();
         CommandBlock.RequestCode = RequestNone;

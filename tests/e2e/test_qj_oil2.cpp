@@ -38,6 +38,8 @@ TEST_F(QjOil2Test, ConfigurationReadFillsPagesRecordAndTheWiperPage)
     TQjOil2Pages *oil = Oil2();
     EXPECT_EQ(Reads(), kOilReads);
     EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
+    // The test protocol may print what this read gave.
+    EXPECT_TRUE(QjOil2Record.ConfigurationRead);
 
     OpenNode("Parameter");
     EXPECT_EQ(Current(), oil->TabSheet55);
