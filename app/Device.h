@@ -64,7 +64,6 @@ public:
 
     // Overrides of the row's static texts; empty keeps the row's.
     virtual QString MonitorTitle(int type, int window) const { return {}; }
-    virtual QString DataButtonCaption(int type, int button) const { return {}; }
     // The live request of this moment when it differs from the row's.
     virtual std::optional<LiveRequest> CurrentLiveRequest(int type) const { return std::nullopt; }
     // Whether a tree child's page may open now (variant-dependent pages).

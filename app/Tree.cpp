@@ -99,9 +99,7 @@ void TMainForm::setDataButtons()
         return;
     QPushButton *buttons[3] = {Button12, Button13, Button14};
     for (int i = 0; i < 3; ++i) {
-        QString caption = row->device ? row->device->DataButtonCaption(DeviceType, i) : QString();
-        if (caption.isEmpty())
-            caption = TextOf(row->dataButtons[i].caption);
+        const QString caption = TextOf(row->dataButtons[i].caption);
         if (!caption.isEmpty())
             buttons[i]->setText(caption);
         if (i > 0)

@@ -197,7 +197,6 @@ public:
     // output assigned "Conductivity").
     std::function<void(const QString &)> LiveConductivity;
     float LiveCounts = 0;
-    void Vellix1Click() {}
 
     // ---- change marks ----
     void Edit7Change();

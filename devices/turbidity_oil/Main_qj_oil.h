@@ -116,7 +116,6 @@ public:
     void SpeedButton3Click();
     void SpeedButton10Click();
     void TabSheet7Hide();
-    void QuenorOil1Click() {}
 
     // ---- change marks ----
     void Edit20Change();

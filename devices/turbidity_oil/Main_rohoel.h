@@ -120,7 +120,6 @@ public:
     void SpeedButton19Click();
     void SpeedButton30Click();
     void ComboBox10Change() {}
-    void QuenorCrudeoil1Click() {}
 
     // ---- change marks ----
     void Edit142Change();

@@ -166,7 +166,6 @@ public:
     void SpeedButton9Click();
     void SpeedButton16Click();
     void TabSheet30Hide();
-    void QuenorTurb1Click() {}
 
     // ---- change marks ----
     void Edit81Change();
