@@ -1,5 +1,5 @@
-// What the shell asks of a device: every type-specific decision the original
-// made by a switch on the device type goes through here. A device folder
+// What the shell asks of a device: every type-specific decision goes
+// through here. A device folder
 // implements it once (usually in its page class) and hands its rows of the
 // device-type table with it; the shell loops over the registered devices.
 #pragma once

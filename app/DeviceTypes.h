@@ -1,4 +1,4 @@
-// One row per device type: what the original chose by a switch on the device type.
+// One row per device type: everything that differs between device types.
 // Static facts live in the default table; each device's page class binds its
 // handlers into the main window's copy when it is created.
 #pragma once

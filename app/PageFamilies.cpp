@@ -414,7 +414,7 @@ void InstallPageFamilies(TMainForm *main)
         }
     });
 
-    // Kept as the original had it: hidden, and its items do nothing.
+    // A hidden menu whose items do nothing; kept for its names.
     main->Module1 = main->menuBar()->addMenu("Module");
     main->Module1->setObjectName("Module1");
     main->Module1->menuAction()->setVisible(false);

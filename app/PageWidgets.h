@@ -1,4 +1,4 @@
-// Controls of the device pages, named as in the original (objectName = member
+// Controls of the device pages, each named by its control name (objectName = member
 // name) and with their captions registered for both languages.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The original's controls and timers carry an integer Tag; ours keep it in a
+// Controls and timers carry an integer Tag (step counters, marks), kept in a
 // dynamic property so any QObject can hold one.
 #pragma once
 

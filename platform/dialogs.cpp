@@ -13,7 +13,7 @@ QString appTitle(const QString &caption)
     return caption.isEmpty() ? QApplication::applicationName() : caption;
 }
 
-// Converts the original's "Text (*.ext)|*.ext" filters to Qt's "Text (*.ext)".
+// Converts "Text (*.ext)|*.ext" filters to Qt's "Text (*.ext)".
 QString qtFilter(const QString &filter)
 {
     if (!filter.contains('|'))

@@ -41,7 +41,7 @@
 
 QColor RequiredColour()
 {
-    return QColor(255, 229, 153);   // 0x99E5FF as the original stored it (BGR)
+    return QColor(255, 229, 153);   // 0x99E5FF, stored as BGR
 }
 
 QColor FilledColour()

@@ -207,7 +207,7 @@ void TLfPages::buildOptionsPage()
     connect(Edit217, &QLineEdit::textChanged, this, [this] { Edit217Change(); });
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(); });
     connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(); });
-    // The original's OnChange of this combo was the PC baud-rate handler: choosing
+    // This combo's change handler is the PC baud-rate handler: choosing
     // an entry reopens the port at the unchanged PC rate.
     connect(ComboBox15, &QComboBox::activated, m_main, [this] { m_main->ComboBox14Change(); });
     connect(m_main->PageControl1, &QTabWidget::currentChanged, this, [this] {

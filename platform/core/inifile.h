@@ -1,6 +1,6 @@
 // Reader for the Windows-style settings files of the production programs.
-// Follows the rules of the Windows profile functions, which wrote and read
-// these files originally:
+// Follows the rules of the Windows profile functions, which other programs
+// use to write and read these files:
 //  - "[section]" lines and "key=value" lines; section and key names compare
 //    without regard to letter case, blanks around names and values are dropped;
 //  - values are taken as they stand: a backslash is an ordinary character and

@@ -15,7 +15,7 @@ namespace {
 
 const QString kSection = QStringLiteral("VAR");
 
-// Whole-text integer as the original's conversion took it: blanks around,
+// Whole-text integer as the settings files have always been read: blanks around,
 // optional sign, decimal digits, within 32 bits signed. Anything else is no
 // number at all (no leading-number reading as in IniFile::readInteger).
 std::optional<int32_t> ParseInt32(QStringView text)

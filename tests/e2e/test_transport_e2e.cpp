@@ -185,7 +185,7 @@ TEST_F(TransportTest, FirmwarePageLeavesTheBytesAlone)
 TEST_F(TransportTest, AnswerArrivingWhileADecoderWaitsIsStillDispatched)
 {
     // A decoder that sends the next request and then waits: the answer is decoded
-    // during the wait, as the serial events of the original were.
+    // during the wait, as serial events are delivered to a waiting handler.
     int calls = 0;
     int callsAfterWait = 0;
     bool frameKept = false;

@@ -158,7 +158,7 @@ std::string FormatRSquared(double value)
 float CompensateLfTemperature(float value, float temperature)
 {
     // Double constants widened to extended, not long double literals: k has to
-    // round to the same float as on the original bench software.
+    // round to the same float as the bench software that made the stored coefficients.
     const Ext t = temperature;
     const float k = static_cast<float>(Ext(0.019125) + Ext(9.285705e-05) * t
                                        - Ext(5.714255e-07) * (t * t));
