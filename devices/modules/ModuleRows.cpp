@@ -5,22 +5,6 @@
 
 namespace {
 
-QStringList names(const char *prefix, std::initializer_list<int> numbers)
-{
-    QStringList out;
-    for (int n : numbers)
-        out << QString("%1%2").arg(prefix).arg(n);
-    return out;
-}
-
-QStringList range(const char *prefix, int first)
-{
-    QStringList out;
-    for (int i = 0; i < 6; ++i)
-        out << QString("%1%2").arg(prefix).arg(first + i);
-    return out;
-}
-
 // Status texts of the coefficient writes from register 20 and from 36.
 const QStringList kFirstStatuses{"IDS_6", "IDS_7", "IDS_8", "IDS_9", "IDS_10", "IDS_11"};
 const QStringList kInput2Statuses{"IDS_84", "IDS_106", "IDS_107", "IDS_108", "IDS_109", "IDS_110"};
@@ -42,20 +26,20 @@ ModuleCoefficients polynomial(const QString &group, const QString &caption, cons
     return c;
 }
 
-ModuleCoefficients measured(const QString &quantity, QStringList edits, int firstButton, float *record)
+ModuleCoefficients measured(const QString &quantity, QStringList edits, QStringList buttons, float *record)
 {
     ModuleCoefficients c = polynomial("Coefficients" + quantity + "Group", "Coefficients " + quantity,
-                                      "Koeffizienten " + quantity, std::move(edits), range("Button", firstButton), 20,
+                                      "Koeffizienten " + quantity, std::move(edits), std::move(buttons), 20,
                                       kFirstStatuses, record);
     c.settingsHeading = quantity + " coefficients";
     c.settingsKey = "A%1:";
     return c;
 }
 
-ModuleCoefficients temperature(const QString &quantity, int firstEdit, int firstButton, float *record)
+ModuleCoefficients temperature(const QString &quantity, QStringList edits, QStringList buttons, float *record)
 {
     ModuleCoefficients c = polynomial("CoefficientsTemperature" + quantity + "Group", "Coefficients Temperature",
-                                      "Koeffizienten Temperatur", range("Edit", firstEdit), range("Button", firstButton),
+                                      "Koeffizienten Temperatur", std::move(edits), std::move(buttons),
                                       36, {"IDS_22", "IDS_23", "IDS_24", "IDS_25", "IDS_29", "IDS_31"}, record);
     c.settingsHeading = "Temperature coefficients";
     c.settingsKey = "A%1_T:";
@@ -93,12 +77,11 @@ struct AnalysisRow {
     int type;
     const char *quantity;
     uint8_t configCode;
-    int firstPage;                       // options page; measuring and calibration follow
+    const char *optionsPage, *measuringPage, *calibrationPage;
     const char *terminationOn, *terminationOff, *terminationWrite;
     bool terminationFirst;
-    QStringList edits;                   // A0..A5
-    int firstButton;
-    int firstTemperatureEdit, firstTemperatureButton;
+    QStringList edits, buttons;                      // A0..A5 and their writes
+    QStringList temperatureEdits, temperatureButtons;
     const char *writeChanges;
     const char *valueEdit, *unit, *temperatureEdit, *readButton;
     const char *logHeader, *applyQuestion, *dataButton, *monitorTitle;
@@ -114,13 +97,13 @@ ModuleRow analysis(const AnalysisRow &a)
     s.name = "Ostrel " + quantity;
     s.configCode = a.configCode;
     s.liveCode = uint8_t(a.configCode + 1);
-    s.options = {QString("TabSheet%1").arg(a.firstPage), "Opt_" + quantity};
-    s.measuring = {QString("TabSheet%1").arg(a.firstPage + 1), "Mess_" + quantity};
-    s.calibration = {QString("TabSheet%1").arg(a.firstPage + 2), "Cal_" + quantity};
+    s.options = {a.optionsPage, "Opt_" + quantity};
+    s.measuring = {a.measuringPage, "Mess_" + quantity};
+    s.calibration = {a.calibrationPage, "Cal_" + quantity};
     s.switches = {termination(quantity + "TerminationGroup", a.terminationOn, a.terminationOff, a.terminationWrite)};
     s.terminationFirst = a.terminationFirst;
-    s.coefficients = {measured(quantity, a.edits, a.firstButton, a.record),
-                      temperature(quantity, a.firstTemperatureEdit, a.firstTemperatureButton, a.temperatureRecord)};
+    s.coefficients = {measured(quantity, a.edits, a.buttons, a.record),
+                      temperature(quantity, a.temperatureEdits, a.temperatureButtons, a.temperatureRecord)};
     s.writeChanges = a.writeChanges;
     s.readSteps = analysisReads();
     s.live = analysisLive(quantity, a.valueEdit, QString::fromUtf8(a.unit), a.temperatureEdit);
@@ -147,8 +130,12 @@ ModuleRow analysis(const AnalysisRow &a)
 // calibration page of its own in place of the fitting page.
 ModuleRow oxygen()
 {
-    ModuleRow s = analysis({DeviceO2, "O2", RequestO2Config, 15, "RadioButton9", "RadioButton10", "Button37", true,
-                             range("Edit", 34), 39, 40, 45, "Button96", "Edit46", "mg/l", "Edit47", "SpeedButton5",
+    ModuleRow s = analysis({DeviceO2, "O2", RequestO2Config, "TabSheet15", "TabSheet16", "TabSheet17", "RadioButton9", "RadioButton10", "Button37", true,
+                             QStringList{"Edit34", "Edit35", "Edit36", "Edit37", "Edit38", "Edit39"},
+                             QStringList{"Button39", "Button40", "Button41", "Button42", "Button43", "Button44"},
+                             QStringList{"Edit40", "Edit41", "Edit42", "Edit43", "Edit44", "Edit45"},
+                             QStringList{"Button45", "Button46", "Button47", "Button48", "Button49", "Button50"},
+                             "Button96", "Edit46", "mg/l", "Edit47", "SpeedButton5",
                              "IDS_99", "", "IDS_42", "", false, O2Record.Coefficients, O2Record.TempCoefficients});
     s.readSteps.insert(s.readSteps.begin() + 1, {208, 1, ModuleReadStep::Unit, 0});
     s.unit = {"Label58", "Panel15", "O2", "RadioButton11", "RadioButton12", "mg/l", "%", "Button38", 208, "IDS_35",
@@ -172,12 +159,10 @@ struct ChannelRow {
     int type;
     const char *name, *quantity, *quantityDe, *pageSuffix;
     uint8_t configCode;
-    int firstPage;
+    const char *optionsPage, *measuringPage, *calibrationPage;
     const char *terminationOn, *terminationOff, *terminationWrite;
-    QStringList edits1;
-    int firstButton1;
-    QStringList edits2;
-    int firstButton2;
+    QStringList edits1, buttons1;
+    QStringList edits2, buttons2;
     const char *writeChanges, *edit1, *edit2, *unit, *readButton;
     const char *channelLabel, *calibrate1, *calibrate2;
     const char *logHeader, *applyQuestion, *fitValueCaption, *settingsTitle, *prefix;
@@ -186,13 +171,13 @@ struct ChannelRow {
     bool clearMarksOnSearch, clearMarksAfterCoefficients;
 };
 
-ModuleCoefficients channel(const ChannelRow &c, int n, QStringList edits, int firstButton, float *record)
+ModuleCoefficients channel(const ChannelRow &c, int n, QStringList edits, QStringList buttons, float *record)
 {
     const QString quantity = c.quantity;
     ModuleCoefficients g = polynomial(QString("Coefficients%1%2Group").arg(quantity).arg(n),
                                       QString("Coefficients %1 %2").arg(quantity).arg(n),
                                       QString("Koeffizienten %1 %2").arg(QString::fromUtf8(c.quantityDe)).arg(n),
-                                      std::move(edits), range("Button", firstButton), n == 1 ? 20 : 36,
+                                      std::move(edits), std::move(buttons), n == 1 ? 20 : 36,
                                       n == 1 ? kFirstStatuses : kInput2Statuses, record);
     g.settingsHeading = QString("%1 %2 coefficients").arg(quantity).arg(n);
     g.settingsKey = "A%1_" + QString::number(n) + ":";
@@ -211,12 +196,12 @@ ModuleRow twoChannels(const ChannelRow &c)
     s.name = c.name;
     s.configCode = c.configCode;
     s.liveCode = uint8_t(c.configCode + 1);
-    s.options = {QString("TabSheet%1").arg(c.firstPage), QString("Opt_") + c.pageSuffix};
-    s.measuring = {QString("TabSheet%1").arg(c.firstPage + 1), QString("Mess_") + c.pageSuffix};
-    s.calibration = {QString("TabSheet%1").arg(c.firstPage + 2), QString("Cal_") + c.pageSuffix};
+    s.options = {c.optionsPage, QString("Opt_") + c.pageSuffix};
+    s.measuring = {c.measuringPage, QString("Mess_") + c.pageSuffix};
+    s.calibration = {c.calibrationPage, QString("Cal_") + c.pageSuffix};
     s.switches = {termination(quantity + "TerminationGroup", c.terminationOn, c.terminationOff, c.terminationWrite)};
-    s.coefficients = {channel(c, 1, c.edits1, c.firstButton1, c.record1),
-                      channel(c, 2, c.edits2, c.firstButton2, c.record2)};
+    s.coefficients = {channel(c, 1, c.edits1, c.buttons1, c.record1),
+                      channel(c, 2, c.edits2, c.buttons2, c.record2)};
     s.writeChanges = c.writeChanges;
     s.readSteps = analysisReads();
     const QString de = QString::fromUtf8(c.quantityDe);
@@ -266,10 +251,12 @@ ModuleRow currentOutput()
     ModuleRow s = ioModule(DeviceStromout, "Ostrel Current Out", RequestStromoutConfig, {"TabSheet41", "Opt_Strom_Out"});
     s.calibration = {"TabSheet42", "Cal_Strom_Out"};
     s.coefficients = {polynomial("CoefficientsCurrentOutput1Group", "Coefficients Current Output 1",
-                                 "Koeffizienten Stromausgang 1", steps::EditRange(157, 162), range("Button", 204), 20,
+                                 "Koeffizienten Stromausgang 1", QStringList{"Edit157", "Edit158", "Edit159", "Edit160", "Edit161", "Edit162"},
+                                 QStringList{"Button204", "Button205", "Button206", "Button207", "Button208", "Button209"}, 20,
                                  kFirstStatuses, StromoutRecord.I1Coefficients),
                       polynomial("CoefficientsCurrentOutput2Group", "Coefficients Current Output 2",
-                                 "Koeffizienten Stromausgang 2", steps::EditRange(163, 168), range("Button", 210), 36,
+                                 "Koeffizienten Stromausgang 2", QStringList{"Edit163", "Edit164", "Edit165", "Edit166", "Edit167", "Edit168"},
+                                 QStringList{"Button210", "Button211", "Button212", "Button213", "Button214", "Button215"}, 36,
                                  kOutput2Statuses, StromoutRecord.I2Coefficients)};
     s.temporaries = {{"CurrentOutput1Label", "Current Output 1", "Stromausgang 1", "Edit153", "Button192", 248, "IDS_137"},
                      {"CurrentOutput2Label", "Current Output 2", "Stromausgang 2", "Edit156", "Button203", 250, "IDS_138"}};
@@ -345,8 +332,10 @@ ModuleRow pulseInput()
         ModuleCoefficients c = polynomial(
             QString("CoefficientsPulse%1Group").arg(input), QString("Coefficients Pulse %1").arg(input),
             QString("Koeffizienten Puls %1").arg(input),
-            first ? names("Edit", {176, 177, 186, 187, 188, 189}) : names("Edit", {182, 183, 190, 191, 192, 193}),
-            first ? names("Button", {227, 228, 238, 239, 241, 242}) : names("Button", {234, 235, 243, 244, 245, 246}),
+            first ? QStringList{"Edit176", "Edit177", "Edit186", "Edit187", "Edit188", "Edit189"}
+                  : QStringList{"Edit182", "Edit183", "Edit190", "Edit191", "Edit192", "Edit193"},
+            first ? QStringList{"Button227", "Button228", "Button238", "Button239", "Button241", "Button242"}
+                  : QStringList{"Button234", "Button235", "Button243", "Button244", "Button245", "Button246"},
             first ? 20 : 36, first ? kFirstStatuses : kInput2Statuses,
             first ? PulsRecord.In1Coefficients : PulsRecord.In2Coefficients);
         c.settingsHeading = QString("Digital Input %1 coefficients").arg(input);
@@ -474,27 +463,51 @@ ModuleRow modbusCan()
 std::vector<ModuleRow> buildRows()
 {
     const AnalysisRow rows[] = {
-        {DevicePh, "pH", RequestPhConfig, 12, "RadioButton7", "RadioButton8", "Button1", false,
-         QStringList{"Edit10"} + names("Edit", {14, 15, 16, 17, 18}), 25, 26, 31, "Button95", "Edit32", "", "Edit33",
+        {DevicePh, "pH", RequestPhConfig, "TabSheet12", "TabSheet13", "TabSheet14",
+         "RadioButton7", "RadioButton8", "Button1", false,
+         QStringList{"Edit10", "Edit14", "Edit15", "Edit16", "Edit17", "Edit18"},
+         QStringList{"Button25", "Button26", "Button27", "Button28", "Button29", "Button30"},
+         QStringList{"Edit26", "Edit27", "Edit28", "Edit29", "Edit30", "Edit31"},
+         QStringList{"Button31", "Button32", "Button33", "Button34", "Button35", "Button36"},
+         "Button95", "Edit32", "", "Edit33",
          "SpeedButton4", "IDS_98", "IDS_90", "IDS_38", "IDS_38", false, PhRecord.Coefficients,
          PhRecord.TempCoefficients},
-        {DeviceRedox, "Redox", RequestRedoxConfig, 18, "RadioButton13", "RadioButton14", "Button52", true,
-         range("Edit", 51), 53, 57, 59, "Button97", "Edit63", "mV", "Edit64", "SpeedButton7", "IDS_102", "IDS_91",
+        {DeviceRedox, "Redox", RequestRedoxConfig, "TabSheet18", "TabSheet19", "TabSheet20",
+         "RadioButton13", "RadioButton14", "Button52", true,
+         QStringList{"Edit51", "Edit52", "Edit53", "Edit54", "Edit55", "Edit56"},
+         QStringList{"Button53", "Button54", "Button55", "Button56", "Button57", "Button58"},
+         QStringList{"Edit57", "Edit58", "Edit59", "Edit60", "Edit61", "Edit62"},
+         QStringList{"Button59", "Button60", "Button61", "Button62", "Button63", "Button64"},
+         "Button97", "Edit63", "mV", "Edit64", "SpeedButton7", "IDS_102", "IDS_91",
          "IDS_44", "IDS_71", false, RedoxRecord.Coefficients, RedoxRecord.TempCoefficients},
-        {DeviceIse, "ISE", RequestIseConfig, 21, "RadioButton15", "RadioButton16", "Button65", true,
-         range("Edit", 65), 66, 71, 72, "Button98", "Edit77", "mg/l", "Edit78", "SpeedButton8", "IDS_101", "IDS_92",
+        {DeviceIse, "ISE", RequestIseConfig, "TabSheet21", "TabSheet22", "TabSheet23",
+         "RadioButton15", "RadioButton16", "Button65", true,
+         QStringList{"Edit65", "Edit66", "Edit67", "Edit68", "Edit69", "Edit70"},
+         QStringList{"Button66", "Button67", "Button68", "Button69", "Button70", "Button71"},
+         QStringList{"Edit71", "Edit72", "Edit73", "Edit74", "Edit75", "Edit76"},
+         QStringList{"Button72", "Button73", "Button74", "Button75", "Button76", "Button77"},
+         "Button98", "Edit77", "mg/l", "Edit78", "SpeedButton8", "IDS_101", "IDS_92",
          "IDS_46", "IDS_72", true, IseRecord.Coefficients, IseRecord.TempCoefficients},
     };
     // The voltage module keeps no record, and "Start" leaves its marks.
     const ChannelRow channelRows[] = {
-        {DeviceStrom, "Ostrel Current In", "Current", "Strom", "Strom", RequestStromConfig, 34, "RadioButton39",
-         "RadioButton40", "Button147", range("Edit", 121), 159, range("Edit", 127), 165, "Button171", "Edit133",
+        {DeviceStrom, "Ostrel Current In", "Current", "Strom", "Strom", RequestStromConfig,
+         "TabSheet34", "TabSheet35", "TabSheet36", "RadioButton39",
+         "RadioButton40", "Button147", QStringList{"Edit121", "Edit122", "Edit123", "Edit124", "Edit125", "Edit126"},
+         QStringList{"Button159", "Button160", "Button161", "Button162", "Button163", "Button164"},
+         QStringList{"Edit127", "Edit128", "Edit129", "Edit130", "Edit131", "Edit132"},
+         QStringList{"Button165", "Button166", "Button167", "Button168", "Button169", "Button170"},
+         "Button171", "Edit133",
          "Edit134", "mA", "SpeedButton18", "Kanal", "Button176", "Button177", "IDS_126", "IDS_93", "IDS_82",
          "Ostrel Current", "Ostrel_Current_", "IDS_40", "IDS_41", "IDS_74", "IDS_77", StromRecord.I1Coefficients,
          StromRecord.I2Coefficients, true, true},
-        {DeviceVoltage, "Ostrel Voltage In", "Voltage", "Spannung", "Volt", RequestVoltageConfig, 52,
-         "RadioButton53", "RadioButton54", "Button247", QStringList{"Edit202"} + names("Edit", {204, 205, 206, 207, 208}), 270,
-         range("Edit", 209), 276, "Button282", "Edit215", "Edit216", "mV", "SpeedButton32", "KanalU", "Button283",
+        {DeviceVoltage, "Ostrel Voltage In", "Voltage", "Spannung", "Volt", RequestVoltageConfig,
+         "TabSheet52", "TabSheet53", "TabSheet54",
+         "RadioButton53", "RadioButton54", "Button247", QStringList{"Edit202", "Edit204", "Edit205", "Edit206", "Edit207", "Edit208"},
+         QStringList{"Button270", "Button271", "Button272", "Button273", "Button274", "Button275"},
+         QStringList{"Edit209", "Edit210", "Edit211", "Edit212", "Edit213", "Edit214"},
+         QStringList{"Button276", "Button277", "Button278", "Button279", "Button280", "Button281"},
+         "Button282", "Edit215", "Edit216", "mV", "SpeedButton32", "KanalU", "Button283",
          "Button284", "DateTime;Voltage1;Voltage2", "Write coefficients to Ostrel Voltage Input?",
          "measured value [mV]", "Ostrel Voltage", "Ostrel_Voltage_", "Voltage 1", "Voltage 2", "Voltage Input 1",
          "Voltage Input 2", nullptr, nullptr, false, false},
