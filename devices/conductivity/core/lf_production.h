@@ -3,7 +3,7 @@
 // check, the test-loop value and what the test protocol receives.
 #pragma once
 
-#include "app/Peers.h"
+#include "protocols/core/lf_certificates.h"
 
 #include <QString>
 #include <QStringList>
