@@ -1,14 +1,13 @@
 // Settings files through the "Configuration" menu as a person uses it: what a
 // loaded file fills and marks, the one message naming what it could not, and a
 // "Save" whose writing fails.
+#include "e2e/settings_menu.h"
 #include "e2e/test_turbidity_fixture.h"
 
 #include "app/PageFamilies.h"
 
 #include <QComboBox>
 #include <QFile>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,8 +16,6 @@
 
 namespace {
 
-const QString kNotLoaded = "Not loaded from the settings file:";
-const QString kLongLine = "Line longer than 254 characters, reading stopped at line ";
 const QString kNotSaved = "Settings not saved!";
 
 class SettingsFilesTest : public TurbidityFixture {
@@ -39,27 +36,16 @@ protected:
             ConnectRohoel();
     }
 
-    // An item of the "Configuration" menu, chosen with the mouse.
-    void Choose(QAction *item)
+    void LoadByMenu(const QString &file) { ::LoadByMenu(Main(), *dialogs, file); }
+    void SaveByMenu(const QString &answer) { ::SaveByMenu(Main(), *dialogs, answer); }
+
+    // Exactly one message: the save failed, the file, then the reason.
+    void ExpectNotSaved(const QString &file)
     {
-        QMenu *menu = Main()->Configuration1;
-        QMenuBar *bar = Main()->menuBar();
-        ASSERT_TRUE(menu->menuAction()->isVisible());
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
-        ASSERT_TRUE(item->isVisible());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }, 2000));
-    }
-    void LoadByMenu(const QString &file)
-    {
-        dialogs->fileAnswers.push_back(file);
-        Choose(Main()->Load1);
-    }
-    void SaveByMenu(const QString &answer)
-    {
-        dialogs->fileAnswers.push_back(answer);
-        Choose(Main()->Save1);
+        ASSERT_EQ(dialogs->messages().size(), 1);
+        const QString text = dialogs->messages()[0];
+        const QString head = kNotSaved + "\n" + file + "\n";
+        EXPECT_TRUE(text.startsWith(head) && text.size() > head.size()) << text.toStdString();
     }
 
     template <class W>
@@ -101,7 +87,7 @@ TEST_F(SettingsFilesTest, LoadedFilesFillMarkAndNameWhatTheyCannotShow)
           {"Edit24", "5.000000E+00", false, false},
           {"ComboBox6", "8", false, false},
           {"Panel9", "", false, false}},
-         {kLongLine + "3"}},
+         {LongLineNote(3)}},
         {"a line of 254 characters is read, and the lines after it",
          "qjoil",
          "Quenor Oil in water\r\nA1: " + Repeat('1', 250) + "\r\nA4: 9\r\n",
@@ -149,7 +135,7 @@ TEST_F(SettingsFilesTest, LoadedFilesFillMarkAndNameWhatTheyCannotShow)
          "qjoil",
          "Gain: abc\r\nA3: 1\r\nGain: 3\r\n" + Repeat('x', 300) + "\r\nA5: 2\r\n",
          {{"Edit23", "1", false, true}, {"Edit25", "6.000000E+00", false, false}},
-         {"Gain: abc", "Gain: 3", kLongLine + "4"}},
+         {"Gain: abc", "Gain: 3", LongLineNote(4)}},
     };
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +158,7 @@ TEST_F(SettingsFilesTest, LoadedFilesFillMarkAndNameWhatTheyCannotShow)
         if (c.notLoaded.isEmpty())
             EXPECT_TRUE(dialogs->messages().isEmpty());
         else
-            EXPECT_EQ(dialogs->messages(), QStringList({kNotLoaded + "\n" + file + "\n" + c.notLoaded.join("\n")}));
+            EXPECT_EQ(dialogs->messages(), QStringList({NotLoadedMessage(file, c.notLoaded)}));
         // Nothing reaches the sensor by loading.
         EXPECT_TRUE(DeviceWrites().empty());
     }
@@ -228,8 +214,7 @@ TEST_F(SettingsFilesTest, ASaveThatCannotBeWrittenNamesTheFileOnce)
     // The folder is gone.
     const QString gone = dir.filePath("gone/oil.cfg");
     SaveByMenu(dir.filePath("gone/oil"));
-    ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages()[0].startsWith(kNotSaved + "\n" + gone + "\n")) << dialogs->messages()[0].toStdString();
+    ExpectNotSaved(gone);
     EXPECT_FALSE(QFile::exists(gone));
 
     // The disk is full: the data do not fit when they are written out.
@@ -237,8 +222,7 @@ TEST_F(SettingsFilesTest, ASaveThatCannotBeWrittenNamesTheFileOnce)
     const QString full = dir.filePath("full.cfg");
     ASSERT_TRUE(QFile::link("/dev/full", full));
     SaveByMenu(full);
-    ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages()[0].startsWith(kNotSaved + "\n" + full + "\n")) << dialogs->messages()[0].toStdString();
+    ExpectNotSaved(full);
 }
 
 TEST_F(SettingsFilesTest, ASaveCutOffHalfwayLeavesTheFileAsItWas)
@@ -254,18 +238,28 @@ TEST_F(SettingsFilesTest, ASaveCutOffHalfwayLeavesTheFileAsItWas)
 
     // The file may grow by 40 bytes only: the second block is cut off inside its
     // third line, as on a disk that fills up.
-    struct rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = before;
-    limited.rlim_cur = rlim_t(first.size() + 40);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    SaveByMenu(name);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
-
-    ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages()[0].startsWith(kNotSaved + "\n" + name + "\n")) << dialogs->messages()[0].toStdString();
+    struct FileSizeLimit {
+        rlimit before{};
+        void (*handler)(int) = SIG_DFL;
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &before);
+            handler = std::signal(SIGXFSZ, SIG_IGN);   // a write beyond it fails instead
+            rlimit limited = before;
+            limited.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    {
+        FileSizeLimit limit(rlim_t(first.size() + 40));
+        SaveByMenu(name);
+    }
+    ExpectNotSaved(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), first);
 }
