@@ -14,6 +14,7 @@
 #include <vector>
 
 class QIODevice;
+class SettingsFileReader;
 class TMainForm;
 
 // The answer a decoder decodes: its own copy, so an answer dispatched while
@@ -51,9 +52,10 @@ public:
     virtual void ClearChangeMarks(int type) {}
     // The measuring page's read button.
     virtual void ReadToggle(int type) {}
-    // Save<Dev>Settings / Load<Dev>Settings on an open settings file.
+    // Save<Dev>Settings / Load<Dev>Settings on an open settings file; the
+    // loader notes on the reader what it could not apply.
     virtual void SaveSettings(int type, QIODevice &out) {}
-    virtual void LoadSettings(int type, QIODevice &in) {}
+    virtual void LoadSettings(int type, SettingsFileReader &in) {}
 
     // "Start" of a new search: the device's pages go back to their idle state.
     virtual void SearchStarted() {}

@@ -336,20 +336,6 @@ void WriteSettingsLine(QIODevice &out, const QString &text)
     out.write(text.toLatin1() + "\r\n");
 }
 
-bool ReadSettingsLine(QIODevice &in, QString &line)
-{
-    if (in.atEnd())
-        return false;
-    QByteArray raw = in.readLine();
-    if (raw.isEmpty() && in.atEnd())
-        return false;
-    while (raw.endsWith('\n') || raw.endsWith('\r'))
-        raw.chop(1);
-    // The original read into a 255-byte buffer.
-    line = QString::fromLatin1(raw.left(254));
-    return true;
-}
-
 std::optional<QString> SettingsValue(const QString &line, const QString &key)
 {
     if (!line.contains(key))

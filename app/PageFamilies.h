@@ -121,9 +121,6 @@ void ProductionPageHidden(TMainForm *main, QWidget *pageToggle, QAbstractButton 
 
 // ---- settings-file lines (8-bit text, CR LF) ----
 void WriteSettingsLine(QIODevice &out, const QString &text);
-// The next line without its line end; a line longer than 254 characters is cut.
-// False at the end of the file.
-bool ReadSettingsLine(QIODevice &in, QString &line);
 // The value of `key` found anywhere in the line: the rest of the line from the
 // column after the key and one blank, counted from the line's start.
 std::optional<QString> SettingsValue(const QString &line, const QString &key);

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 
 #include "app/PageFamilies.h"
+#include "app/SettingsFileReader.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 
@@ -48,14 +49,33 @@ void TMainForm::Save1Click()
         return;
     }
     QFile file(name);
+    const bool existed = file.exists();
     // Saving twice under one name appends a second block.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Dialogs::message(T("IDS_105") + "\n" + name, QString(), this);
+        Dialogs::message(T("IDS_322") + "\n" + name + "\n" + file.errorString(), QString(), this);
         return;
     }
+    const qint64 before = file.size();
     if (row && row->device)
         row->device->SaveSettings(DeviceType, file);
+    // A failed write or flush (disk full, file gone) stays in the file's error
+    // state; the close flushes what is still buffered.
+    bool written = file.flush() && file.error() == QFileDevice::NoError;
+    QString reason = file.errorString();
     file.close();
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        reason = file.errorString();
+    }
+    if (written)
+        return;
+    // A partial block would load as settings nobody saved: the file goes back
+    // to what it held before.
+    if (existed)
+        QFile::resize(name, before);
+    else
+        QFile::remove(name);
+    Dialogs::message(T("IDS_322") + "\n" + name + "\n" + reason, QString(), this);
 }
 
 void TMainForm::Load1Click()
@@ -75,7 +95,34 @@ void TMainForm::Load1Click()
         Dialogs::message(T("IDS_105") + "\n" + name, QString(), this);
         return;
     }
+    SettingsFileReader reader(file);
     if (row && row->device)
-        row->device->LoadSettings(DeviceType, file);
+        row->device->LoadSettings(DeviceType, reader);
     file.close();
+    // What the pages could not take is named, so no line is lost unseen.
+    QStringList notLoaded = reader.notShownLines();
+    if (reader.longLine() > 0)
+        notLoaded << T("IDS_321") + QString::number(reader.longLine());
+    if (!notLoaded.isEmpty())
+        Dialogs::message(T("IDS_320") + "\n" + name + "\n" + notLoaded.join("\n"), QString(), this);
+}
+
+bool SettingsFileReader::next(QString &line)
+{
+    if (m_longLine > 0 || m_in.atEnd())
+        return false;
+    QByteArray raw = m_in.readLine();
+    if (raw.isEmpty() && m_in.atEnd())
+        return false;
+    ++m_lineNumber;
+    while (raw.endsWith('\n') || raw.endsWith('\r'))
+        raw.chop(1);
+    // The loaders read into a buffer of 255 bytes with its closing zero; a
+    // longer line fails the read and ends the reading there.
+    if (raw.size() > MaxLineLength) {
+        m_longLine = m_lineNumber;
+        return false;
+    }
+    line = QString::fromLatin1(raw);
+    return true;
 }

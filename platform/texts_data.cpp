@@ -196,6 +196,12 @@ const TextEntry kTexts[] = {
     {"IDS_292", "Measuring Value 2", "Messe Wert 2"},
     {"IDS_293", "Measuring Value 3", "Messe Wert 3"},
     {"IDS_294", "Measuring Value 4", "Messe Wert 4"},
+    // Settings files: the file name follows on its own line; IDS_320 then lists the
+    // lines whose values the pages could not take, IDS_321 is joined with a line number.
+    {"IDS_320", "Not loaded from the settings file:", "Aus der Einstellungsdatei nicht geladen:"},
+    {"IDS_321", "Line longer than 254 characters, reading stopped at line ",
+     "Zeile länger als 254 Zeichen, Lesen beendet bei Zeile "},
+    {"IDS_322", "Settings not saved!", "Einstellungen nicht gespeichert!"},
 };
 
 } // namespace

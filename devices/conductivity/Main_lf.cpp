@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/SettingsFileReader.h"
 #include "app/PageWidgets.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -413,14 +414,16 @@ void TLfPages::SaveLfSettings(QIODevice &out)
         WriteSettingsLine(out, line);
 }
 
-void TLfPages::LoadLfSettings(QIODevice &in)
+void TLfPages::LoadLfSettings(SettingsFileReader &in)
 {
     RadioButton3->setChecked(true);
     QComboBox *combos[3] = {ComboBox2, ComboBox3, ComboBox4};
     QString line;
-    while (ReadSettingsLine(in, line)) {
+    while (in.next(line)) {
         if (line.contains("Range: 0 - 120mS"))
             RadioButton4->setChecked(true);
+        else if (line.contains("Range:") && !line.contains(QString::fromUtf8("Range: 0 - 3000µS")))
+            in.notShown(line);
         if (const auto v = SettingsValue(line, "Temperature ="))
             FillEdit(Edit7, *v);
         if (const auto v = SettingsValue(line, "Factor ="))
@@ -428,12 +431,14 @@ void TLfPages::LoadLfSettings(QIODevice &in)
         if (const auto v = SettingsValue(line, "TDS Factor:"))
             FillEdit(Edit9, *v);
         for (int k = 0; k < 3; ++k) {
-            if (!line.contains(QString("Sensor %1 =").arg(k + 1)) || line.size() <= 10)
+            if (!line.contains(QString("Sensor %1 =").arg(k + 1)))
                 continue;
-            // One digit at a fixed column; a file of another layout leaves the combo alone.
-            const int index = line.at(10).unicode() - '0';
+            // One digit at a fixed column; an entry the list does not have leaves it alone.
+            const int index = line.size() > 10 ? line.at(10).unicode() - '0' : -1;
             if (index >= 0 && index < combos[k]->count())
                 combos[k]->setCurrentIndex(index);
+            else
+                in.notShown(line);
         }
     }
 }

@@ -43,7 +43,7 @@ public:
     void ClearChangeMarks(int) override { ClearLfChangeMarks(); }
     void ReadToggle(int) override { SpeedButton1Click(); }
     void SaveSettings(int, QIODevice &out) override { SaveLfSettings(out); }
-    void LoadSettings(int, QIODevice &in) override { LoadLfSettings(in); }
+    void LoadSettings(int, SettingsFileReader &in) override { LoadLfSettings(in); }
     void SearchStarted() override;
     void Identified(int type, int firmware) override;
     void DataButtonsShown(int type) override;
@@ -213,7 +213,7 @@ public:
 
     // ---- settings file ----
     void SaveLfSettings(QIODevice &out);
-    void LoadLfSettings(QIODevice &in);
+    void LoadLfSettings(SettingsFileReader &in);
 
 private:
     void buildOptionsPage();

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/SettingsFileReader.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "devices/conductivity/core/fitting_workbench.h"
@@ -714,11 +715,11 @@ void TModulePage::SaveModuleSettings(QIODevice &out)
     }
 }
 
-void TModulePage::LoadModuleSettings(QIODevice &in)
+void TModulePage::LoadModuleSettings(SettingsFileReader &in)
 {
     const ModuleUnit &u = m_row.unit;
     QString line;
-    while (ReadSettingsLine(in, line)) {
+    while (in.next(line)) {
         for (size_t g = 0; g < m_row.coefficients.size(); ++g) {
             const ModuleCoefficients &c = m_row.coefficients[g];
             for (int i = 0; i < c.edits.size(); ++i) {
@@ -737,19 +738,27 @@ void TModulePage::LoadModuleSettings(QIODevice &in)
             if (st.settingsKey.isEmpty() || !line.contains(st.settingsKey))
                 continue;
             if (auto *combo = qobject_cast<QComboBox *>(SettingControls[k])) {
-                // One digit at its column; setting the index marks nothing.
-                if (line.size() > st.valueColumn) {
-                    const int index = line.at(st.valueColumn).unicode() - '0';
-                    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-                }
+                // One digit at its column; setting the index marks nothing. An
+                // entry the list does not have leaves it as it is.
+                const int index = line.size() > st.valueColumn ? line.at(st.valueColumn).unicode() - '0' : -1;
+                if (index >= 0 && index < combo->count())
+                    combo->setCurrentIndex(index);
+                else
+                    in.notShown(line);
             } else if (line.size() > st.valueColumn) {
                 FillEdit(static_cast<QLineEdit *>(SettingControls[k]), line.mid(st.valueColumn));
             }
         }
         // A radio that changes gets its mark, so "write changes" writes the unit.
-        if (u.present() && !u.settingsLine.isEmpty() && line.contains(u.settingsLine + u.firstCaption))
-            UnitFirst->setChecked(true);
-        if (u.present() && !u.settingsLine.isEmpty() && line.contains(u.settingsLine + u.secondCaption))
-            UnitSecond->setChecked(true);
+        if (u.present() && !u.settingsLine.isEmpty() && line.contains(u.settingsLine)) {
+            const bool first = line.contains(u.settingsLine + u.firstCaption);
+            const bool second = line.contains(u.settingsLine + u.secondCaption);
+            if (first)
+                UnitFirst->setChecked(true);
+            if (second)
+                UnitSecond->setChecked(true);
+            if (!first && !second)
+                in.notShown(line);
+        }
     }
 }

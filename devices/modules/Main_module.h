@@ -44,7 +44,7 @@ public:
     void ClearChangeMarks(int) override { ClearModuleChangeMarks(); }
     void ReadToggle(int) override;
     void SaveSettings(int, QIODevice &out) override { SaveModuleSettings(out); }
-    void LoadSettings(int, QIODevice &in) override { LoadModuleSettings(in); }
+    void LoadSettings(int, SettingsFileReader &in) override { LoadModuleSettings(in); }
     void SearchStarted() override;
     QStringList ReadButtons() const override;
     QString MonitorTitle(int type, int window) const override;
@@ -110,7 +110,7 @@ public:
 
     // ---- settings file ----
     void SaveModuleSettings(QIODevice &out);
-    void LoadModuleSettings(QIODevice &in);
+    void LoadModuleSettings(SettingsFileReader &in);
 
 private:
     void buildOptionsPage();

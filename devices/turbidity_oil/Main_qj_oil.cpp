@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/SettingsFileReader.h"
 #include "app/PageWidgets.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -448,13 +449,15 @@ void TQjOilPages::SaveQjOilSettings(QIODevice &out)
         WriteSettingsLine(out, text);
 }
 
-void TQjOilPages::LoadQjOilSettings(QIODevice &in)
+void TQjOilPages::LoadQjOilSettings(SettingsFileReader &in)
 {
     QString text;
-    while (ReadSettingsLine(in, text)) {
+    while (in.next(text)) {
         const QjOilSettingsLine line = ParseQjOilSettingsLine(text);
         if (line.coefficient >= 0)
             FillEdit(coefficient(line.coefficient), line.text);
+        if (line.gainNotShown)
+            in.notShown(text);
         if (line.gainIndex && *line.gainIndex != ComboBox6->currentIndex()) {
             ComboBox6->setCurrentIndex(*line.gainIndex);
             ComboBox6Change();

@@ -31,7 +31,7 @@ public:
     void ClearChangeMarks(int) override { ClearQjOilChangeMarks(); }
     void ReadToggle(int) override { SpeedButton3Click(); }
     void SaveSettings(int, QIODevice &out) override { SaveQjOilSettings(out); }
-    void LoadSettings(int, QIODevice &in) override { LoadQjOilSettings(in); }
+    void LoadSettings(int, SettingsFileReader &in) override { LoadQjOilSettings(in); }
     void SearchStarted() override;
     QStringList ReadButtons() const override { return {"SpeedButton3"}; }
 
@@ -135,7 +135,7 @@ public:
 
     // ---- settings file ----
     void SaveQjOilSettings(QIODevice &out);
-    void LoadQjOilSettings(QIODevice &in);
+    void LoadQjOilSettings(SettingsFileReader &in);
 
 private:
     void buildOptionsPage();

@@ -354,7 +354,7 @@ void TRohoelPages::SaveRohoelSettings(QIODevice &out)
     quenor1::WriteSensorSettings(out, s);
 }
 
-void TRohoelPages::LoadRohoelSettings(QIODevice &in)
+void TRohoelPages::LoadRohoelSettings(SettingsFileReader &in)
 {
     quenor1::SettingsTargets t;
     for (int k = 0; k < 6; ++k)

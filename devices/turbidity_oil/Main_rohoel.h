@@ -32,7 +32,7 @@ public:
     void ClearChangeMarks(int) override { ClearRohoelChangeMarks(); }
     void ReadToggle(int) override { SpeedButton19Click(); }
     void SaveSettings(int, QIODevice &out) override { SaveRohoelSettings(out); }
-    void LoadSettings(int, QIODevice &in) override { LoadRohoelSettings(in); }
+    void LoadSettings(int, SettingsFileReader &in) override { LoadRohoelSettings(in); }
     void SearchStarted() override;
     QStringList ReadButtons() const override { return {"SpeedButton19"}; }
 
@@ -141,7 +141,7 @@ public:
 
     // ---- settings file ----
     void SaveRohoelSettings(QIODevice &out);
-    void LoadRohoelSettings(QIODevice &in);
+    void LoadRohoelSettings(SettingsFileReader &in);
 
 private:
     void buildOptionsPage();

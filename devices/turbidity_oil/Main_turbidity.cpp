@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageWidgets.h"
+#include "app/SettingsFileReader.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
@@ -309,11 +310,15 @@ void WriteSensorSettings(QIODevice &out, const TurbiditySettings &settings)
         WriteSettingsLine(out, text);
 }
 
-void LoadSensorSettings(QIODevice &in, const SettingsTargets &t)
+void LoadSensorSettings(SettingsFileReader &in, const SettingsTargets &t)
 {
     using F = TurbiditySettingsLine::Field;
+    // A file without an average-filter line means "off"; the radio's own
+    // handler marks it when this changes it.
+    if (t.averageOff)
+        t.averageOff->setChecked(true);
     QString text;
-    while (ReadSettingsLine(in, text)) {
+    while (in.next(text)) {
         const TurbiditySettingsLine line = ParseTurbiditySettingsLine(text, t.tssA0 != nullptr);
         switch (line.field) {
         case F::Coefficient: FillEdit(t.coefficients[line.coefficient], line.text); break;
@@ -326,6 +331,7 @@ void LoadSensorSettings(QIODevice &in, const SettingsTargets &t)
             else
                 FillRadio(t.averageOff, t.averageOffClick);
             break;
+        case F::NotShown: in.notShown(text); break;
         case F::None: break;
         }
     }
@@ -781,7 +787,7 @@ void TTurbidityPages::SaveTurbiditySettings(QIODevice &out)
     quenor1::WriteSensorSettings(out, s);
 }
 
-void TTurbidityPages::LoadTurbiditySettings(QIODevice &in)
+void TTurbidityPages::LoadTurbiditySettings(SettingsFileReader &in)
 {
     quenor1::SettingsTargets t;
     for (int k = 0; k < 6; ++k)

@@ -40,7 +40,7 @@ public:
     void ClearChangeMarks(int) override { ClearTurbidityChangeMarks(); }
     void ReadToggle(int) override { SpeedButton9Click(); }
     void SaveSettings(int, QIODevice &out) override { SaveTurbiditySettings(out); }
-    void LoadSettings(int, QIODevice &in) override { LoadTurbiditySettings(in); }
+    void LoadSettings(int, SettingsFileReader &in) override { LoadTurbiditySettings(in); }
     void SearchStarted() override;
     void Identified(int type, int firmware) override;
     QStringList ReadButtons() const override { return {"SpeedButton9"}; }
@@ -192,7 +192,7 @@ public:
 
     // ---- settings file ----
     void SaveTurbiditySettings(QIODevice &out);
-    void LoadTurbiditySettings(QIODevice &in);
+    void LoadTurbiditySettings(SettingsFileReader &in);
 
 private:
     void buildOptionsPage();
@@ -290,8 +290,10 @@ struct SettingsTargets {
     std::function<void()> averageOnClick, averageOffClick;
     QLineEdit *filterLength = nullptr;
 };
-// Reads the settings lines into the fields; a line that holds no number, and
-// a setting the file does not name, change nothing.
-void LoadSensorSettings(QIODevice &in, const SettingsTargets &targets);
+// Reads the settings lines into the fields: the average filter "off" first, then
+// each value into its field as the file gives it (a text that is no number too,
+// which its write then refuses); an average-filter value that is neither "on"
+// nor "off" is noted on the reader. A field the file does not name keeps its text.
+void LoadSensorSettings(SettingsFileReader &in, const SettingsTargets &targets);
 
 } // namespace quenor1

@@ -150,19 +150,28 @@ TEST_F(LfSettingsTest, LoadingTwoBlocksKeepsTheSecondAndOtherFilesOnlyTheirKeys)
     EXPECT_TRUE(lf->RadioButton4->isChecked());
 
     // A pH module's file: only the keys this page knows are taken; a line
-    // longer than the buffer is cut and reading goes on.
+    // longer than the buffer ends the reading, and a range or sensor entry the
+    // page does not have leaves it alone; one message names them all.
     ClearChangeMarks(Main(), {"Edit7", "Edit8", "Edit9"});
     lf->Edit8->setText("0.0200");
     ClearMark(lf->Edit8);
+    lf->ComboBox3->setCurrentIndex(1);
+    dialogs->asked.clear();
     const QByteArray longLine = "Temperature = " + QByteArray(300, '7');
-    WriteFile("ph.cfg", "Ostrel pH\r\nSerial Number: 777\r\nTermination: on\r\nA0: 1.5\r\nA0_T: 0.1\r\n" + longLine
-                            + "\r\nTDS Factor: 0.75\r\n");
+    WriteFile("ph.cfg", "Ostrel pH\r\nSerial Number: 777\r\nTermination: on\r\nA0: 1.5\r\nRange: 0 - 50mS\r\n"
+                        "Sensor 2 =9;x\r\n" + longLine + "\r\nTDS Factor: 0.75\r\n");
     Load("ph.cfg");
-    EXPECT_EQ(lf->Edit7->text(), QString(254 - 14, '7'));
-    EXPECT_EQ(lf->Edit9->text(), "0.75");
+    EXPECT_EQ(lf->Edit7->text(), "25.0000");
+    EXPECT_EQ(lf->Edit9->text(), "0.5");
     EXPECT_EQ(lf->Edit8->text(), "0.0200");
+    EXPECT_EQ(lf->ComboBox3->currentIndex(), 1);
     EXPECT_EQ(Tag(lf->Edit8), 0);
+    EXPECT_EQ(Tag(lf->Edit7), 0);
     EXPECT_TRUE(lf->RadioButton3->isChecked());   // the loader starts from range 1
+    EXPECT_EQ(dialogs->messages(),
+              QStringList({"Not loaded from the settings file:\n" + dir.filePath("ph.cfg")
+                           + "\nRange: 0 - 50mS\nSensor 2 =9;x\n"
+                             "Line longer than 254 characters, reading stopped at line 7"}));
 }
 
 TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)

@@ -364,17 +364,17 @@ TEST_F(TurbidityWritesTest, SettingsFileKeepsTssAndCoefficientsApartAndReachesTh
     EXPECT_FLOAT_EQ(device->holdingFloat(46), 1.2f);
 }
 
-TEST_F(TurbidityWritesTest, SettingsLinesChangeOnlyWhatTheyNameWithNumbers)
+TEST_F(TurbidityWritesTest, SettingsLinesChangeOnlyWhatTheyName)
 {
     ConnectTurbidity(300);
     TTurbidityPages *t = Turb();
     ASSERT_TRUE(t->RadioButton25->isChecked());
 
-    // A file without the average-filter line leaves the filter as it is; no number changes nothing.
-    Load(WriteFile("odd.cfg", "Quenor Turbidity\r\nA1: abc\r\nTSS A1: x\r\nFilter length: \r\nTSS A0: 1.5E-01\r\n"));
-    EXPECT_TRUE(t->RadioButton25->isChecked());
+    // A file without the average-filter line means "off"; an empty value changes nothing.
+    Load(WriteFile("odd.cfg", "Quenor Turbidity\r\nFilter length: \r\nTSS A0: 1.5E-01\r\n"));
+    EXPECT_TRUE(t->RadioButton26->isChecked());
+    EXPECT_EQ(Tag(t->RadioButton26), 1);
     EXPECT_EQ(Tag(t->RadioButton25), 0);
-    EXPECT_EQ(Tag(t->RadioButton26), 0);
     EXPECT_EQ(t->Edit82->text(), "2.000000E+00");
     EXPECT_EQ(t->Edit89->text(), "1.200000E+00");
     EXPECT_EQ(t->Edit87->text(), "30");

@@ -80,33 +80,37 @@ TEST(SensorValues, SettingsLinesInTheirOrder)
                            "A3: 4.000000E+00", "A4: 5.000000E+00", "A5: 6.000000E+00"}));
 }
 
-TEST(SensorValues, SettingsLineKeysAtTheStartAndNumbersOnly)
+TEST(SensorValues, SettingsLineKeysAtTheStartAndValuesAsGiven)
 {
     struct Case {
         const char *line;
         int coefficient;
         const char *text;
         std::optional<int> gain;
+        bool gainNotShown;
     };
     const Case cases[] = {
-        {"A0: 1.000000E+00", 0, "1.000000E+00", std::nullopt},
-        {"A5: 2,5", 5, "2,5", std::nullopt},
-        {"A2: abc", -1, "", std::nullopt},
-        {"A3:", -1, "", std::nullopt},
-        {"xA1: 4", -1, "", std::nullopt},          // the key is not at the line's start
-        {"Gain: 16", -1, "", 4},
-        {"Gain: 1", -1, "", 0},
-        {"Gain: ", -1, "", std::nullopt},          // no number: not factor 1
-        {"Gain: 3", -1, "", std::nullopt},
-        {"Gain: sixteen", -1, "", std::nullopt},
-        {"Old Gain: 4", -1, "", std::nullopt},
-        {"Termination: on", -1, "", std::nullopt},
+        {"A0: 1.000000E+00", 0, "1.000000E+00", std::nullopt, false},
+        {"A5: 2,5", 5, "2,5", std::nullopt, false},
+        // No number: into the edit all the same; its write refuses it.
+        {"A2: abc", 2, "abc", std::nullopt, false},
+        {"A1: 1.5 x", 1, "1.5 x", std::nullopt, false},
+        {"A3:", -1, "", std::nullopt, false},            // no value at all
+        {"xA1: 4", -1, "", std::nullopt, false},         // the key is not at the line's start
+        {"Gain: 16", -1, "", 4, false},
+        {"Gain: 1", -1, "", 0, false},
+        {"Gain: ", -1, "", std::nullopt, false},         // no value: not factor 1
+        {"Gain: 3", -1, "", std::nullopt, true},         // no entry of the list
+        {"Gain: sixteen", -1, "", std::nullopt, true},
+        {"Old Gain: 4", -1, "", std::nullopt, false},
+        {"Termination: on", -1, "", std::nullopt, false},
     };
     for (const Case &c : cases) {
         const QjOilSettingsLine l = ParseQjOilSettingsLine(c.line);
         EXPECT_EQ(l.coefficient, c.coefficient) << c.line;
         EXPECT_EQ(l.text, c.text) << c.line;
         EXPECT_EQ(l.gainIndex, c.gain) << c.line;
+        EXPECT_EQ(l.gainNotShown, c.gainNotShown) << c.line;
     }
 }
 

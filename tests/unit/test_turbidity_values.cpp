@@ -104,11 +104,12 @@ TEST(TurbidityValues, SettingsKeysTssBeforeTheCoefficientsTheyContain)
         {"Filter length: 13", true, Field::FilterLength, -1, "13"},
         // The crude-oil sensor has no TSS lines: its "A0:" is found inside.
         {"TSS A0: 1.5E-01", false, Field::Coefficient, 0, "1.5E-01"},
-        // A value that is no number sets nothing, and no later key gets the line.
-        {"TSS A0: abc", true, Field::None, -1, ""},
+        // A value that is no number goes into its field as given (its write
+        // refuses it), and no later key gets the line; an empty one sets nothing.
+        {"TSS A0: abc", true, Field::TssA0, -1, "abc"},
         {"A1: ", true, Field::None, -1, ""},
-        {"A2: 1.2.3", true, Field::None, -1, ""},
-        {"Filter length: long", true, Field::None, -1, ""},
+        {"A2: 1.2.3", true, Field::Coefficient, 2, "1.2.3"},
+        {"Filter length: long", true, Field::FilterLength, -1, "long"},
         {"Quenor Turbidity", true, Field::None, -1, ""},
         {"Serial Number: 70123", true, Field::None, -1, ""},
         {"Slave ID: 1", true, Field::None, -1, ""},
@@ -136,7 +137,7 @@ TEST(TurbidityValues, AverageFilterLinesInBothSpellings)
         {"Average filter: off", Field::AverageFilter, false},
         {"Avarage filter: off", Field::AverageFilter, false},   // as the sensors' files spell it
         {"Avarage filter: on", Field::AverageFilter, true},
-        {"Average filter: maybe", Field::None, false},
+        {"Average filter: maybe", Field::NotShown, false},   // the radios cannot show it
         {"Average filter:", Field::None, false},
     };
     for (const Case &c : cases) {

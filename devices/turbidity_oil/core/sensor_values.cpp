@@ -75,14 +75,17 @@ QjOilSettingsLine ParseQjOilSettingsLine(const QString &line)
         if (!line.startsWith(key))
             continue;
         const QString value = line.mid(key.size()).trimmed();
-        if (ParseNumber(value)) {
+        if (!value.isEmpty()) {
             out.coefficient = k;
             out.text = value;
         }
         return out;
     }
-    if (line.startsWith("Gain:"))
-        if (const std::optional<long long> factor = ParseInteger(line.mid(5)))
+    if (line.startsWith("Gain:")) {
+        const QString value = line.mid(5).trimmed();
+        if (const std::optional<long long> factor = ParseInteger(value))
             out.gainIndex = QjOilGainIndexOfFactor(*factor);
+        out.gainNotShown = !value.isEmpty() && !out.gainIndex;
+    }
     return out;
 }

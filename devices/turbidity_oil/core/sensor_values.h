@@ -68,10 +68,13 @@ struct QjOilSettings {
 QStringList QjOilSettingsLines(const QjOilSettings &s);
 
 // What one line of a settings file sets: a coefficient's text or a gain index.
-// Keys count at the line's start; a value that is no number sets nothing.
+// Keys count at the line's start. A coefficient takes its text as the line gives
+// it, a number or not (its write refuses what is no number); an empty value sets
+// nothing.
 struct QjOilSettingsLine {
-    int coefficient = -1;          // 0..5 when the line is "A<k>: <number>"
+    int coefficient = -1;          // 0..5 when the line is "A<k>: <text>"
     QString text;
     std::optional<int> gainIndex;  // when the line is "Gain: <factor of the list>"
+    bool gainNotShown = false;     // a gain that is no factor of the list
 };
 QjOilSettingsLine ParseQjOilSettingsLine(const QString &line);

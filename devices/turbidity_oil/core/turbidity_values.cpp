@@ -67,10 +67,10 @@ std::optional<QString> valueAfter(const QString &line, const QString &key)
     return line.mid(at + key.size()).trimmed();
 }
 
-TurbiditySettingsLine number(TurbiditySettingsLine::Field field, const QString &value, int coefficient = -1)
+TurbiditySettingsLine fieldValue(TurbiditySettingsLine::Field field, const QString &value, int coefficient = -1)
 {
     TurbiditySettingsLine out;
-    if (!ParseNumber(value))
+    if (value.isEmpty())
         return out;
     out.field = field;
     out.coefficient = coefficient;
@@ -85,13 +85,13 @@ TurbiditySettingsLine ParseTurbiditySettingsLine(const QString &line, bool withT
     using F = TurbiditySettingsLine::Field;
     if (withTss) {
         if (const auto v = valueAfter(line, "TSS A0:"))
-            return number(F::TssA0, *v);
+            return fieldValue(F::TssA0, *v);
         if (const auto v = valueAfter(line, "TSS A1:"))
-            return number(F::TssA1, *v);
+            return fieldValue(F::TssA1, *v);
     }
     for (int k = 0; k < 6; ++k)
         if (const auto v = valueAfter(line, QString("A%1:").arg(k)))
-            return number(F::Coefficient, *v, k);
+            return fieldValue(F::Coefficient, *v, k);
     // Both spellings: the writer has always spelt the "off" line "Avarage".
     for (const char *key : {"Average filter:", "Avarage filter:"})
         if (const auto v = valueAfter(line, key)) {
@@ -99,10 +99,12 @@ TurbiditySettingsLine ParseTurbiditySettingsLine(const QString &line, bool withT
             if (*v == "on" || *v == "off") {
                 out.field = F::AverageFilter;
                 out.averageOn = *v == "on";
+            } else if (!v->isEmpty()) {
+                out.field = F::NotShown;
             }
             return out;
         }
     if (const auto v = valueAfter(line, "Filter length:"))
-        return number(F::FilterLength, *v);
+        return fieldValue(F::FilterLength, *v);
     return {};
 }

@@ -81,13 +81,15 @@ struct TurbiditySettings {
 QStringList TurbiditySettingsLines(const TurbiditySettings &s);
 
 // What one line of a settings file sets. The first key found anywhere in the
-// line decides ("TSS A0:" before "A0:", which it contains); a key whose value
-// is no number (or neither "on" nor "off") sets nothing.
+// line decides ("TSS A0:" before "A0:", which it contains). A field takes its
+// value as the line gives it, a number or not (its write refuses what is no
+// number); an empty value sets nothing; an average filter that is neither "on"
+// nor "off" is NotShown: the radios cannot show it.
 struct TurbiditySettingsLine {
-    enum Field { None, Coefficient, TssA0, TssA1, AverageFilter, FilterLength };
+    enum Field { None, Coefficient, TssA0, TssA1, AverageFilter, FilterLength, NotShown };
     Field field = None;
     int coefficient = -1;   // 0..5 for Coefficient
-    QString text;           // the number as the line gives it
+    QString text;           // the value as the line gives it
     bool averageOn = false; // for AverageFilter
 };
 TurbiditySettingsLine ParseTurbiditySettingsLine(const QString &line, bool withTss);
