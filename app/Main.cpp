@@ -3,6 +3,7 @@
 #include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
+#include "platform/core/run_folder.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
@@ -130,7 +131,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     SetTag(IDSearchTimer, 0);
 
     ToolVersion = "1.50";
-    TempPath = QDir::tempPath();
+    TempPath = RunFolder();
 
     CreateDeviceFamilies();
     connect(TabTimer, &QTimer::timeout, this, &TMainForm::TabTimerTimer);

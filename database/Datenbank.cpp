@@ -230,8 +230,7 @@ WriteResult TDatenbank::Button150Click()
         f.firmware = m_host.firmwareText();
         f.tester = record.operatorName;
         f.terminationOn = record.terminationOn;
-        if (type != 102)
-            f.modbusAddress = m_host.slaveIdText();
+        f.modbusAddress = m_host.slaveIdText();
         DataSheet.show(f);
     }
 

@@ -60,7 +60,7 @@ struct DataSheetFields {
     QString firmware;        // Edit47
     QString tester;          // Edit19, the operator name just put into the record
     bool terminationOn = false;   // CheckBox5
-    QString modbusAddress;   // Edit20; second-generation sensors only, else empty
+    QString modbusAddress;   // Edit20
 };
 
 // The production tab's serial-number field of a device type.

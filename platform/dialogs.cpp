@@ -41,6 +41,12 @@ public:
                                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
             == QMessageBox::Yes;
     }
+    bool questionYesNo(QWidget *parent, const QString &text, const QString &caption) override
+    {
+        return QMessageBox::information(parent, appTitle(caption), text, QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::Yes)
+            == QMessageBox::Yes;
+    }
     QString inputBox(QWidget *parent, const QString &caption, const QString &prompt,
                      const QString &def) override
     {
@@ -118,11 +124,18 @@ void ScriptedDialogs::message(QWidget *, const QString &text, const QString &cap
 
 bool ScriptedDialogs::question(QWidget *, const QString &text, const QString &caption)
 {
-    asked.push_back({"question", text, caption});
+    asked.push_back({"question", text, caption, "Yes Cancel"});
     if (questionAnswers.empty())
         return true;
     const bool a = questionAnswers.front();
     questionAnswers.pop_front();
+    return a;
+}
+
+bool ScriptedDialogs::questionYesNo(QWidget *parent, const QString &text, const QString &caption)
+{
+    const bool a = question(parent, text, caption);
+    asked.back().buttons = "Yes No";
     return a;
 }
 

@@ -17,6 +17,8 @@ public:
     virtual void message(QWidget *parent, const QString &text, const QString &caption) = 0;
     // Yes/Cancel question of the information kind; true only on Yes.
     virtual bool question(QWidget *parent, const QString &text, const QString &caption) = 0;
+    // The same with the buttons Yes and No; true only on Yes.
+    virtual bool questionYesNo(QWidget *parent, const QString &text, const QString &caption) = 0;
     // Returns the typed text; a cancelled box returns the default text.
     virtual QString inputBox(QWidget *parent, const QString &caption, const QString &prompt,
                              const QString &defaultText) = 0;
@@ -41,6 +43,8 @@ inline void message(const QString &text, const QString &caption = QString(), QWi
 { provider().message(parent, text, caption); }
 inline bool question(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
 { return provider().question(parent, text, caption); }
+inline bool questionYesNo(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
+{ return provider().questionYesNo(parent, text, caption); }
 inline QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
                         QWidget *parent = nullptr)
 { return provider().inputBox(parent, caption, prompt, defaultText); }
@@ -65,6 +69,7 @@ public:
         QString kind;      // "message", "question", "input", "open", "save"
         QString text;      // message text, question text, input prompt, dialog caption
         QString caption;
+        QString buttons;   // questions: "Yes Cancel" or "Yes No"
     };
     std::deque<bool> questionAnswers;           // default when empty: true (Yes)
     std::deque<std::optional<QString>> inputAnswers;   // nullopt = cancel; default when empty: cancel
@@ -77,6 +82,7 @@ public:
 
     void message(QWidget *, const QString &text, const QString &caption) override;
     bool question(QWidget *, const QString &text, const QString &caption) override;
+    bool questionYesNo(QWidget *, const QString &text, const QString &caption) override;
     QString inputBox(QWidget *, const QString &caption, const QString &prompt, const QString &def) override;
     std::optional<QString> inputQuery(QWidget *, const QString &caption, const QString &prompt,
                                       const QString &text) override;

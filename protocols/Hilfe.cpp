@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QScreen>
 #include <QVBoxLayout>
 
 THilfe::THilfe(QWidget *parent) : QWidget(parent)
@@ -26,8 +28,14 @@ THilfe::THilfe(QWidget *parent) : QWidget(parent)
     layout->addWidget(WebBrowser1);
 }
 
-bool THilfe::ShowPdf(const QString &path)
+bool THilfe::ShowPdf(const QString &path, QWidget *beside)
 {
+    if (beside && parentWidget() != beside) {
+        // A modal window blocks every window but its own.
+        const bool quitOnClose = testAttribute(Qt::WA_QuitOnClose);
+        setParent(beside, Qt::Window);
+        setAttribute(Qt::WA_QuitOnClose, quitOnClose);
+    }
     Document->close();
     const QPdfDocument::Error error = Document->load(path);
     if (error != QPdfDocument::Error::None) {
@@ -36,10 +44,36 @@ bool THilfe::ShowPdf(const QString &path)
                          QString(), this);
         return false;
     }
+    const bool placed = !isVisible();
+    if (placed)
+        placeOnScreen(beside);
     show();
+    if (placed)
+        placeOnScreen(beside);   // again, now that its frame is known
     raise();
     activateWindow();
     return true;
+}
+
+void THilfe::placeOnScreen(QWidget *beside)
+{
+    QScreen *on = beside ? beside->screen() : screen();
+    if (!on)
+        on = QGuiApplication::primaryScreen();
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    // The frame is known once the window was shown; before, it counts as none.
+    const QRect inner = geometry();
+    const QRect framed = frameGeometry();
+    const QMargins frame(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
+                         framed.bottom() - inner.bottom());
+    const QSize frameExtra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize size = QSize(773, 684).boundedTo(available.size() - frameExtra);
+    resize(size);
+    QRect outer(QPoint(), size + frameExtra);
+    outer.moveCenter(available.center());
+    move(outer.topLeft());   // a window's position includes its frame
 }
 
 QString FindHelpFile(const QString &name)

@@ -15,8 +15,14 @@ public:
     QPdfDocument *Document;
 
     // Loads the PDF (again, on a second call) and shows the window without
-    // waiting. False, with a message naming it, when it cannot be shown.
-    bool ShowPdf(const QString &path);
+    // waiting, centred and fitting on the screen when it was hidden. With
+    // `beside`, a modal window, it becomes that window's own, so that window's
+    // modality does not block it. False, with a message naming it, when it
+    // cannot be shown.
+    bool ShowPdf(const QString &path, QWidget *beside = nullptr);
+
+private:
+    void placeOnScreen(QWidget *beside);
 };
 
 // The help file of that name: in the current folder, else beside the program;

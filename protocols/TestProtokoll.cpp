@@ -638,8 +638,8 @@ void TTestProtokoll::ShowForRecordWriter(const WriterDataSheet &f)
     Edit19->setText(f.tester);
     PaintRequired(Edit19);
     CheckBox5->setChecked(f.terminationOn);
-    if (!f.modbusAddress.isEmpty())
-        Edit20->setText(f.modbusAddress);
+    // Always this device's address: a document must not print the previous sensor's.
+    Edit20->setText(f.modbusAddress);
     showModalOn(TabSheet1);
     ShowTabs(true, true, true, true);
     GroupBox2->show();
@@ -663,19 +663,25 @@ void TTestProtokoll::showEvent(QShowEvent *event)
 
 void TTestProtokoll::FormShow()
 {
+    // Nothing of an earlier showing: its status text ("Datenbankeintrag
+    // erzeugt"), its document or its record.
+    StatusBar1->clearMessage();
+    ProtocolCreated = 0;
+    m_recordWritten = false;
     if (!MainForm)
         return;
     const int type = MainForm->DeviceType;
     const int firmware = MainForm->FirmwareVersion;
-    if (type == 101) {
+    if (type != 115 && type != 116) {
+        // The validation rows belong to the plus sensors only.
         GroupBox6->hide();
         GroupBox6->move(335, 447);
+    }
+    if (type == 101) {
         if (Tag(this) == 0) {
             LoadVellixIni(this);
             SetTag(this, 1);
         }
-        ProtocolCreated = 0;
-        m_recordWritten = false;
         if (Tag(Button8) == 0) {
             for (QTableWidget *g : {StringGrid1, StringGrid2})
                 for (int r = 0; r < g->rowCount(); ++r)
@@ -996,7 +1002,7 @@ void TTestProtokoll::showHelp(const QString &name)
         return;
     }
     if (Hilfe)
-        Hilfe->ShowPdf(path);
+        Hilfe->ShowPdf(path, this);
 }
 
 // ---------------------------------------------------------------- test-value files
@@ -1315,8 +1321,10 @@ bool RowFilled(const QTableWidget *grid, int row)
     return !CellText(grid, row, 0).isEmpty() && !CellText(grid, row, 1).isEmpty();
 }
 
-// The charts lie where the fitting page writes them: in TempPath, which
-// has no closing separator.
+// The charts lie where the fitting page writes them: in TempPath, the run's
+// own folder, which has no closing separator. The fitting page removes them
+// when it is reset and at a new search, so what stands there is the current
+// device's current fit.
 QString TempFile(const QString &name)
 {
     QString folder = MainForm ? MainForm->TempPath : QString();
@@ -1351,7 +1359,8 @@ DocumentResult TTestProtokoll::makeDocument(const DocumentRequest &request)
 {
     // A missing chart is said before the operator names a file for nothing.
     for (const DocumentStep &step : request.steps)
-        if (step.kind == DocumentStep::Kind::Picture && !QFileInfo::exists(step.file)) {
+        if (step.kind == DocumentStep::Kind::Picture
+            && (!QFileInfo(step.file).isAbsolute() || !QFileInfo::exists(step.file))) {
             Dialogs::message(QStringLiteral("Das Bild \u201E%1\u201C fehlt; das PDF wurde nicht erstellt.")
                                  .arg(QDir::toNativeSeparators(step.file)),
                              QString(), this);
@@ -1447,9 +1456,8 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
         in.validation[size_t(i)] = rows[i]->text();
     in.picture = TempFile("fit_dump.bmp");
     const quenor_oil2 &record = oil ? QjOil2Record : Turbidity2Record;
-    // Gain, average and wiper come from the connected sensor's configuration
-    // read; its production values are read by nothing and stay out of the
-    // document rather than printing zeros.
+    // The record as the configuration read filled it, as its database row
+    // stores it; before that read nothing of it is known.
     std::optional<quenor_oil2> known;
     if (record.ConfigurationRead)
         known = record;

@@ -28,7 +28,7 @@ class QTimer;
 struct WriterDataSheet {
     QString testDate, serial, firmware, tester;
     bool terminationOn = false;
-    QString modbusAddress;   // plus sensors only; empty leaves Edit20 alone
+    QString modbusAddress;   // Edit20
 };
 
 class TTestProtokoll : public QDialog, public ProtocolWindowPeer {

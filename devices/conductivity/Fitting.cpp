@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QRegularExpressionValidator>
+#include <QSaveFile>
 #include <QScatterSeries>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -663,9 +665,12 @@ bool TFittingPage::RunFitting(int order)
     m_fitValid = fit.ok;
     Memo1->clear();
     if (!fit.ok) {
-        // Nothing to apply: show the points without a curve.
+        // Nothing to apply: show the points without a curve; no document
+        // may take the chart of the fit before.
         FittingCurve.clear();
         showFit(points);
+        if (!m_main->TempPath.isEmpty())
+            QFile::remove(QDir(m_main->TempPath).filePath(FitDumpFileName()));
         Dialogs::message("Fitting failed: the points do not determine a polynomial of order " +
                              QString::number(order) + ". Coefficients cannot be applied.",
                          QString(), m_main);
@@ -788,6 +793,11 @@ bool TFittingPage::SaveChartBitmap(int k)
 
 bool TFittingPage::saveChart(const QString &path)
 {
+    // Only into the run's own folder: a relative name would land beside whatever the current folder is.
+    if (m_main->TempPath.isEmpty()) {
+        m_main->statusBar()->showMessage("Chart picture could not be written: no folder for it");
+        return false;
+    }
     // The page need not be visible: lay it out at the page control's size first.
     if (!TabSheet6->isVisible()) {
         const QSize size = m_main->PageControl1->size().expandedTo(QSize(800, 560));
@@ -798,9 +808,15 @@ bool TFittingPage::saveChart(const QString &path)
         }
     }
     const QPixmap picture = Chart1->grab();
-    const bool ok = !picture.isNull() && picture.save(path, "BMP");
-    if (!ok)
+    // Replaced whole or not at all: a document reading it meanwhile sees the
+    // old picture or the new one, never a part.
+    QSaveFile file(path);
+    const bool ok = !picture.isNull() && file.open(QIODevice::WriteOnly) && picture.save(&file, "BMP") && file.commit();
+    if (!ok) {
+        // The picture of an earlier fit must not stand in for this one.
+        QFile::remove(path);
         m_main->statusBar()->showMessage("Chart picture could not be written: " + path);
+    }
     return ok;
 }
 
@@ -822,4 +838,12 @@ void TFittingPage::ResetFittingPage()
     Memo1->clear();
     Series1->clear();
     Series2->clear();
+    // The chart pictures belong to the fits just cleared (a new search resets
+    // the page too): no document takes them any more.
+    if (!m_main->TempPath.isEmpty()) {
+        const QDir folder(m_main->TempPath);
+        QFile::remove(folder.filePath(FitDumpFileName()));
+        for (int k = 0; k < 4; ++k)
+            QFile::remove(folder.filePath(ChartFileName(k)));
+    }
 }

@@ -212,15 +212,14 @@ std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, int dev
     // The termination box sits between the baud rate and the tool version.
     s.push_back(DocumentStep::CheckBox("Termination", in.termination));
     s.push_back(DocumentStep::Text("Varnok", in.toolVersion));
-    const std::optional<quenor_oil2> &p = in.productionValuesKnown ? r : std::nullopt;
-    s.push_back(DocumentStep::Text("Offset", p ? QString::number(p->Offset) : QString()));
+    s.push_back(DocumentStep::Text("Offset", r ? QString::number(r->Offset) : QString()));
     s.push_back(DocumentStep::Text("Average", r ? QString::number(r->Average) : QString()));
-    if (!p)
+    if (!r)
         s.push_back(DocumentStep::Text("LEDCurrent", QString()));
-    else if (p->LedSelection <= 2)
-        s.push_back(DocumentStep::Text("LEDCurrent", QString::number(p->LedCurrents[p->LedSelection])));
-    s.push_back(DocumentStep::Text("Algo", !p ? QString() : p->Algorithm == 0 ? "Standard" : "Enhanced"));
-    s.push_back(DocumentStep::Text("TempFaktor", p ? TwoDecimals(p->TemperatureCorrection) : QString()));
+    else if (r->LedSelection <= 2)
+        s.push_back(DocumentStep::Text("LEDCurrent", QString::number(r->LedCurrents[r->LedSelection])));
+    s.push_back(DocumentStep::Text("Algo", !r ? QString() : r->Algorithm == 0 ? "Standard" : "Enhanced"));
+    s.push_back(DocumentStep::Text("TempFaktor", r ? TwoDecimals(r->TemperatureCorrection) : QString()));
     const int wiperConfiguration = deviceType == 115 ? 1 : 2;
     s.push_back(DocumentStep::CheckBox("Wiper", r && r->ConfigurationType == wiperConfiguration));
     const char *names[9] = {"R1", "M1", "D1", "R2", "M2", "D2", "R3", "M3", "D3"};

@@ -93,14 +93,11 @@ struct PlusProtocolInput {
     QString toolVersion;
     std::array<QString, 9> validation;   // R1 M1 D1 R2 M2 D2 R3 M3 D3
     QString picture;
-    // The production values (offset, LED current, algorithm, temperature
-    // factor) are known; the configuration read does not give them.
-    bool productionValuesKnown = false;
 };
 
 // `record` empty: the sensor's values are not known to the program, and
-// their fields stay empty instead of printing zeros; so do the production
-// values unless the input says they are known.
+// their fields stay empty instead of printing zeros. Otherwise the record's
+// values are printed as it holds them, as its database row stores them.
 std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, int deviceType,
                                             const std::optional<quenor_oil2> &record);
 // The template file name of the plus protocols, after "Vorlage Pfad": the plus

@@ -176,7 +176,7 @@ TEST_F(DbPages, DataSheetSensorsShowTheProtocolWindowBeforeTheInsert)
         int type;
         const char *serialField;
         QString modbusAddress;
-    } cases[] = {{102, "Edit95", ""}, {115, "Edit233", "15"}, {116, "Edit271", "15"}};
+    } cases[] = {{102, "Edit95", "15"}, {115, "Edit233", "15"}, {116, "Edit271", "15"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         ClearTables();

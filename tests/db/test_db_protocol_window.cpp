@@ -39,7 +39,7 @@ TEST_F(DbProtocolWindow, TheWriterShowsTheDataSheetAndRestoresTheWindowAfterward
                 EXPECT_EQ(w->Edit48->text(), "5.3.2024");
                 EXPECT_EQ(w->Edit19->text(), "Tester");
                 EXPECT_EQ(BaseColour(w->Edit19), FilledColour());
-                EXPECT_EQ(w->Edit20->text(), type == 115 ? "15" : "1");
+                EXPECT_EQ(w->Edit20->text(), "15");
             },
             [&] { ClickAsUser(w->Button1); });
         Review(type, 300, "1234", "Tester");

@@ -250,7 +250,6 @@ TEST(DocumentFields, PlusProtocols)
     const Case cases[] = {{115, 0, 0, 1, "11", "Standard", true},  {115, 1, 1, 0, "22", "Enhanced", false},
                           {116, 2, 5, 2, "33", "Enhanced", true},  {116, 2, 0, 1, "33", "Standard", false},
                           {116, 3, 0, 0, QString(), "Standard", false}};
-    in.productionValuesKnown = true;
     for (const Case &c : cases) {
         r.LedSelection = uint16_t(c.led);
         r.Algorithm = uint16_t(c.algorithm);
@@ -269,14 +268,15 @@ TEST(DocumentFields, PlusProtocols)
     unknown << "Gain=" << "Kabellaenge=10m" << "Adresse=5" << "Baud=9600" << "[x]Termination" << "Varnok=1.50"
             << "Offset=" << "Average=" << "LEDCurrent=" << "Algo=" << "TempFaktor=" << "[ ]Wiper" << tail;
     EXPECT_EQ(Listed(PlusProtocolSteps(in, 116, std::nullopt)), unknown);
-    // What the configuration read gives is printed; the production values the
-    // program never reads stay empty.
-    in.productionValuesKnown = false;
-    r.ConfigurationType = 2;
-    QStringList read = head;
-    read << "Gain=2" << "Kabellaenge=10m" << "Adresse=5" << "Baud=9600" << "[x]Termination" << "Varnok=1.50"
-         << "Offset=" << "Average=4" << "LEDCurrent=" << "Algo=" << "TempFaktor=" << "[x]Wiper" << tail;
-    EXPECT_EQ(Listed(PlusProtocolSteps(in, 116, r)), read);
+    // A known record prints what it holds, zeros included: offset 0, the
+    // first LED's current, "Standard" and a correction of 0 as 0.00.
+    quenor_oil2 zero;
+    zero.ConfigurationType = 2;
+    QStringList zeros = head;
+    zeros << "Gain=0" << "Kabellaenge=10m" << "Adresse=5" << "Baud=9600" << "[x]Termination" << "Varnok=1.50"
+          << "Offset=0" << "Average=0" << "LEDCurrent=0" << "Algo=Standard" << "TempFaktor=" + Sep("0.00")
+          << "[x]Wiper" << tail;
+    EXPECT_EQ(Listed(PlusProtocolSteps(in, 116, zero)), zeros);
 
     EXPECT_EQ(PlusTemplateName(115, 0, "O", "T", "20T"), "O");
     EXPECT_EQ(PlusTemplateName(116, 0, "O", "T", "20T"), "20T");
