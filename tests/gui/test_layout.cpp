@@ -120,14 +120,55 @@ protected:
 TEST_F(LayoutTest, EveryPageFitsInEnglishAndGerman)
 {
     Main()->show();
+    // A calibration page moves on to the fitting page by itself; here each page stays.
+    QObject::disconnect(Main()->TabTimer, nullptr, Main(), nullptr);
     QStringList faults;
     for (int language : {1, 2}) {
         Switch(language);
         const QString lang = LanguageName(language);
         faults << LayoutFaultsOfPages(Main()->PageControl1, lang + " / main window", Snapshot);
+        // The captions that follow the device type: its own pages, the data page and the fitting page.
+        for (const DeviceTypeRow &row : Main()->DeviceTable.rows()) {
+            Main()->DeviceType = row.code;
+            QStringList pages = {"TabSheet5", "TabSheet6"};
+            for (const TreeChild &child : row.treeChildren)
+                if (!child.page.isEmpty())
+                    pages << child.page;
+            if (!row.productionPage.isEmpty())
+                pages << row.productionPage;
+            pages.removeDuplicates();
+            for (const QString &name : pages)
+                if (QWidget *page = Main()->Page(name)) {
+                    Main()->ShowPage(page);
+                    if (!page->isVisible())
+                        faults << QString("%1 / type %2 / %3: the page is not shown").arg(lang).arg(row.code).arg(name);
+                    faults << LayoutFaultsWithInnerPages(
+                        page, QString("%1 / type %2 %3 / %4").arg(lang).arg(row.code).arg(row.name, name), Snapshot);
+                }
+        }
+        Main()->DeviceType = 0;
         Main()->ShowPage(Main()->TabSheet1);
 
-        for (QDialog *window : std::initializer_list<QDialog *>{TestProtokoll, Abweichungen, ManEingabe}) {
+        // The test-protocol window as each sensor with a protocol opens it.
+        for (const auto &[type, firmware] : std::vector<std::pair<int, int>>{{101, 200}, {101, 300}, {102, 100}, {115, 100}, {116, 100}}) {
+            Main()->DeviceType = type;
+            Main()->FirmwareVersion = firmware;
+            // Opened for a sensor's data sheet it has neither the conductivity
+            // tabs nor the delivery groups (the database writer opens it so).
+            const bool sheet = type != 101;
+            for (QWidget *w : {TestProtokoll->GroupBox2, TestProtokoll->GroupBox3})
+                w->setVisible(!sheet);
+            for (QWidget *tab : {TestProtokoll->Marbeck, TestProtokoll->Spule, TestProtokoll->Kestrom})
+                TestProtokoll->PageControl1->setTabVisible(TestProtokoll->PageControl1->indexOf(tab), !sheet);
+            TestProtokoll->show();
+            faults << LayoutFaultsWithInnerPages(
+                TestProtokoll, QString("%1 / TestProtokoll for type %2 firmware %3").arg(lang).arg(type).arg(firmware),
+                Snapshot);
+            TestProtokoll->hide();
+        }
+        Main()->DeviceType = 0;
+        Main()->FirmwareVersion = 0;
+        for (QDialog *window : std::initializer_list<QDialog *>{Abweichungen, ManEingabe}) {
             window->show();
             faults << LayoutFaultsWithInnerPages(window, lang + " / " + window->objectName(), Snapshot);
             window->hide();
@@ -141,8 +182,10 @@ TEST_F(LayoutTest, EachEnglishCaptionHasOneGermanText)
 {
     auto captions = [] {
         std::map<const QObject *, QString> texts;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            for (QWidget *w : top->findChildren<QWidget *>() << top) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            QList<QWidget *> all = top->findChildren<QWidget *>();
+            all << top;
+            for (QWidget *w : all) {
                 QString text;
                 if (auto *b = qobject_cast<QAbstractButton *>(w))
                     text = b->text();
@@ -154,6 +197,7 @@ TEST_F(LayoutTest, EachEnglishCaptionHasOneGermanText)
                 if (!text.isEmpty())
                     texts[w] = text;
             }
+        }
         return texts;
     };
     Localisation::instance().setLanguage(1);

@@ -312,6 +312,10 @@ QStringList LayoutFaultsOfPages(QTabWidget *tabs, const QString &where, const Pa
         const QString name = page->objectName().isEmpty() ? tabs->tabText(i) : page->objectName();
         const QString here = where + " / " + name + " (\"" + tabs->tabText(i) + "\")";
         Settle();
+        if (!page->isVisible()) {
+            out << here + ": the page is not shown";
+            continue;
+        }
         for (const QString &f : LayoutFaults(page))
             out << here + ": " + f;
         if (shown)
