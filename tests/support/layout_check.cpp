@@ -95,6 +95,17 @@ void CheckLabel(const QLabel *l, QStringList &out)
         out << Fault(l, l->text(), l->fontMetrics().height(), l->height(), "height");
 }
 
+// Buttons alone in their row: a row of buttons, each as wide as the row allows.
+bool InARowOfButtons(const QWidget *w)
+{
+    for (const QObject *o : w->parentWidget()->children())
+        if (auto *s = qobject_cast<const QWidget *>(o); s && s != w && !s->isWindow() && s->isVisible()
+                                                         && s->y() <= w->geometry().bottom() && s->geometry().bottom() >= w->y()
+                                                         && !qobject_cast<const QPushButton *>(s))
+            return false;
+    return true;
+}
+
 void CheckPushButton(const QPushButton *b, QStringList &out)
 {
     const QString text = Shown(b->text());
@@ -115,6 +126,13 @@ void CheckPushButton(const QPushButton *b, QStringList &out)
         need += b->iconSize().width() + 4;
     if (need > contents.width())
         out << Fault(b, text, need, contents.width());
+    // A button drawn out into a bar is no longer seen as the button of its
+    // neighbours; buttons alone in their row may share its width.
+    if (b->width() > 250 && b->width() > 4 * b->sizeHint().width() && !InARowOfButtons(b))
+        out << QString("%1 \"%2\": stretched to %3 px for a caption of %4 px")
+                   .arg(ControlName(b), Short(text))
+                   .arg(b->width())
+                   .arg(b->sizeHint().width());
 }
 
 void CheckSizedByHint(const QAbstractButton *b, QStringList &out)

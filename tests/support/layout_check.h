@@ -13,7 +13,8 @@ class QWidget;
 // naming the control ("QLabel 'Label12' "text""), what does not fit and by how much.
 // Checked: labels, push, tool, radio and check buttons, group box titles, the
 // sections of item views' headers and the cells' display texts, overlapping
-// siblings, and controls that run off their parent.
+// siblings, controls that run off their parent, and push buttons drawn out into
+// bars far wider than their caption.
 QStringList LayoutFaults(QWidget *root);
 
 // Shows every page of `tabs` in turn and collects the faults of each, each line
