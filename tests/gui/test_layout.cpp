@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QChart>
 #include <QChartView>
 #include <QToolButton>
@@ -386,6 +387,30 @@ TEST_F(LayoutTest, TestProtocolWindowHasNoCloseBox)
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+}
+
+} // namespace
+
+namespace {
+
+// The review page shows every row of its value grids without scrolling.
+TEST_F(LayoutTest, ReviewGridsShowEveryRow)
+{
+    Main()->show();
+    Main()->DeviceType = 101;
+    Main()->FirmwareVersion = 300;
+    QWidget *review = Main()->Page("TabSheet32");
+    ASSERT_NE(review, nullptr);
+    Main()->ShowPage(review);
+    QCoreApplication::processEvents();
+    for (const char *name : {"StringGrid3", "StringGrid4"}) {
+        auto *grid = review->findChild<QTableWidget *>(name);
+        ASSERT_NE(grid, nullptr);
+        int rows = 0;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            rows += grid->rowHeight(r);
+        EXPECT_GE(grid->viewport()->height(), rows) << name << ": " << grid->rowCount() << " rows";
+    }
 }
 
 } // namespace
