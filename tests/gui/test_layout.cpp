@@ -387,6 +387,21 @@ TEST_F(LayoutTest, TestProtocolWindowHasNoCloseBox)
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+
+    // The window manager's close goes through the same refusal as "Close" during a run.
+    TestProtokoll->show();
+    ASSERT_TRUE(WaitUntil([&] { return TestProtokoll->windowHandle() && TestProtokoll->isVisible(); }));
+    {
+        TTestProtokoll::Run run(TestProtokoll, "Messung läuft");
+        TestProtokoll->windowHandle()->close();
+        Pump(20);
+        EXPECT_TRUE(TestProtokoll->isVisible());
+        EXPECT_EQ(dialogs->messages().value(0), "Messung läuft");
+        QTest::keyClick(TestProtokoll, Qt::Key_Escape);
+        EXPECT_TRUE(TestProtokoll->isVisible());
+    }
+    TestProtokoll->windowHandle()->close();
+    EXPECT_TRUE(WaitUntil([&] { return !TestProtokoll->isVisible(); }));
 }
 
 } // namespace
