@@ -205,14 +205,21 @@ TEST_F(LayoutTest, EachEnglishCaptionHasOneGermanText)
     const auto english = captions();
     Localisation::instance().setLanguage(2);
     const auto german = captions();
-    std::map<QString, std::set<QString>> germanOf;
+    // English text -> German text -> the controls that show it. Captions that
+    // stay as they are in German (fixed captions, the wizard's texts) are left out.
+    std::map<QString, std::map<QString, QStringList>> germanOf;
     for (const auto &[control, text] : english)
         if (auto it = german.find(control); it != german.end() && it->second != text)
-            germanOf[text].insert(it->second);
+            germanOf[text][it->second] << ControlName(static_cast<const QWidget *>(control));
     QStringList twice;
-    for (const auto &[en, de] : germanOf)
-        if (de.size() > 1)
-            twice << "\"" + en + "\": " + QStringList(de.begin(), de.end()).join(" / ");
+    for (const auto &[en, de] : germanOf) {
+        if (de.size() < 2)
+            continue;
+        QStringList variants;
+        for (const auto &[text, controls] : de)
+            variants << "\"" + text + "\" (" + controls.mid(0, 3).join(", ") + ")";
+        twice << "\"" + en + "\": " + variants.join(" / ");
+    }
     EXPECT_TRUE(twice.isEmpty()) << twice.join('\n').toStdString();
 }
 
