@@ -35,7 +35,9 @@
 #include <QValueAxis>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -54,6 +56,8 @@ const bool kScreen = [] {
             (void)!write(fd, json, sizeof json - 1);
             close(fd);
             qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path);
+            static std::string file = path;
+            std::atexit([] { std::remove(file.c_str()); });
         }
     }
     return true;
