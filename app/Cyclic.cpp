@@ -14,6 +14,20 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace {
+// A read toggle shows its glyph and its caption: "read" while idle, "Stop" while
+// reading, in the chosen language; its accessible name is the caption.
+void ShowReadCaption(QWidget *button)
+{
+    const QString caption = T(Tag(button) != 0 ? "IDS_53" : "IDS_69");
+    if (auto *tool = qobject_cast<QToolButton *>(button)) {
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setText(caption);
+    }
+    button->setAccessibleName(caption);
+}
+} // namespace
+
 void TMainForm::SetReadButtonState(QWidget *button, bool running)
 {
     if (!button)
@@ -21,6 +35,12 @@ void TMainForm::SetReadButtonState(QWidget *button, bool running)
     SetTag(button, running ? 1 : 0);
     if (auto *tool = qobject_cast<QToolButton *>(button))
         tool->setIcon(QApplication::style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    if (!button->property("readCaptionBound").toBool()) {
+        button->setProperty("readCaptionBound", true);
+        QObject::connect(&Localisation::instance(), &Localisation::languageChanged, button,
+                         [button] { ShowReadCaption(button); });
+    }
+    ShowReadCaption(button);
 }
 
 void TMainForm::ReadTimerTimer()
@@ -70,7 +90,10 @@ void openMonitor(TMainForm *main, TMonitorForm *form, int window)
     }
     if (!title.isEmpty())
         form->SetTitle(title);
-    form->show();
+    // A window of the main window, kept above it and off its controls.
+    if (form->parentWidget() != main)
+        form->setParent(main, form->windowFlags());
+    form->OpenBeside(main, main->PageControl1->currentWidget(), window);
 }
 } // namespace
 

@@ -51,6 +51,22 @@ protected:
     }
 };
 
+// The status line holds the program's running state: the empty status tips of
+// menus and their items, sent as the mouse or keyboard passes over them, would
+// erase it. Nothing of ours carries a status tip.
+class KeepStatusText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void Caption(QObject *control, const QString &id, const QString &en, const QString &de, const char *property)
@@ -86,6 +102,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     splitter->setSizes({260, 840});
     setCentralWidget(splitter);
     statusBar()->setObjectName("StatusBar1");
+    installEventFilter(new KeepStatusText(this));
 
     buildMenus();
     buildSerialPage();
@@ -190,7 +207,7 @@ void TMainForm::buildInfoPage()
         {&Edit3, "Edit3", "Label4", "Serial Number", "Seriennummer"},
         {&Edit4, "Edit4", "Label5", "Modbus Slave ID", "Modbus Slave ID"},
         {&Edit5, "Edit5", "Label6", "Baudrate", "Baudrate"},
-        {&Edit6, "Edit6", "Label7", "Production date", "Produktionsdatum"},
+        {&Edit6, "Edit6", "Label7", "Production date", "Fertigungsdatum"},
     };
     int r = 0;
     for (const Field &f : fields) {

@@ -3,6 +3,9 @@
 
 #include "app/core/monitortrace.h"
 
+#include <utility>
+
+#include <QDateTime>
 #include <QRectF>
 #include <QWidget>
 
@@ -16,6 +19,11 @@ class TMonitorForm : public QWidget {
     Q_OBJECT
 public:
     TMonitorForm(const QString &objectName, const QString &title, const QColor &colour);
+
+    // Shows the window as window `index` (0..2) of `owner`: above it, and where
+    // it covers none of the owner's controls, beside or below the owner when the
+    // screen has room, else over the free part of the owner's page `page`.
+    void OpenBeside(QWidget *owner, QWidget *page, int index);
 
     void SetTitle(const QString &title);
     QString Title() const;
@@ -42,9 +50,16 @@ private:
     QDateTimeAxis *m_time;
     QValueAxis *m_left;
     MonitorTrace m_trace;
+    std::pair<QDateTime, QDateTime> m_emptyTime;   // the axes of a window without points
+    std::pair<double, double> m_emptyValue;
     QRectF m_drawnArea;   // the plot area the drawn points were chosen for
     bool m_redrawPending = false;
 };
+
+// Where a window of `size` (frame included) goes as window `index` of an owner
+// whose frame is `owner` on a screen whose free area is `screen`; `free` is the
+// part of the owner it may cover (empty: none). Cascaded once the places run out.
+QRect MonitorPlace(const QRect &owner, const QRect &screen, QSize size, QSize minimum, int index, const QRect &free);
 
 class TForm1 : public TMonitorForm {
     Q_OBJECT

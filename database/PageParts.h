@@ -1,7 +1,10 @@
 // Pieces shared by the database's pages.
 #pragma once
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 
 template <class W>
@@ -24,6 +27,21 @@ inline QTableWidget *ValueGrid(const char *name, int rows)
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid->setEnabled(false);
     return grid;
+}
+
+// Both columns as wide as their texts need (never narrower than they were),
+// every row in view without scrolling.
+inline void FitValueGrid(QTableWidget *grid)
+{
+    for (int column = 0; column < 2; ++column) {
+        const int before = grid->columnWidth(column);
+        grid->resizeColumnToContents(column);
+        grid->setColumnWidth(column, std::max(before, grid->columnWidth(column) + 4));
+    }
+    const int frame = 2 * grid->frameWidth();
+    grid->setMinimumWidth(grid->columnWidth(0) + grid->columnWidth(1) + grid->verticalScrollBar()->sizeHint().width()
+                          + frame);
+    grid->setMinimumHeight(grid->rowCount() * grid->verticalHeader()->defaultSectionSize() + frame);
 }
 
 // Empties column `column` of every row.

@@ -182,6 +182,8 @@ void TDatenbank::Button145Click()
     mySQLQuery1->setQuery(std::move(*rows));
     while (mySQLQuery1->canFetchMore())
         mySQLQuery1->fetchMore();
+    // Whole dates and names in the list.
+    DBGrid1->resizeColumnsToContents();
     DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
     m_listedItem = item;
 
@@ -258,6 +260,13 @@ void TDatenbank::DBGrid1DblClick()
     SetValues(StringGrid1, 0, texts.header);
     SetValues(StringGrid1, 5, texts.grid1);
     SetValues(StringGrid2, 0, texts.grid2);
+    // Whole dates and names; the grid scrolls where the page is too narrow.
+    for (QTableWidget *grid : {StringGrid1, StringGrid2})
+        for (int column = 0; column < 2; ++column) {
+            const int before = grid->columnWidth(column);
+            grid->resizeColumnToContents(column);
+            grid->setColumnWidth(column, std::max(before, grid->columnWidth(column)));
+        }
     if (!texts.missingColumn.isEmpty()) {
         message(QString("Table %1 has no column %2: the row is shown only up to there.")
                     .arg(layout->table->name, texts.missingColumn));

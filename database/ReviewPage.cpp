@@ -31,6 +31,8 @@ void TDatenbank::buildReviewPage()
     Label188->setFont(bold);
     StringGrid3 = ValueGrid("StringGrid3", 16);
     StringGrid4 = ValueGrid("StringGrid4", 10);
+    FitValueGrid(StringGrid3);
+    FitValueGrid(StringGrid4);
     Label187 = named(new QLabel("Note"), "Label187");
     Memo3 = named(new QPlainTextEdit, "Memo3");
     Button150 = named(new QPushButton("write data with Serial No "), "Button150");
@@ -101,5 +103,7 @@ void TDatenbank::TabSheet32Show()
             SetCell(grid, at, 1, layout.rows[k].value);
         }
     }
+    FitValueGrid(StringGrid3);
+    FitValueGrid(StringGrid4);
     Memo2->clear();
 }

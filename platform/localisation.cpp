@@ -24,7 +24,11 @@
 
 #include "platform/texts_data.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QHash>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -239,11 +243,37 @@ int Localisation::languageCount() const
     return std::min(d->file.lastLanguage, kMaxLanguages);
 }
 
+namespace {
+// Qt's own texts (standard dialog buttons, context menus) in the chosen language:
+// German from Qt's translations; English and the language file's languages keep Qt's English.
+void LoadQtTranslation(int language)
+{
+    static QTranslator *qtTexts = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    if (qtTexts) {
+        QCoreApplication::removeTranslator(qtTexts);
+        delete qtTexts;
+        qtTexts = nullptr;
+    }
+    if (language != 2)
+        return;
+    auto *translator = new QTranslator;
+    if (translator->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        qtTexts = translator;
+    } else {
+        delete translator;
+    }
+}
+} // namespace
+
 void Localisation::setLanguage(int index)
 {
     if (index < 1 || index > languageCount())
         return;
     m_language = index;
+    LoadQtTranslation(index);
     retranslateCaptions();
     emit languageChanged(index);
 }

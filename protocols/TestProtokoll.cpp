@@ -96,6 +96,14 @@ QLineEdit *Field(QWidget *parent, const char *name, int x, int y, int width = 12
     return e;
 }
 
+// Gives the caption `text` of `parent` the width `width`.
+void WidenTo(QWidget *parent, const QString &text, int width)
+{
+    for (QLabel *l : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->text() == text)
+            l->resize(width, l->height());
+}
+
 QPushButton *Button(QWidget *parent, const char *name, const QString &caption, int x, int y, int width)
 {
     auto *b = Place(new QPushButton(caption), parent, name, x, y, width, 26);
@@ -180,7 +188,9 @@ CertificateHead BuildCertificateHead(QWidget *t, const CertificateHeadNames &n)
     h.flowThrough = Place(new QRadioButton("Durchfluss"), t, n.flowThrough, 215, typeRow, 100, 22);
     h.flowThrough->setChecked(true);
     h.address = Field(t, n.address, 130, row("Modbus Adresse:"));
-    h.termination = Place(new QCheckBox, t, n.termination, 130, row("Modbus Terminierung an"), 22, 22);
+    // The longest caption of the column: its box goes right of it.
+    h.termination = Place(new QCheckBox, t, n.termination, 165, row("Modbus Terminierung an"), 22, 22);
+    WidenTo(t, "Modbus Terminierung an", 150);
     h.termination->setChecked(true);
     const int cableRow = row(QString::fromUtf8("Kabellänge:"));
     h.cable = CableList(t, n.cable, 130, cableRow);
@@ -393,7 +403,7 @@ void TTestProtokoll::buildOemTab()
     Edit7->setText("19200");
     Edit8 = head.article;
     Edit9 = Field(t, "Edit9", 130, head.nextRow, 170);
-    Text(t, "Marbeck Artikel Nr.:", 10, head.nextRow);
+    Text(t, "Marbeck Artikel Nr.:", 10, head.nextRow, 119);
 
     Text(t, QString::fromUtf8("Kalibrierung 40-3000µS:"), 400, 34, 180);
     for (int i = 0; i < 6; ++i) {
@@ -438,7 +448,8 @@ void TTestProtokoll::buildDataSheetTab()
         Edit48 = Field(GroupBox1, "Edit48", 130, row("Test Datum:"), 120, false);
         Edit20 = Field(GroupBox1, "Edit20", 130, row("Modbus Adresse:"), 120, true, "1");
         Edit43 = Field(GroupBox1, "Edit43", 130, row("Baudrate:"), 120, true, "9600");
-        CheckBox5 = Place(new QCheckBox, GroupBox1, "CheckBox5", 130, row("Modbus Terminierung an"), 22, 22);
+        CheckBox5 = Place(new QCheckBox, GroupBox1, "CheckBox5", 165, row("Modbus Terminierung an"), 22, 22);
+        WidenTo(GroupBox1, "Modbus Terminierung an", 150);
         CheckBox5->setChecked(true);
         CheckBox5->setEnabled(false);
     }
@@ -476,7 +487,7 @@ void TTestProtokoll::buildDataSheetTab()
     Paint(Edit21, RequiredColour());
     Label61 = Place(new QLabel("m"), GroupBox4, "Label61", 236, 22, 20, 22);
 
-    GroupBox5 = Place(new QGroupBox(" Name "), t, "GroupBox5", 340, 128, 330, 56);
+    GroupBox5 = Place(new QGroupBox(" Name "), t, "GroupBox5", 340, 128, 330, 54);
     Text(GroupBox5, "Tester:", 10, 22, 90);
     Edit19 = Field(GroupBox5, "Edit19", 100, 22, 200, false);
     Paint(Edit19, RequiredColour());
@@ -486,7 +497,7 @@ void TTestProtokoll::buildDataSheetTab()
     GroupBox6 = Place(new QGroupBox("Validierung"), t, "GroupBox6", 335, 447, 440, 150);
     Text(GroupBox6, "Referenz ", 10, 18, 100);
     Text(GroupBox6, "Messwert ", 115, 18, 100);
-    Text(GroupBox6, "Abweichung [%FS]", 220, 18, 110);
+    Text(GroupBox6, "Abweichung [%FS]", 220, 18, 115);
     Text(GroupBox6, "Full Scale Wert", 335, 18, 100);
     const char *names[3][3] = {{"Edit16", "Edit17", "Edit18"}, {"Edit49", "Edit50", "Edit51"},
                                {"Edit52", "Edit53", "Edit54"}};

@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libmodbus-dev lrzsz poppler-utils fonts-dejavu-core
   mariadb-server mariadb-client
   libreoffice-writer-nogui libpugixml-dev libzip-dev
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

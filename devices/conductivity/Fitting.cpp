@@ -31,6 +31,8 @@
 #include <QRegion>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QStyle>
 #include <QScatterSeries>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -45,6 +47,20 @@
 #include <functional>
 
 namespace {
+
+// The point table as wide as both columns' captions need, each column half of it.
+void WidenForCaptions(QTableWidget *table)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics fm(header->font());
+    const int margin = table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int column = 0;
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (const QTableWidgetItem *item = table->horizontalHeaderItem(c))
+            column = std::max(column, fm.horizontalAdvance(item->text()) + 2 * margin + 4);
+    table->setMinimumWidth(table->columnCount() * column + table->verticalHeader()->sizeHint().width()
+                           + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
+}
 
 // Cell editor of the point table: numbers only, and every key is reported
 // first (pressing a key releases the point buttons, Enter appends a row).
@@ -134,6 +150,7 @@ void TFittingPage::buildPage()
     ValueListEditor1 = new QTableWidget(1, 2);
     ValueListEditor1->setObjectName("ValueListEditor1");
     ValueListEditor1->setHorizontalHeaderLabels({T("IDS_139"), T("IDS_85")});
+    WidenForCaptions(ValueListEditor1);
     ValueListEditor1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ValueListEditor1->verticalHeader()->setDefaultSectionSize(24);
     ValueListEditor1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -158,7 +175,7 @@ void TFittingPage::buildPage()
         b->setObjectName(QStringLiteral("SpeedButton%1").arg(20 + i));
         b->setCheckable(true);
         b->setText(QString::number(i + 1));
-        b->setFixedSize(24, 24);
+        b->setFixedSize(std::max(24, b->sizeHint().width()), 24);
         b->hide();
         const int row = i + 1;
         connect(b, &QToolButton::clicked, this, [this, row] { SpeedButton20Click(row); });
@@ -402,7 +419,7 @@ void TFittingPage::setEllipsis(int row, bool on)
     auto *button = new QToolButton;
     button->setObjectName("EllipsisButton");
     button->setText("...");
-    button->setFixedWidth(22);
+    button->setFixedWidth(std::max(22, button->sizeHint().width()));
     layout->addWidget(button);
     holder->button = button;
     ValueListEditor1->setCellWidget(r, 1, holder);
@@ -442,6 +459,7 @@ void TFittingPage::TabSheet6Show()
                            ? QString::fromUtf8("Messw. [mS komp,°C]")
                            : QString::fromUtf8("Messw. [µS komp,°C]");
     ValueListEditor1->setHorizontalHeaderLabels({TextOf(setup.keyCaption), valueCaption});
+    WidenForCaptions(ValueListEditor1);
     AxisLeft->setTitleText(TextOf(setup.leftAxis));
     AxisBottom->setTitleText(TextOf(setup.bottomAxis));
     OrderButtons[3]->setEnabled(!setup.conductivity);

@@ -59,6 +59,9 @@ void TLfPages::buildProductionFields()
     Edit120->setReadOnly(true);
     SpeedButton17 = named(new QToolButton, "SpeedButton17");
     SpeedButton17->setText(T("IDS_69"));
+    // Its caption follows its state in the language chosen now, not the one at start.
+    connect(&Localisation::instance(), &Localisation::languageChanged, SpeedButton17,
+            [this] { SpeedButton17->setText(T(Tag(SpeedButton17) != 0 ? "IDS_53" : "IDS_69")); });
     addFieldRow(grid, 9, 0, label("LfCountsLabel", "Counts", "Counts"), Edit120, SpeedButton17);
     ComboBox16 = baudCombo("ComboBox16");
     Button251 = button("Button251", "write baudrate", "Baudrate schreiben");
@@ -71,7 +74,7 @@ void TLfPages::buildProductionFields()
     Button120 = button("Button120", "write", "schreiben");
     Button121 = button("Button121", "write new date", "neues Datum schreiben");
     addFieldRow(grid, 1, 4, label("LfSerialLabel", "Serial Number", "Seriennummer"), Edit102, Button120);
-    addFieldRow(grid, 2, 4, label("LfDateLabel", "Production date", "Produktionsdatum"), Edit103, Button121);
+    addFieldRow(grid, 2, 4, label("LfDateLabel", "Production date", "Fertigungsdatum"), Edit103, Button121);
 
     auto *resistors = new QGroupBox("simulation");
     resistors->setObjectName("LfResistorGroup");
@@ -97,10 +100,10 @@ void TLfPages::buildProductionFields()
     Button125 = button("Button125", "RESET", "RESET");
     Button125->setToolTip("1 - Conductivity\n2 - Temperature\n3 -  Conductivity uncomp.");
     grid->addWidget(Button125, 8, 4);
-    Button252 = button("Button252", " Change ID", " Change ID");
+    Button252 = button("Button252", " Change ID", " ID ändern");
     grid->addWidget(Button252, 8, 5);
     Button155 = button("Button155", "--> Database", "--> Datenbank");
-    Button157 = button("Button157", "Next free No", "Nächste freie Nr.");
+    Button157 = button("Button157", "Next free No", "Nächste freie Nr");
     grid->addWidget(Button155, 9, 4);
     grid->addWidget(Button157, 9, 5);
     Button248 = button("Button248", "--> Create Test Protocol", "--> Testprotokoll erstellen");

@@ -269,7 +269,8 @@ void TModulePage::buildUnit(QGridLayout *grid)
     g->addWidget(UnitSecond, 2, 0);
     g->addWidget(UnitWrite, 1, 1);
     const int row = int(m_row.settings.size());
-    grid->addWidget(panel, row, 0, 1, 2);
+    // As wide as its radios and button: the button stays beside the radios.
+    grid->addWidget(panel, row, 0, 1, 2, Qt::AlignLeft);
     if (!u.extraPanel.isEmpty()) {
         UnitExtraPanel = named(new QFrame, u.extraPanel);
         grid->addWidget(UnitExtraPanel, row, 2);

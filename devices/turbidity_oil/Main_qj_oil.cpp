@@ -272,7 +272,7 @@ void TQjOilPages::buildProductionPage()
     Edit95 = edit("Edit95");
     Edit95->setMaxLength(5);
     Button111 = button("Button111", "write", "schreiben");
-    line(label("QjOilSerialLabel", "Serial No", "Serien-Nr"), Edit95, Button111);
+    line(label("QjOilSerialLabel", "Serial No", "Seriennummer"), Edit95, Button111);
     Edit96 = readOnly(edit("Edit96"));
     Button112 = button("Button112", "write new date", "neues Datum schreiben");
     line(label("QjOilDateLabel", "Production date", "Fertigungsdatum"), Edit96, Button112);

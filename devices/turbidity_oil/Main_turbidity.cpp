@@ -473,7 +473,7 @@ void TTurbidityPages::buildOptionsPage()
     RadioButton27 = radio("RadioButton27", "0 - 50 FNU", "0 - 50 FNU");
     RadioButton28 = radio("RadioButton28", "0 - 5000 FNU", "0 - 5000 FNU");
     RadioButton27->setChecked(true);
-    Button104 = button("Button104", "write range", "Bereich schreiben");
+    Button104 = button("Button104", "write range", "Messbereich schreiben");
     rangeGrid->addWidget(RadioButton27, 0, 0, Qt::AlignLeft);
     rangeGrid->addWidget(RadioButton28, 1, 0, Qt::AlignLeft);
     rangeGrid->addWidget(Button104, 0, 1);

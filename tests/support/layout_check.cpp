@@ -1,0 +1,348 @@
+#include "support/layout_check.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+QString Shown(QString text)
+{
+    text.replace("&&", QChar(0xE000));
+    text.remove('&');
+    text.replace(QChar(0xE000), "&");
+    return text;
+}
+
+int TextWidth(const QFontMetrics &fm, const QString &text)
+{
+    int w = 0;
+    for (const QString &line : text.split('\n'))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+QString Short(QString text)
+{
+    text.replace('\n', ' ');
+    return text.size() > 40 ? text.left(37) + "..." : text;
+}
+
+QString Fault(const QWidget *w, const QString &text, int need, int have, const char *what = "width")
+{
+    return QString("%1 \"%2\": needs %3 px of %4, has %5").arg(ControlName(w), Short(text)).arg(need).arg(what).arg(have);
+}
+
+// The first Qt class a widget's class derives from.
+QString QtClassOf(const QObject *o)
+{
+    const QMetaObject *m = o->metaObject();
+    while (m && !QString(m->className()).startsWith('Q'))
+        m = m->superClass();
+    return m ? QString(m->className()) : QString();
+}
+
+// Containers whose children a layout or the code places: composite controls of
+// Qt lay their own parts over each other on purpose.
+bool PlacesItsChildren(const QWidget *parent)
+{
+    if (parent->objectName().startsWith("qt_"))
+        return false;
+    static const QStringList plain = {"QWidget", "QFrame", "QGroupBox", "QDialog"};
+    return plain.contains(QtClassOf(parent));
+}
+
+// A panel without text behind a control (the red mark behind a combo box).
+bool IsBackdropOf(const QWidget *back, const QWidget *front)
+{
+    if (!back->geometry().contains(front->geometry()))
+        return false;
+    const QString cls = QtClassOf(back);
+    if (cls == "QLabel")
+        return static_cast<const QLabel *>(back)->text().isEmpty();
+    return (cls == "QWidget" || cls == "QFrame") && back->findChildren<QWidget *>().isEmpty();
+}
+
+void CheckLabel(const QLabel *l, QStringList &out)
+{
+    if (l->text().isEmpty() || !l->pixmap().isNull())
+        return;
+    if (l->wordWrap()) {
+        const int need = l->heightForWidth(l->width());
+        if (need > l->height())
+            out << Fault(l, l->text(), need, l->height(), "height");
+        return;
+    }
+    const QSize hint = l->sizeHint();
+    if (hint.width() > l->width())
+        out << Fault(l, l->text(), hint.width(), l->width());
+    else if (l->fontMetrics().height() > l->height() + 1)
+        out << Fault(l, l->text(), l->fontMetrics().height(), l->height(), "height");
+}
+
+// Buttons alone in their row: a row of buttons, each as wide as the row allows.
+bool InARowOfButtons(const QWidget *w)
+{
+    for (const QObject *o : w->parentWidget()->children())
+        if (auto *s = qobject_cast<const QWidget *>(o); s && s != w && !s->isWindow() && s->isVisible()
+                                                         && s->y() <= w->geometry().bottom() && s->geometry().bottom() >= w->y()
+                                                         && !qobject_cast<const QPushButton *>(s))
+            return false;
+    return true;
+}
+
+void CheckPushButton(const QPushButton *b, QStringList &out)
+{
+    const QString text = Shown(b->text());
+    if (text.isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    if (b->autoDefault() || b->isDefault())
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
+    if (b->isFlat())
+        opt.features |= QStyleOptionButton::Flat;
+    const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    int need = TextWidth(b->fontMetrics(), text);
+    if (!b->icon().isNull())
+        need += b->iconSize().width() + 4;
+    if (need > contents.width())
+        out << Fault(b, text, need, contents.width());
+    // A button drawn out into a bar is no longer seen as the button of its
+    // neighbours; buttons alone in their row may share its width.
+    if (b->width() > 250 && b->width() > 4 * b->sizeHint().width() && !InARowOfButtons(b))
+        out << QString("%1 \"%2\": stretched to %3 px for a caption of %4 px")
+                   .arg(ControlName(b), Short(text))
+                   .arg(b->width())
+                   .arg(b->sizeHint().width());
+}
+
+void CheckSizedByHint(const QAbstractButton *b, QStringList &out)
+{
+    const QString text = Shown(b->text());
+    if (text.isEmpty())
+        return;
+    if (auto *tool = qobject_cast<const QToolButton *>(b); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly
+                                                            && !tool->icon().isNull())
+        return;
+    const QSize hint = b->sizeHint();
+    if (hint.width() > b->width())
+        out << Fault(b, text, hint.width(), b->width());
+}
+
+void CheckGroupBox(const QGroupBox *g, QStringList &out)
+{
+    if (g->title().isEmpty())
+        return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    if (label.right() > g->rect().right() || label.left() < 0)
+        out << Fault(g, g->title(), label.width(), g->width());
+}
+
+void CheckTable(const QTableView *view, QStringList &out)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return;
+    const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+    const QHeaderView *headers[2] = {view->horizontalHeader(), view->verticalHeader()};
+    for (const QHeaderView *h : headers) {
+        if (!h->isVisible())
+            continue;
+        const QFontMetrics fm(h->font());
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i) || h->sectionSize(i) == 0)
+                continue;
+            const QString text = model->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const int need = TextWidth(fm, text) + 2 * margin;
+            const int have = h->orientation() == Qt::Horizontal ? h->sectionSize(i) : h->width();
+            if (need > have)
+                out << QString("header section %1 of %2").arg(i).arg(Fault(view, text, need, have));
+            const int lines = int(text.count('\n')) + 1;
+            const int high = h->orientation() == Qt::Horizontal ? h->height() : h->sectionSize(i);
+            if (lines * fm.height() > high + 1)
+                out << QString("header section %1 of %2").arg(i).arg(Fault(view, text, lines * fm.height(), high, "height"));
+        }
+    }
+    const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int rows = std::min(model->rowCount(view->rootIndex()), 200);
+    for (int r = 0; r < rows; ++r) {
+        if (view->isRowHidden(r))
+            continue;
+        for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            const QModelIndex index = model->index(r, c, view->rootIndex());
+            if (view->indexWidget(index))
+                continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QFont font = view->font();
+            if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+                font = f.value<QFont>();
+            const int need = TextWidth(QFontMetrics(font), text) + 2 * textMargin;
+            const int have = view->visualRect(index).width();
+            if (need > have)
+                out << QString("cell %1,%2 of %3").arg(r).arg(c).arg(Fault(view, text, need, have));
+        }
+    }
+}
+
+void CheckSiblings(const QWidget *parent, QStringList &out)
+{
+    if (!PlacesItsChildren(parent))
+        return;
+    std::vector<const QWidget *> shown;
+    for (const QObject *o : parent->children()) {
+        auto *w = qobject_cast<const QWidget *>(o);
+        if (!w || w->isWindow() || !w->isVisible() || w->objectName().startsWith("qt_") || w->size().isEmpty())
+            continue;
+        shown.push_back(w);
+        if (!parent->rect().contains(w->geometry()))
+            out << QString("%1 runs off %2: %3,%4 %5x%6 in %7x%8")
+                       .arg(ControlName(w), ControlName(parent))
+                       .arg(w->x())
+                       .arg(w->y())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(parent->width())
+                       .arg(parent->height());
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const QWidget *a = shown[i], *b = shown[j];
+            if (!a->geometry().intersects(b->geometry()) || IsBackdropOf(a, b) || IsBackdropOf(b, a))
+                continue;
+            out << QString("%1 overlaps %2").arg(ControlName(a), ControlName(b));
+        }
+}
+
+void Check(const QWidget *w, QStringList &out)
+{
+    if (!w->isVisible())
+        return;
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        CheckLabel(l, out);
+    else if (auto *p = qobject_cast<const QPushButton *>(w))
+        CheckPushButton(p, out);
+    else if (auto *b = qobject_cast<const QAbstractButton *>(w);
+             b && (qobject_cast<const QToolButton *>(w) || qobject_cast<const QRadioButton *>(w)
+                   || qobject_cast<const QCheckBox *>(w)))
+        CheckSizedByHint(b, out);
+    else if (auto *g = qobject_cast<const QGroupBox *>(w))
+        CheckGroupBox(g, out);
+    else if (auto *t = qobject_cast<const QTableView *>(w))
+        CheckTable(t, out);
+    CheckSiblings(w, out);
+    for (const QObject *o : w->children())
+        if (auto *child = qobject_cast<const QWidget *>(o); child && !child->isWindow())
+            Check(child, out);
+}
+
+// The tab widget whose page holds `w`, or none below w's window.
+const QTabWidget *OuterTabs(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto *t = qobject_cast<const QTabWidget *>(p))
+            return t;
+    return nullptr;
+}
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString ControlName(const QWidget *w)
+{
+    QString name = w->metaObject()->className();
+    if (!w->objectName().isEmpty())
+        return name + " '" + w->objectName() + "'";
+    return name;
+}
+
+QStringList LayoutFaults(QWidget *root)
+{
+    Settle();
+    QStringList out;
+    Check(root, out);
+    return out;
+}
+
+QStringList LayoutFaultsWithInnerPages(QWidget *root, const QString &where, const PageShown &shown)
+{
+    QStringList out;
+    for (const QString &f : LayoutFaults(root))
+        out << where + ": " + f;
+    if (shown)
+        shown(root, where);
+    for (QTabWidget *inner : root->findChildren<QTabWidget *>())
+        if (inner->isVisible() && OuterTabs(inner) == nullptr)
+            out << LayoutFaultsOfPages(inner, where, shown);
+    out.removeDuplicates();
+    return out;
+}
+
+QStringList LayoutFaultsOfPages(QTabWidget *tabs, const QString &where, const PageShown &shown)
+{
+    QStringList out;
+    const int was = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QWidget *page = tabs->widget(i);
+        const QString name = page->objectName().isEmpty() ? tabs->tabText(i) : page->objectName();
+        const QString here = where + " / " + name + " (\"" + tabs->tabText(i) + "\")";
+        Settle();
+        if (!page->isVisible()) {
+            out << here + ": the page is not shown";
+            continue;
+        }
+        for (const QString &f : LayoutFaults(page))
+            out << here + ": " + f;
+        if (shown)
+            shown(page, here);
+        for (QTabWidget *inner : page->findChildren<QTabWidget *>())
+            if (inner->isVisible() && OuterTabs(inner) == tabs)
+                out << LayoutFaultsOfPages(inner, here, shown);
+    }
+    tabs->setCurrentIndex(was);
+    out.removeDuplicates();
+    return out;
+}

@@ -1,0 +1,31 @@
+// Checks what a person sees of a window: every visible caption fits its control,
+// and no visible control lies over another one of the same parent.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// The faults of the visible controls below `root` (root included), one line each,
+// naming the control ("QLabel 'Label12' "text""), what does not fit and by how much.
+// Checked: labels, push, tool, radio and check buttons, group box titles, the
+// sections of item views' headers and the cells' display texts, overlapping
+// siblings, controls that run off their parent, and push buttons drawn out into
+// bars far wider than their caption.
+QStringList LayoutFaults(QWidget *root);
+
+// Shows every page of `tabs` in turn and collects the faults of each, each line
+// prefixed with `where` and the page's name. Inner tab widgets of a page are
+// gone through as well.
+// `shown` sees each page while it is shown (a screenshot), with its place.
+using PageShown = std::function<void(QWidget *page, const QString &where)>;
+QStringList LayoutFaultsOfPages(class QTabWidget *tabs, const QString &where, const PageShown &shown = {});
+
+// The faults of `root`, then of every page of each tab widget inside it.
+QStringList LayoutFaultsWithInnerPages(QWidget *root, const QString &where, const PageShown &shown = {});
+
+// A control's name for a person: its object name, else its class and caption.
+QString ControlName(const QWidget *w);
