@@ -554,6 +554,20 @@ void TTestProtokoll::DisableCertificateButtons()
     SetButtonEnabled(Button7, false);
 }
 
+namespace {
+
+// While the production page's hand-over shows the window: a certificate made
+// now is followed by the sensor's row.
+bool RowFollows = false;
+
+// A document whose row follows is made only when that row can be written.
+bool SerialReadyForRow()
+{
+    return !MainForm || !MainForm->DatabaseWriter || MainForm->DatabaseWriter->SerialReady();
+}
+
+} // namespace
+
 bool TTestProtokoll::CreateLfTestProtocol(const LfProtocolData &d)
 {
     Edit7->setText(d.baudRate);
@@ -583,7 +597,9 @@ bool TTestProtokoll::CreateLfTestProtocol(const LfProtocolData &d)
             Edit29->setText(d.ownArticleNumber);
         ComboBox1Change();
     }
+    RowFollows = true;
     showModalOn(Kestrom);
+    RowFollows = false;
     return ProtocolCreated == 1 && !m_recordWritten;
 }
 
@@ -1477,12 +1493,16 @@ void TTestProtokoll::Button7Click()
 
 void TTestProtokoll::CreateCertificateBothRanges()
 {
+    if (RowFollows && !SerialReadyForRow())
+        return;
     if (makeDocument(CertificateBothRangesRequest()) == DocumentResult::Made)
         documentMade(Edit25);
 }
 
 void TTestProtokoll::CreateCertificateSingleRange()
 {
+    if (RowFollows && !SerialReadyForRow())
+        return;
     if (makeDocument(CertificateSingleRangeRequest()) == DocumentResult::Made)
         documentMade(Edit4);
 }
@@ -1515,6 +1535,8 @@ void TTestProtokoll::Button12Click()
                          QString(), this);
         return;
     }
+    if (!SerialReadyForRow())
+        return;
     UpdateArticleNumber();
     bool stayOpen = true;
     {
