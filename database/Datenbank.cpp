@@ -263,9 +263,9 @@ WriteResult TDatenbank::Button150Click()
         message(error);
         return WriteResult::Failed;
     }
-    status("Write data to database");
     if (dataSheet && DataSheet.recordWritten)
         DataSheet.recordWritten();
+    status("Write data to database");
     if (type == 101 && firmware > 299) {
         if (QWidget *wizard = m_host.window->findChild<QWidget *>("TabSheet46")) {
             m_host.pages->setCurrentWidget(wizard);
