@@ -10,7 +10,8 @@
 # writes the connection (with a password of its own) into the settings.
 #
 # MT_RUN_PROGRAM names a program to run in place of the window (nothing is
-# then installed or built); MT_LOCAL_DB_DIR moves the local database's folder.
+# then installed or built); MT_LOCAL_DB_DIR moves the local database's folder;
+# MT_LOCAL_DB_PORT is the port a first start prefers (3306).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -90,7 +91,7 @@ if mt_db_ping "$DB_DIR"; then
   echo "The local production database already runs (another start of the program); it is used as it is." >&2
 else
   PORT="$(setting Port)"
-  [ -n "$HOST" ] && [ -n "$PORT" ] || PORT="$(mt_free_port 3306)"
+  [ -n "$HOST" ] && [ -n "$PORT" ] || PORT="$(mt_free_port "${MT_LOCAL_DB_PORT:-3306}")"
   STARTED=1
   mt_db_start "$DB_DIR" "$PORT"
 fi
