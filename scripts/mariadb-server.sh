@@ -43,7 +43,7 @@ mt_db_install() {
 }
 
 mt_db_ping() {
-  mariadb-admin --no-defaults --socket="$1/mysqld.sock" -uroot ping >/dev/null 2>&1
+  mariadb-admin --no-defaults --socket="$1/mysqld.sock" -u"$(id -un)" ping >/dev/null 2>&1
 }
 
 # Starts the server of STATE_DIR on 127.0.0.1 at PORT (or at the port it had
@@ -86,11 +86,12 @@ mt_db_stop() {
   rm -f "$dir/mysqld.pid"
 }
 
-# Runs SQL from standard input as the server's root, over its socket.
+# Runs SQL from standard input as the server's administrator: the user who
+# made the data folder, known by the socket.
 mt_db_sql() {
   local dir="$1"
   shift
-  mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot "$@"
+  mariadb --no-defaults --socket="$dir/mysqld.sock" -u"$(id -un)" "$@"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
