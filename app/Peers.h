@@ -54,6 +54,11 @@ public:
     // The production record of the connected device as a new row of its
     // table; true when the row went in.
     virtual bool WriteProductionRecord() = 0;
+    // Whether the connected device's serial field holds a number its row can
+    // take; says why not. Asked before a document that comes before the row.
+    virtual bool SerialReady() { return true; }
+    // A new search: the production tabs' serial fields belong to the previous device.
+    virtual void SearchStarted() {}
 };
 
 // The conductivity sensor as the test-protocol window uses it: the resistor

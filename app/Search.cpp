@@ -35,6 +35,8 @@ void TMainForm::Button5Click()
     Configuration1->menuAction()->setVisible(false);
 
     ResetProductionRecords();
+    if (DatabaseWriter)
+        DatabaseWriter->SearchStarted();
 
     // The fitting point table keeps one empty row.
     ResetFittingPage();

@@ -156,6 +156,29 @@ ReviewSnapshot TDatenbank::Review() const
     return r;
 }
 
+bool TDatenbank::SerialReady()
+{
+    const int type = m_host.deviceType();
+    const ProductionTable *table = TableOfDevice(type);
+    if (!table) {
+        message(NoTableMessage(type));
+        return false;
+    }
+    const auto *field = m_host.window->findChild<QLineEdit *>(SerialFieldOf(type).edit);
+    const QString refusal = SerialRefusal(*table, field ? field->text() : QString());
+    if (!refusal.isEmpty())
+        message(refusal);
+    return refusal.isEmpty();
+}
+
+void TDatenbank::ClearSerialFields()
+{
+    for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107", "Edit150", "Edit233", "Edit271"})
+        if (auto *field = m_host.window->findChild<QLineEdit *>(name))
+            field->clear();
+    Button150->setText(WriteCaption);
+}
+
 void TDatenbank::Button151Click()
 {
     // Already showing, the page would not fill itself again.
@@ -239,12 +262,9 @@ WriteResult TDatenbank::Button150Click()
         message(error);
         return WriteResult::Failed;
     }
-    status("Write data to database");
     if (dataSheet && DataSheet.recordWritten)
         DataSheet.recordWritten();
-    if (m_host.writeSerialNumber)
-        if (auto *serial = m_host.window->findChild<QLineEdit *>(SerialFieldOf(type).edit))
-            m_host.writeSerialNumber(serial);
+    status("Write data to database");
     if (type == 101 && firmware > 299) {
         if (QWidget *wizard = m_host.window->findChild<QWidget *>("TabSheet46")) {
             m_host.pages->setCurrentWidget(wizard);

@@ -26,7 +26,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
+class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -45,10 +45,7 @@ struct DatabaseHost {
     std::function<QString()> firmwareText;   // information page, Edit2
     std::function<QString()> productionDateText;   // information page, Edit6
     std::function<QString()> slaveIdText;    // information page, Edit4
-    // The shared serial-number write of the production pages, with the type's
-    // serial field: after a row is written the device holds the record's serial.
-    std::function<void(QLineEdit *field)> writeSerialNumber;
-    // Entries 0..3 of the conductivity test-value tables; unset: all 0.
+    // Entries 0..3 of the conductivity test-value tables (the wet test); unset: all 0.
     std::function<void(std::array<float, 4> &reference, std::array<float, 4> &measured)> lfTestValues;
 };
 
@@ -95,7 +92,9 @@ public:
     QLineEdit *Edit117;
     QPushButton *Button145;        // "read"
     QTableView *DBGrid1;           // serial numbers and entry times
-    QSqlQueryModel *mySQLQuery1;   // the list
+    // The list, copied out of its statement: nothing on the page reads from
+    // the connection after "read", so a dropped connection cannot reach it.
+    QStandardItemModel *mySQLQuery1;
     QAbstractProxyModel *DataSource1;   // the list as shown: no group separators, times to the second
     QTableWidget *StringGrid1;     // value grids of a stored row
     QTableWidget *StringGrid2;
@@ -138,6 +137,13 @@ public:
 
     // The review page's cells that the writer takes.
     ReviewSnapshot Review() const;
+
+    // Whether the connected device's serial field holds a number its row can
+    // take; otherwise says why. Asked before a document that comes before the row.
+    bool SerialReady();
+    // A new search: the production tabs' serial fields and the write button's
+    // number belong to the previous device.
+    void ClearSerialFields();
 
     // Connects the "Next free No" and "--> Database" buttons of the production
     // tabs that exist; a tab made later calls it again.

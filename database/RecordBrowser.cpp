@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
@@ -113,7 +113,7 @@ void TDatenbank::buildBrowserPage()
     filter->addWidget(Edit117, 1, 1);
     Button145 = named(new QPushButton("read"), "Button145");
 
-    mySQLQuery1 = named(new QSqlQueryModel(this), "mySQLQuery1");
+    mySQLQuery1 = named(new QStandardItemModel(0, 2, this), "mySQLQuery1");
     DataSource1 = named(new ListView(this), "DataSource1");
     DataSource1->setSourceModel(mySQLQuery1);
     DBGrid1 = named(new QTableView, "DBGrid1");
@@ -172,16 +172,20 @@ void TDatenbank::Button145Click()
     const std::optional<QString> filter =
         RadioButton38->isChecked() ? std::optional<QString>(Edit117->text()) : std::nullopt;
     // The list empties before the statement runs: a failed one leaves nothing listed.
-    mySQLQuery1->clear();
+    mySQLQuery1->setRowCount(0);
     QString error;
     std::optional<QSqlQuery> rows = m_db.listRows(*layout->table, filter, &error);
     if (!rows) {
         message(error);
         return;
     }
-    mySQLQuery1->setQuery(std::move(*rows));
-    while (mySQLQuery1->canFetchMore())
-        mySQLQuery1->fetchMore();
+    while (rows->next()) {
+        auto *serial = new QStandardItem;
+        serial->setData(rows->value(0), Qt::DisplayRole);
+        auto *entry = new QStandardItem;
+        entry->setData(rows->value(1), Qt::DisplayRole);
+        mySQLQuery1->appendRow({serial, entry});
+    }
     // Whole dates and names in the list.
     DBGrid1->resizeColumnsToContents();
     DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
@@ -215,9 +219,8 @@ void TDatenbank::DBGrid1DblClick()
     const QModelIndex current = DBGrid1->currentIndex();
     if (!layout || !current.isValid())
         return;
-    const QSqlRecord listed = mySQLQuery1->record(current.row());
-    const qlonglong serial = listed.value("SerienNr").toLongLong();
-    const QDateTime entry = listed.value("TimeDat").toDateTime();
+    const qlonglong serial = mySQLQuery1->index(current.row(), 0).data().toLongLong();
+    const QDateTime entry = mySQLQuery1->index(current.row(), 1).data().toDateTime();
 
     QString error;
     std::optional<QSqlQuery> row = m_db.readRow(*layout->table, serial, entry, &error);

@@ -1,6 +1,6 @@
 -- Production database: one table per produced device type.
--- Rows are inserted by position, so the column order is the program's
--- column order (database/core/records.cpp); texts are single-byte latin1
+-- Rows are inserted with their column names (database/core/records.cpp);
+-- the browser reads columns by name; texts are single-byte latin1
 -- (Windows-1252), floats are stored from their six-significant-digit text.
 -- Loaded by the test script into its scratch server; a new site runs it once.
 

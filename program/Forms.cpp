@@ -23,6 +23,7 @@
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
 #include "protocols/TestProtokoll.h"
+#include "protocols/core/test_values.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -86,6 +87,8 @@ class DatabaseWriter : public QObject, public DatabaseWriterPeer {
 public:
     DatabaseWriter(TDatenbank *db, QObject *parent) : QObject(parent), m_db(db) {}
     bool WriteProductionRecord() override { return m_db->Button150Click() == WriteResult::Written; }
+    bool SerialReady() override { return m_db->SerialReady(); }
+    void SearchStarted() override { m_db->ClearSerialFields(); }
 
 private:
     TDatenbank *m_db;
@@ -108,10 +111,11 @@ void CreateDatabase(TMainForm *main)
     host.firmwareText = [main] { return main->Edit2->text(); };
     host.productionDateText = [main] { return main->Edit6->text(); };
     host.slaveIdText = [main] { return main->Edit4->text(); };
-    // Without a connected device there is nothing to hold the serial.
-    host.writeSerialNumber = [main](QLineEdit *field) {
-        if (main->ApdComPort1->isOpen())
-            WriteSerialNumber(main, field);
+    host.lfTestValues = [](std::array<float, 4> &reference, std::array<float, 4> &measured) {
+        for (size_t e = 0; e < 4; ++e) {
+            reference[e] = TestValues.TestReferenceValues[e];
+            measured[e] = TestValues.TestMeasuredValues[e];
+        }
     };
     auto *db = new TDatenbank(host, main);
     // The oil and plus sensors make their test protocol before their row goes in.

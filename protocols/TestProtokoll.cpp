@@ -565,6 +565,20 @@ void TTestProtokoll::DisableCertificateButtons()
     SetButtonEnabled(Button7, false);
 }
 
+namespace {
+
+// While the production page's hand-over shows the window: a certificate made
+// now is followed by the sensor's row.
+bool RowFollows = false;
+
+// A document whose row follows is made only when that row can be written.
+bool SerialReadyForRow()
+{
+    return !MainForm || !MainForm->DatabaseWriter || MainForm->DatabaseWriter->SerialReady();
+}
+
+} // namespace
+
 bool TTestProtokoll::CreateLfTestProtocol(const LfProtocolData &d)
 {
     Edit7->setText(d.baudRate);
@@ -594,7 +608,9 @@ bool TTestProtokoll::CreateLfTestProtocol(const LfProtocolData &d)
             Edit29->setText(d.ownArticleNumber);
         ComboBox1Change();
     }
+    RowFollows = true;
     showModalOn(Kestrom);
+    RowFollows = false;
     return ProtocolCreated == 1 && !m_recordWritten;
 }
 
@@ -1496,12 +1512,16 @@ void TTestProtokoll::Button7Click()
 
 void TTestProtokoll::CreateCertificateBothRanges()
 {
+    if (RowFollows && !SerialReadyForRow())
+        return;
     if (makeDocument(CertificateBothRangesRequest()) == DocumentResult::Made)
         documentMade(Edit25);
 }
 
 void TTestProtokoll::CreateCertificateSingleRange()
 {
+    if (RowFollows && !SerialReadyForRow())
+        return;
     if (makeDocument(CertificateSingleRangeRequest()) == DocumentResult::Made)
         documentMade(Edit4);
 }
@@ -1534,6 +1554,8 @@ void TTestProtokoll::Button12Click()
                          QString(), this);
         return;
     }
+    if (!SerialReadyForRow())
+        return;
     UpdateArticleNumber();
     bool stayOpen = true;
     {

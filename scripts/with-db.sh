@@ -6,84 +6,50 @@
 #
 # The command sees the connection in MT_DB_HOST, MT_DB_PORT, MT_DB_NAME,
 # MT_DB_USER, MT_DB_PASSWORD (an account with SELECT and INSERT only) and
-# MT_DB_ADMIN_USER, MT_DB_ADMIN_PASSWORD (for the tests' set-up and checks).
+# MT_DB_ADMIN_USER, MT_DB_ADMIN_PASSWORD (for the tests' set-up and checks),
+# and how to stop and start the server again in MT_DB_SERVER_CONTROL and
+# MT_DB_SERVER_DIR.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -gt 0 ] || { echo "usage: $0 command [args...]" >&2; exit 2; }
 
+# shellcheck source=scripts/mariadb-server.sh
+. "$ROOT/scripts/mariadb-server.sh"
+
 SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/mt-db.XXXXXX")"
-SOCKET="$SCRATCH/mysqld.sock"
-SERVER_PID=""
 
 stop_server() {
-  if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
-    kill "$SERVER_PID" 2>/dev/null || true
-    for _ in $(seq 1 300); do
-      kill -0 "$SERVER_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$SERVER_PID" 2>/dev/null || true
-  fi
+  # The pid file: a test may have stopped and started the server again.
+  mt_db_stop "$SCRATCH"
   rm -rf "$SCRATCH"
 }
 trap stop_server EXIT
 trap 'exit 130' INT TERM
 
-# A port on which nothing answers.
-free_port() {
-  local p
-  for _ in $(seq 1 200); do
-    p=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return 0; fi
-  done
-  return 1
-}
-
-random_secret() {
-  head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9'
-}
-
-AS_USER=()
-[ "$(id -u)" -ne 0 ] || AS_USER=(--user=root)
-
-mariadb-install-db --no-defaults --datadir="$SCRATCH/data" "${AS_USER[@]}" \
-  --auth-root-authentication-method=socket --skip-test-db >"$SCRATCH/install.log" 2>&1 \
-  || { cat "$SCRATCH/install.log" >&2; exit 1; }
-
-PORT="$(free_port)"
-mariadbd --no-defaults "${AS_USER[@]}" --datadir="$SCRATCH/data" --socket="$SOCKET" \
-  --port="$PORT" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$SCRATCH/mysqld.pid" \
-  --log-error="$SCRATCH/error.log" --innodb-buffer-pool-size=32M --innodb-log-file-size=16M >"$SCRATCH/server.out" 2>&1 &
-SERVER_PID=$!
-
-ready=0
-for _ in $(seq 1 300); do
-  if mariadb-admin --no-defaults --socket="$SOCKET" -uroot ping >/dev/null 2>&1; then ready=1; break; fi
-  kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if [ "$ready" -ne 1 ]; then
-  echo "MariaDB did not start:" >&2
-  cat "$SCRATCH/server.out" "$SCRATCH/error.log" >&2 || true
-  exit 1
-fi
+mt_db_install "$SCRATCH" || exit 1
+PORT="$(mt_free_port)"
+mt_db_start "$SCRATCH" "$PORT" || exit 1
 
 export MT_DB_HOST=127.0.0.1
 export MT_DB_PORT="$PORT"
 export MT_DB_NAME=verwaltung
 export MT_DB_USER=verwaltung
-export MT_DB_PASSWORD="$(random_secret)"
+export MT_DB_PASSWORD="$(mt_random_secret)"
 export MT_DB_ADMIN_USER=mt_admin
-export MT_DB_ADMIN_PASSWORD="$(random_secret)"
+export MT_DB_ADMIN_PASSWORD="$(mt_random_secret)"
+# A test stops and starts the server again with
+#   bash "$MT_DB_SERVER_CONTROL" stop|start "$MT_DB_SERVER_DIR"
+export MT_DB_SERVER_CONTROL="$ROOT/scripts/mariadb-server.sh"
+export MT_DB_SERVER_DIR="$SCRATCH"
 
-mariadb --no-defaults --socket="$SOCKET" -uroot <<SQL
+mt_db_sql "$SCRATCH" <<SQL
 CREATE DATABASE \`$MT_DB_NAME\`;
 CREATE USER '$MT_DB_USER'@'%' IDENTIFIED BY '$MT_DB_PASSWORD';
 GRANT SELECT, INSERT ON \`$MT_DB_NAME\`.* TO '$MT_DB_USER'@'%';
 CREATE USER '$MT_DB_ADMIN_USER'@'%' IDENTIFIED BY '$MT_DB_ADMIN_PASSWORD';
 GRANT ALL PRIVILEGES ON *.* TO '$MT_DB_ADMIN_USER'@'%';
 SQL
-mariadb --no-defaults --socket="$SOCKET" -uroot "$MT_DB_NAME" <"$ROOT/database/schema.sql"
+mt_db_sql "$SCRATCH" "$MT_DB_NAME" <"$ROOT/database/schema.sql"
 
 set +e
 "$@"

@@ -143,11 +143,17 @@ bool ProductionDatabase::reopenIfDropped(QString *error)
 bool ProductionDatabase::insert(const ProductionTable &table, const Row &row, QString *error)
 {
     const QStringList marks(qsizetype(row.size()), "?");
+    QStringList columns;
     QVariantList values;
-    for (const RowCell &cell : row)
+    for (const RowCell &cell : row) {
+        columns << Quoted(cell.column);
         values << cell.value;
-    // Positional, as the tables on the production server are laid out.
-    return run("INSERT INTO " + Quoted(table.name) + " VALUES(" + marks.join(',') + ")", values, error).has_value();
+    }
+    // Named: a column a site adds to its table takes its default, and every
+    // value stays in its own column.
+    return run("INSERT INTO " + Quoted(table.name) + " (" + columns.join(',') + ") VALUES(" + marks.join(',') + ")",
+               values, error)
+        .has_value();
 }
 
 std::optional<long long> ProductionDatabase::maxSerial(const ProductionTable &table, QString *error)

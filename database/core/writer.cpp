@@ -77,6 +77,24 @@ void TypeSpecificPreparation(int deviceType, int firmwareVersion)
 
 } // namespace
 
+QString SerialRefusal(const ProductionTable &t, const QString &text)
+{
+    // A field left empty by a new search: the previous device's number is gone on purpose.
+    if (text.trimmed().isEmpty())
+        return "No serial number is set: press \"Next free No\" or type the number into the production "
+               "page's serial field; nothing was written.";
+    const std::optional<long long> serial = WholeNumber(text);
+    if (!serial)
+        return QString("The serial number \"%1\" is not a whole number; nothing was written.").arg(text);
+    if (*serial < t.minSerial() || *serial > t.maxSerial())
+        return QString("The serial number %1 does not fit table %2 (%3 to %4); nothing was written.")
+            .arg(*serial)
+            .arg(t.name)
+            .arg(t.minSerial())
+            .arg(t.maxSerial());
+    return {};
+}
+
 PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSnapshot &review,
                              const QString &note, const QDateTime &entryTime, const LfRowExtras &lf)
 {
@@ -96,19 +114,10 @@ PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSn
         return p;
     }
     // Everything is checked before the record changes.
+    p.error = SerialRefusal(t, review.serial);
+    if (!p.error.isEmpty())
+        return p;
     const std::optional<long long> serial = WholeNumber(review.serial);
-    if (!serial) {
-        p.error = QString("The serial number \"%1\" is not a whole number; nothing was written.").arg(review.serial);
-        return p;
-    }
-    if (*serial < t.minSerial() || *serial > t.maxSerial()) {
-        p.error = QString("The serial number %1 does not fit table %2 (%3 to %4); nothing was written.")
-                      .arg(*serial)
-                      .arg(t.name)
-                      .arg(t.minSerial())
-                      .arg(t.maxSerial());
-        return p;
-    }
     std::optional<long long> unit;
     if (deviceType == 104) {
         unit = WholeNumber(review.oxygenUnit);

@@ -42,6 +42,9 @@ struct PreparedRecord {
     QString operatorName;   // as stored
 };
 
+// Why `serial` cannot be the serial number of a row of `table`; empty when it can.
+QString SerialRefusal(const ProductionTable &table, const QString &serial);
+
 // Prepares the record of `deviceType` for writing: the type's zeroing, then
 // serial number, firmware, production date, entry time, operator and note
 // (and the oxygen module's unit) from the snapshot, then the row. A refused

@@ -223,9 +223,13 @@ void TLfWizard::buildFirstPage()
     Edit200->setMaxLength(5);
     Edit200->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit200));
     Button257 = button("Button257", "write", "write");
+    // The production database's "Next free No": the number goes into the
+    // production page's serial field, which the data sheet's row takes.
+    auto *nextFree = button("Button258", "Next free No", QString::fromUtf8("Nächste freie Nr"));
     serial->addWidget(new QLabel("Serial Number"), 0, 0);
     serial->addWidget(Edit200, 0, 1);
     serial->addWidget(Button257, 0, 2);
+    serial->addWidget(nextFree, 1, 1, 1, 2);
     GroupBox4->hide();
 
     GroupBox5 = named(new QGroupBox(QString::fromUtf8(" Prüfschritt ")), "GroupBox5");

@@ -30,6 +30,9 @@ QSqlDatabase AdminDb()
         db.setDatabaseName(env.name);
     }
     QSqlDatabase db = QSqlDatabase::database(name, false);
+    // A test may have stopped and started the server again.
+    if (db.isOpen() && !QSqlQuery(db).exec("SELECT 1"))
+        db.close();
     if (!db.isOpen()) {
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
     }

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -457,6 +458,53 @@ TEST_F(Browser, AFailedStatementKeepsTheShownRow)
     EXPECT_EQ(Listed(0), QStringList()) << "the failed list shows nothing";
     EXPECT_EQ(ValueRows(), shown);
     EXPECT_EQ(db->Memo2->toPlainText(), "shown");
+}
+
+// The scratch server stopped or started again, as with-db.sh offers it.
+bool ServerControl(const QString &what)
+{
+    const QString control = qEnvironmentVariable("MT_DB_SERVER_CONTROL");
+    const QString dir = qEnvironmentVariable("MT_DB_SERVER_DIR");
+    EXPECT_FALSE(control.isEmpty() || dir.isEmpty()) << "run through scripts/with-db.sh";
+    return QProcess::execute("bash", {control, what, dir}) == 0;
+}
+
+// A server that goes away under a listed table: the double click says so once
+// and what is shown stays; once the server is back the editor lists again.
+TEST_F(Browser, AServerThatStopsAndStartsAgainCrashesNothing)
+{
+    QjOilRecord.Gain = 3;
+    Store(102, 300, "9", Entry, "3.10", "shown");
+    Store(102, 300, "8", Entry.addSecs(1), "3.10", "other");
+    Read(1);
+    DoubleClickRow(0);
+    const QStringList shown = ValueRows();
+    ASSERT_EQ(shown.value(6), "Gain=8");
+    ASSERT_EQ(Listed(0), QStringList({"9", "8"}));
+    dialogs->asked.clear();
+
+    ASSERT_TRUE(ServerControl("stop"));
+    DoubleClickRow(1);
+    db->DBGrid1->viewport()->repaint();   // the list paints from what it copied
+    EXPECT_EQ(dialogs->messages().size(), 1) << dialogs->messages().join('|').toStdString();
+    EXPECT_EQ(ValueRows(), shown);
+    EXPECT_EQ(db->Memo2->toPlainText(), "shown");
+    EXPECT_EQ(Listed(0), QStringList({"9", "8"}));
+    EXPECT_EQ(Column(db->StringGrid1, 1)[0], "9");
+
+    // Away from the page, the server back, the editor again.
+    Main()->ShowPage(Main()->TabSheet1);
+    ASSERT_TRUE(ServerControl("start"));
+    dialogs->asked.clear();
+    ChooseMenuItem(db->Database1, db->Editor1);
+    ASSERT_EQ(Current(), db->TabSheet31);
+    db->DBGrid1->viewport()->repaint();
+    EXPECT_EQ(Status(), "Connected to database");
+    ClickAsUser(db->Button145);
+    EXPECT_EQ(Listed(0), QStringList({"9", "8"}));
+    DoubleClickRow(1);
+    EXPECT_EQ(db->Memo2->toPlainText(), "other");
+    EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
 }
 
 TEST_F(Browser, ARowEnteredAtMidnightIsFound)

@@ -9,11 +9,14 @@
 #include "database/core/tables.h"
 #include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
+#include "devices/conductivity/Nasstest.h"
+#include "app/Tags.h"
 
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QPointer>
 
 namespace {
 
@@ -137,6 +140,106 @@ TEST_F(DbDataSheet, CreateTestProtocolWritesOneRowPerDataSheetAndNoneWithoutIt)
                            "KestromNo: " + w->Edit44->text(),
                            QString::fromUtf8("Preset: Set measuring range: 40-3000µS")});
     }
+}
+
+// A wet-test row as the operator fills it (see the wizard's tests): reference
+// typed, measured field armed and frozen by clicks, the measured value typed.
+void FillWetTestRow(QLineEdit *reference, QLineEdit *measured, const QString &ref, const QString &meas)
+{
+    ClickAsUser(reference);
+    Type(reference, ref);
+    ClickAsUser(measured);
+    ClickAsUser(reference);
+    Type(measured, meas);
+}
+
+QString Decimal(const char *text)
+{
+    return QString(text).replace('.', QLocale().decimalPoint());
+}
+
+// The wet test's four pairs in columns 47 to 54 of a newer conductivity row.
+TEST_F(DbDataSheet, ANewerRowCarriesTheWetTest)
+{
+    Start(310, {{208, 0}}, "TabSheet46");
+    ClearTestValues();
+    Main()->MaxToleranz = 3.0f;
+    Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet49);
+    bool ran = false;
+    const QPointer<QTimer> poll = WhenModal(
+        Nasstest,
+        [&] {
+            ran = true;
+            TNasstest *f = Nasstest;
+            FillWetTestRow(f->Edit1, f->Edit2, "1413", Decimal("1419.549"));
+            FillWetTestRow(f->Edit4, f->Edit5, "1420", Decimal("1412.412"));
+            FillWetTestRow(f->Edit7, f->Edit8, Decimal("12.88"), Decimal("12.779"));
+            FillWetTestRow(f->Edit10, f->Edit11, Decimal("12.5"), Decimal("12.755"));
+            ClickAsUser(f->Button8);
+        },
+        [&] { QTest::keyClick(Nasstest, Qt::Key_Escape); });
+    ClickAsUser(Wizard()->Button264);
+    delete poll.data();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(Tag(Nasstest), 1) << dialogs->messages().join('|').toStdString();
+
+    Main()->findChild<QLineEdit *>("Edit102")->setText("4712");
+    auto *toDatabase = Main()->findChild<QPushButton *>("Button155");
+    Main()->ShowPage(Lf()->TabSheet29);
+    ClickAsUser(toDatabase);
+    ASSERT_EQ(Main()->PageControl1->currentWidget()->objectName(), "TabSheet32");
+    ClickAsUser(Main()->findChild<QPushButton *>("Button150"));
+    const auto rows = Rows("vellix");
+    ASSERT_EQ(rows.size(), 1u) << dialogs->messages().join('|').toStdString();
+    const std::vector<double> expected = {1413, 1419.55, 1420, 1412.41, 12.88, 12.779, 12.5, 12.755};
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_DOUBLE_EQ(rows[0][46 + k].toDouble(), expected[k]) << "column " << 47 + k;
+}
+
+// The data sheet's row follows the document: without a serial number the sheet
+// is refused before it is made. The wizard's "Next free No" gives the number.
+TEST_F(DbDataSheet, TheWizardsDataSheetWaitsForASerialNumber)
+{
+    Start(310, {{208, 0}}, "TabSheet46");
+    SaveChart(Main()->TempPath, "lf_0.bmp");
+    SaveChart(Main()->TempPath, "lf_1.bmp");
+    TTestProtokoll *w = TestProtokoll;
+    auto *serial = Main()->findChild<QLineEdit *>("Edit102");
+    ASSERT_EQ(serial->text(), "");
+    Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet49);
+    Wizard()->Button265->setEnabled(true);   // as a passed wet test leaves it
+    ASSERT_TRUE(docx::Save(dir.filePath("Kestrom.docx"), docx::TemplateFor(w->ConductivityDataSheetRequest().steps)));
+    const QString pdf = dir.filePath("sheet.pdf");
+    bool shown = false;
+    WhenModal(
+        w,
+        [&] {
+            shown = true;
+            Type(w->Edit19, "Meyer");
+            ChooseItem(w->ComboBox3, 2);
+            dialogs->asked.clear();
+            dialogs->fileAnswers.push_back(pdf);
+            ClickAsUser(w->Button12);
+        },
+        [&] { ClickAsUser(w->Button1); });
+    ClickAsUser(Wizard()->Button265);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("\"Next free No\"")) << dialogs->messages()[0].toStdString();
+    EXPECT_EQ(dialogs->count("save"), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(w->ProtocolCreated, 0);
+    EXPECT_EQ(RowCount("vellix"), 0);
+
+    StoreSerials("vellix", {40122});
+    Main()->ShowPage(Main()->Page("TabSheet46"));
+    Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet47);
+    ClickAsUser(Wizard()->Button260);   // "End-Test": the serial step
+    auto *nextFree = Main()->findChild<QPushButton *>("Button258");
+    ASSERT_NE(nextFree, nullptr);
+    ClickAsUser(nextFree);
+    EXPECT_EQ(serial->text(), "40123");
+    EXPECT_EQ(Main()->PageControl1->currentWidget()->objectName(), "TabSheet32");
 }
 
 class DbSensorProtocols : public DbPages {

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Question = QString::fromUtf8(
@@ -413,19 +415,147 @@ TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
 
 namespace {
 
-// After its row is written the connected device holds the record's serial,
-// written where identification reads it.
-TEST_F(DbPages, AWrittenRecordsSerialReachesTheConnectedDevice)
+// The production page that holds `control`.
+QWidget *PageOf(QWidget *control)
 {
-    ConnectSimulator(sim::profileByName("ph"));
-    ClearTables();
-    Review(103, 300, "815");
+    QWidget *w = control;
+    while (w && MainForm->PageControl1->indexOf(w) < 0)
+        w = w->parentWidget();
+    return w;
+}
+
+// The writer puts the row into its table and nothing on the line: the serial
+// is the device's business, written by the production page's own "write".
+TEST_F(DbPages, AWrittenRecordSendsNothingToTheDevice)
+{
+    db->DataSheet.show = [](const DataSheetFields &) {};   // the plus sensor's protocol window
+    const struct {
+        const char *profile;
+        int type;
+        int firmware;
+        const char *serial;
+        const char *toDatabase;   // the production page's "--> Database"
+    } cases[] = {
+        {"ph", 103, 300, "12345", "Button151"},
+        {"turbidity", 109, 300, "21474", "Button154"},
+        {"turbidity2", 116, 300, "99999", "Button334"},
+        {"lf", 101, 310, "4711", "Button155"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ConnectSimulator(sim::profileByName(c.profile));
+        const uint16_t held = device->holding(2);
+        ClearTables();
+        ResetProductionRecords();
+        Main()->DeviceType = c.type;
+        Main()->FirmwareVersion = c.firmware;
+        Main()->Edit2->setText("3.10");
+        Main()->Edit6->setText("2024-03-01");
+        Main()->UserName = "Operator";
+        SerialEdit(c.type)->setText(c.serial);
+        auto *toDatabase = Find<QPushButton>(c.toDatabase);
+        ASSERT_NE(toDatabase, nullptr);
+        Main()->ShowPage(PageOf(toDatabase));
+        ClickAsUser(toDatabase);
+        ASSERT_EQ(Current(), db->TabSheet32);
+        EXPECT_EQ(db->StringGrid3->item(0, 1)->text(), c.serial);
+
+        device->clearRequests();
+        dialogs->asked.clear();
+        if (c.type != 101)
+            dialogs->questionAnswers.push_back(true);
+        Click(db->Button150);
+        EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
+        EXPECT_EQ(Status(), "Write data to database");
+        ASSERT_EQ(RowCount(TableOfDevice(c.type)->name), 1);
+        EXPECT_EQ(Rows(TableOfDevice(c.type)->name)[0][0].toString(), c.serial);
+        EXPECT_TRUE(SentSoFar().empty()) << "requests on the line during the write";
+        EXPECT_EQ(device->holding(2), held);
+    }
+}
+
+// A site's table with a column of its own at the end: every value in its
+// column, the extra one left to its default.
+TEST_F(DbPages, TheInsertNamesItsColumns)
+{
+    ASSERT_TRUE(Admin("ALTER TABLE `ostrel_relais` ADD COLUMN `Extra` VARCHAR(20) NULL"));
+    struct Drop {
+        ~Drop() { Admin("ALTER TABLE `ostrel_relais` DROP COLUMN `Extra`"); }
+    } drop;
+    RelaisRecord.R1Coefficients[0] = 1.5f;
+    RelaisRecord.R1Coefficients[1] = 2.5f;
+    RelaisRecord.R2Coefficients[0] = 3.5f;
+    RelaisRecord.R2Coefficients[1] = 4.5f;
+    Review(113, 300, "815");
     dialogs->questionAnswers.push_back(true);
+    Click(db->Memo3);
+    QTest::keyClicks(db->Memo3, "note");
     Click(db->Button150);
-    // The information page shows what the device read back.
-    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "815"; }, 3000));
-    EXPECT_EQ(device->holding(2), 815);
     EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
+    const auto rows = Rows("ostrel_relais");
+    ASSERT_EQ(rows.size(), 1u);
+    const auto &row = rows[0];
+    ASSERT_EQ(row.size(), 11u);
+    EXPECT_EQ(row[0].toInt(), 815);
+    EXPECT_EQ(row[1].toString(), "3.10");
+    EXPECT_EQ(row[2].toString(), "2024-03-01");
+    EXPECT_DOUBLE_EQ(row[3].toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(row[4].toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(row[5].toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(row[6].toDouble(), 4.5);
+    EXPECT_TRUE(row[7].toDateTime().isValid());
+    EXPECT_EQ(row[8].toString(), "Operator");
+    EXPECT_EQ(row[9].toString(), "note");
+    EXPECT_TRUE(row[10].isNull());
+}
+
+// The number "Next free No" gave the first sensor is gone when the next one
+// is found; its row needs a number of its own.
+TEST_F(DbPages, ASecondSensorFindsTheSerialFieldsEmpty)
+{
+    StoreSerials("vellix", {4710});
+    ConnectIdentified("lf", 221, {{2, 4711}});
+    auto *nextFree = Find<QPushButton>("Button157");
+    auto *toDatabase = Find<QPushButton>("Button155");
+    auto *serial = Find<QLineEdit>("Edit102");
+    ASSERT_TRUE(nextFree && toDatabase && serial);
+    Main()->ShowPage(PageOf(nextFree));
+    ClickAsUser(nextFree);
+    ASSERT_EQ(serial->text(), "4711");
+    ASSERT_EQ(Current(), db->TabSheet32);
+    Click(db->Button150);
+    ASSERT_EQ(RowCount("vellix"), 2);
+
+    const char *fields[] = {"Edit91", "Edit95", "Edit102", "Edit107", "Edit150", "Edit233", "Edit271"};
+    for (const char *name : fields) {
+        ASSERT_NE(Find<QLineEdit>(name), nullptr) << name;
+        Find<QLineEdit>(name)->setText("777");
+    }
+    // The next sensor on the line, found by "Start".
+    device->setHolding(2, 4712);
+    Main()->ShowPage(PageOf(Main()->Button5));
+    ClickAsUser(Main()->Button5);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->Edit3->text() == "4712"; }));
+    for (const char *name : fields)
+        EXPECT_EQ(Find<QLineEdit>(name)->text(), "") << name;
+
+    dialogs->asked.clear();
+    Main()->ShowPage(PageOf(toDatabase));
+    ClickAsUser(toDatabase);
+    Click(db->Button150);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("\"Next free No\"")) << dialogs->messages()[0].toStdString();
+    EXPECT_EQ(RowCount("vellix"), 2);
+
+    Main()->ShowPage(PageOf(nextFree));
+    ClickAsUser(nextFree);
+    ASSERT_EQ(serial->text(), "4712");
+    Click(db->Button150);
+    std::vector<int> serials;
+    for (const auto &row : Rows("vellix"))
+        serials.push_back(row[0].toInt());
+    std::sort(serials.begin(), serials.end());
+    EXPECT_EQ(serials, (std::vector<int>{4710, 4711, 4712}));
 }
 
 } // namespace
