@@ -50,17 +50,25 @@ mariadb-install-db --no-defaults --datadir="$SCRATCH/data" "${AS_USER[@]}" \
   --auth-root-authentication-method=socket --skip-test-db >"$SCRATCH/install.log" 2>&1 \
   || { cat "$SCRATCH/install.log" >&2; exit 1; }
 
-PORT="$(free_port)"
-mariadbd --no-defaults "${AS_USER[@]}" --datadir="$SCRATCH/data" --socket="$SOCKET" \
-  --port="$PORT" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$SCRATCH/mysqld.pid" \
-  --log-error="$SCRATCH/error.log" --innodb-buffer-pool-size=32M --innodb-log-file-size=16M >"$SCRATCH/server.out" 2>&1 &
-SERVER_PID=$!
-
+# The server's temporary files stay in the scratch folder: servers of other
+# runs share nothing with it. A port taken between the look and the start
+# gets another try on another port.
+mkdir -p "$SCRATCH/tmp"
 ready=0
-for _ in $(seq 1 300); do
-  if mariadb-admin --no-defaults --socket="$SOCKET" -uroot ping >/dev/null 2>&1; then ready=1; break; fi
-  kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.1
+for _attempt in 1 2 3; do
+  PORT="$(free_port)"
+  mariadbd --no-defaults "${AS_USER[@]}" --datadir="$SCRATCH/data" --socket="$SOCKET" \
+    --port="$PORT" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$SCRATCH/mysqld.pid" \
+    --tmpdir="$SCRATCH/tmp" --log-error="$SCRATCH/error.log" --innodb-buffer-pool-size=32M \
+    --innodb-log-file-size=16M >"$SCRATCH/server.out" 2>&1 &
+  SERVER_PID=$!
+  for _ in $(seq 1 300); do
+    if mariadb-admin --no-defaults --socket="$SOCKET" -uroot ping >/dev/null 2>&1; then ready=1; break; fi
+    kill -0 "$SERVER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$ready" -ne 1 ] || break
+  kill -0 "$SERVER_PID" 2>/dev/null && break   # running but not answering: no retry helps
 done
 if [ "$ready" -ne 1 ]; then
   echo "MariaDB did not start:" >&2
