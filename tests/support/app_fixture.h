@@ -19,6 +19,11 @@ QApplication &TestApp();
 // happened, so the bound only costs time when a test fails.
 constexpr int kWaitMs = 10000;
 
+// How much earlier than the program sent it the simulator may log a request
+// after the one before was logged late: the slack of a pause measured from the
+// simulator's receive times on a loaded machine. Pauses get no upper bound.
+constexpr int kLateMs = 100;
+
 // Factor on the program's busy waits in the window tests (see platform/wait.h).
 constexpr double kTestBusyWaitScale = 0.1;
 
@@ -57,6 +62,12 @@ protected:
     // fixed time. It leaves the program's pending request and buffers alone; the
     // marker stays in the log.
     std::vector<sim::Request> SentSoFar();
+
+    // After reading stopped: waits until `dispatched()` counts every answer the
+    // device gave to the requests `isRequest` picks, so an answer still on its
+    // way has arrived before the test looks at what it changes.
+    bool WaitForAnswersTo(const std::function<bool(const sim::Request &)> &isRequest,
+                          const std::function<int()> &dispatched);
 
     TMainForm *Main() const { return MainForm; }
     std::shared_ptr<ScriptedDialogs> dialogs;
