@@ -19,9 +19,9 @@ QApplication &TestApp();
 // happened, so the bound only costs time when a test fails.
 constexpr int kWaitMs = 10000;
 
-// How much earlier than the program sent it the simulator may log a request
-// after the one before was logged late: the slack of a pause measured from the
-// simulator's receive times on a loaded machine. Pauses get no upper bound.
+// Slack of a pause measured between two requests' receive times in the
+// simulator: on a loaded machine it may take the first one late, which
+// shortens the pause it sees. Pauses get no upper bound: load only lengthens them.
 constexpr int kLateMs = 100;
 
 // Factor on the program's busy waits in the window tests (see platform/wait.h).
