@@ -362,8 +362,12 @@ void TMainForm::ShowPage(QWidget *page)
 
 void TMainForm::FlushPortBuffers()
 {
+    // One request at a time: what was written before leaves the port whole
+    // (never cleared: on a pty that would even drop bytes the other end has
+    // not taken yet), then answers nobody waits for any more are dropped.
+    constexpr int kDrainBoundMs = 500;
+    ApdComPort1->drainOutput(kDrainBoundMs);
     ApdComPort1->flushInput();
-    ApdComPort1->flushOutput();
 }
 
 void TMainForm::CmdTimerTimer()

@@ -1,10 +1,13 @@
 #include "platform/seriallink.h"
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 SerialLink::SerialLink(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
@@ -75,10 +78,43 @@ void SerialLink::flushInput()
     m_lastNotified = 0;
 }
 
-void SerialLink::flushOutput()
+namespace {
+
+// A frame's longest time on the line is far below this, also at 9600 baud.
+constexpr int kHandOverBoundMs = 1000;
+
+// Pushes the port object's own buffer into the kernel.
+bool handOver(QSerialPort *port, QDeadlineTimer deadline)
 {
-    if (m_port->isOpen())
-        m_port->clear(QSerialPort::Output);
+    port->flush();
+    while (port->bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !port->waitForBytesWritten(int(deadline.remainingTime())))
+            return port->bytesToWrite() == 0;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SerialLink::drainOutput(int boundMs)
+{
+    if (!m_port->isOpen())
+        return true;
+    const QDeadlineTimer deadline(boundMs);
+    if (!handOver(m_port, deadline))
+        return false;
+    // The kernel's queue empties at the line's pace. tcdrain() has no bound of
+    // its own, so the queue is watched first; once it is empty, tcdrain() only
+    // waits for the adapter's transmitter (a few characters at most).
+    const int fd = int(m_port->handle());
+    int queued = 0;
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    ::tcdrain(fd);
+    return true;
 }
 
 qint64 SerialLink::write(const uint8_t *data, qint64 n)
@@ -86,7 +122,8 @@ qint64 SerialLink::write(const uint8_t *data, qint64 n)
     if (!m_port->isOpen())
         return -1;
     const qint64 w = m_port->write(reinterpret_cast<const char *>(data), n);
-    m_port->flush();
+    if (w > 0)
+        handOver(m_port, QDeadlineTimer(kHandOverBoundMs));
     return w;
 }
 

@@ -26,8 +26,12 @@ public:
     // True once open() switched the adapter to RS-485; false where it has none (a pty).
     bool rs485Active() const { return m_rs485; }
 
+    // Drops input not yet read (stale answers).
     void flushInput();
-    void flushOutput();
+    // Waits until what was written has left the port, at most `boundMs`.
+    // Output is never discarded: a frame once written goes out whole.
+    bool drainOutput(int boundMs);
+    // Hands the whole block to the kernel (not only to the port object's buffer).
     qint64 write(const uint8_t *data, qint64 n);
     qint64 bytesAvailable() const;
     qint64 read(uint8_t *data, qint64 max);

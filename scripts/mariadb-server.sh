@@ -53,10 +53,13 @@ mt_db_start() {
   shift 2 || shift $#
   [ -n "$port" ] || port="$(cat "$dir/port")"
   echo "$port" >"$dir/port"
+  # Temporary files stay in the server's own folder: other servers on this
+  # machine share nothing with it.
+  mkdir -p "$dir/tmp"
   # shellcheck disable=SC2046
   mariadbd --no-defaults $(mt_as_user) --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$dir/mysqld.pid" \
-    --log-error="$dir/error.log" --innodb-buffer-pool-size=32M --innodb-log-file-size=16M "$@" \
+    --tmpdir="$dir/tmp" --log-error="$dir/error.log" --innodb-buffer-pool-size=32M --innodb-log-file-size=16M "$@" \
     >"$dir/server.out" 2>&1 </dev/null &
   local pid=$!
   for _ in $(seq 1 300); do

@@ -27,8 +27,13 @@ trap stop_server EXIT
 trap 'exit 130' INT TERM
 
 mt_db_install "$SCRATCH" || exit 1
-PORT="$(mt_free_port)"
-mt_db_start "$SCRATCH" "$PORT" || exit 1
+# A port taken between the look and the start gets another try on another port.
+started=0
+for _attempt in 1 2 3; do
+  PORT="$(mt_free_port)"
+  if mt_db_start "$SCRATCH" "$PORT"; then started=1; break; fi
+done
+[ "$started" -eq 1 ] || exit 1
 
 export MT_DB_HOST=127.0.0.1
 export MT_DB_PORT="$PORT"

@@ -176,6 +176,7 @@ struct Simulator::Impl {
     RequestHook requestHook;
     int baud = 9600;
     bool silent = false;
+    int readDelayMs = 0;
 
     // Owned by start()/stop(); the thread only uses them while it runs.
     modbus_t *ctx = nullptr;
@@ -278,6 +279,7 @@ std::vector<uint8_t> Simulator::Impl::replyMaker(const std::vector<uint8_t> &req
 void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
 {
     Request r;
+    r.received = std::chrono::steady_clock::now();
     r.raw = frame;
     r.slave = frame[0];
     r.function = frame[1];
@@ -387,6 +389,17 @@ void Simulator::Impl::run()
         if (!(pf[0].revents & POLLIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
+        }
+        int delayMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            delayMs = readDelayMs;
+        }
+        if (delayMs > 0) {
+            // Bytes stay unread on the line; only stop() cuts the wait short.
+            pollfd wake{wakePipe[0], POLLIN, 0};
+            if (::poll(&wake, 1, delayMs) > 0)
+                break;
         }
         const ssize_t n = ::read(masterFd, tmp, sizeof tmp);
         if (n <= 0) {
@@ -645,6 +658,12 @@ void Simulator::setSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->silent = silent;
+}
+
+void Simulator::setReadDelay(int ms)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->readDelayMs = std::max(0, ms);
 }
 
 void Simulator::setWriteHook(WriteHook hook)

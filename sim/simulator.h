@@ -2,6 +2,7 @@
 // A test-support library, also used by the modbus-sim program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +47,7 @@ struct Request {
     std::vector<uint16_t> values;       // registers written by 16 or the block 0x60
     std::vector<uint8_t> raw;           // the whole frame, CRC included
     bool answered = false;              // answered (known when logged; false if sending failed)
+    std::chrono::steady_clock::time_point received;   // when the simulator had the whole frame
 };
 
 // Floats as the devices keep them: a float written least significant byte first
@@ -95,6 +97,9 @@ public:
 
     // A device that hangs: requests are still logged but none is answered.
     void setSilent(bool silent);
+    // A device slow to take its input: bytes wait this long on the line before
+    // it reads them (0 = at once).
+    void setReadDelay(int ms);
 
     // Replaces the profile's write hook.
     using WriteHook = sim::WriteHook;

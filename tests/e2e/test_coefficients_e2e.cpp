@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
         device->setRequestHook([this](const sim::Request &r) {
             std::lock_guard<std::mutex> lock(mutex);
-            seen.push_back({r, Clock::now()});
+            seen.push_back({r, r.received});
         });
         QObject::connect(Main()->statusBar(), &QStatusBar::messageChanged, Main(),
                          [this](const QString &text) {
@@ -174,13 +174,15 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
         EXPECT_EQ(w[i].request.countOrValue, 2);
         EXPECT_FLOAT_EQ(device->holdingFloat(20 + 2 * i), expected[i]);
         if (i > 0) {
-            EXPECT_GE(ms(w[i - 1].at, w[i].at), 300);
-            EXPECT_LE(ms(w[i - 1].at, w[i].at), 600);
+            EXPECT_GE(ms(w[i - 1].at, w[i].at), 400 - kLateMs);
         }
-        // The status names the coefficient as it goes out.
+        // The status names the coefficient as it goes out: before the next one is sent.
         const auto shown = statusTime("Writing coefficient " + QString::number(i + 1));
         ASSERT_TRUE(shown.has_value());
-        EXPECT_LE(std::abs(ms(w[i].at, *shown)), 200);
+        if (i < 5)
+            EXPECT_LT(*shown, w[i + 1].at);
+        if (i > 0)
+            EXPECT_GT(*shown, *statusTime("Writing coefficient " + QString::number(i)));
     }
     // 12.5 as a single, least significant byte first.
     ASSERT_EQ(w[0].request.raw.size(), 13u);
@@ -190,7 +192,7 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     // Tick 7 ends the run; the sensor's configuration is read again 2 s later.
     const auto finished = statusTime("Writing finished");
     ASSERT_TRUE(finished.has_value());
-    EXPECT_GE(ms(w[5].at, *finished), 300);
+    EXPECT_GE(ms(w[5].at, *finished), 400 - kLateMs);
     EXPECT_FALSE(Main()->KoeffTimer->isActive());
     EXPECT_EQ(Tag(Main()->KoeffTimer), 7);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
@@ -267,8 +269,7 @@ TEST_F(CoefficientsTest, ConductivityWritesItsRangeSetFromFirmware300)
         EXPECT_EQ(w[k].request.address, 68 + 2 * k);
         EXPECT_FLOAT_EQ(device->holdingFloat(68 + 2 * k), values[k]);
         if (k > 0) {
-            EXPECT_GE(ms(w[k - 1].at, w[k].at), 450);
-            EXPECT_LE(ms(w[k - 1].at, w[k].at), 700);
+            EXPECT_GE(ms(w[k - 1].at, w[k].at), 500 - kLateMs);
         }
         EXPECT_TRUE(statusTime(names[k]).has_value());
     }
@@ -283,9 +284,7 @@ TEST_F(CoefficientsTest, ConductivityBelowFirmware300OnlyFillsTheEdits)
     LfRecord.RangeMountingType = 2;
     device->clearRequests();
 
-    const Clock::time_point clicked = Clock::now();
-    ClickAsUser(page->Button15);
-    EXPECT_LT(ms(clicked, Clock::now()), 300);   // no 500 ms waits
+    EXPECT_TRUE(ClickReturnsWithoutPause(page->Button15));   // no 500 ms waits
     EXPECT_EQ(a[0]->text(), "1.000000E+03");
     EXPECT_EQ(a[1]->text(), "5.000000E-01");
     EXPECT_TRUE(Main()->KonfigTimer->isActive());

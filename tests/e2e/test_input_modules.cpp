@@ -140,7 +140,7 @@ TEST_F(InputModulesTest, CalibrateInputCapturesItsChannelAndApplyWritesIt)
         EXPECT_EQ(dialogs->asked.back().text, in.question);
         EXPECT_EQ(m->CoefficientEdits[1][1]->text(), FloatToStrF(0.02, FloatFormat::Exponent, 7, 2));
         ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
-        Pump(300);
+        SentSoFar();   // the last write is in the log
         EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({36, 38, 40, 42, 44, 46}));
         EXPECT_FLOAT_EQ(device->holdingFloat(36), -4.0f);
         EXPECT_FLOAT_EQ(device->holdingFloat(38), 0.02f);

@@ -257,16 +257,16 @@ TEST_F(IoModulesTest, ModbusCanOpticalO2ShowsItsUnitAndPercentIsWrittenAndReadBa
 
     // During the 500 ms wait only the write has gone out.
     device->clearRequests();
-    size_t duringWait = 99;
-    QTimer::singleShot(300, [&] { duringWait = device->requests().size(); });
     QElapsedTimer clock;
     clock.start();
     ClickAsUser(Control<QPushButton>("Button80"));
     EXPECT_GE(clock.elapsed(), 500);
-    EXPECT_EQ(duringWait, 1u);
     ASSERT_TRUE(WaitForConfigurationRead());
     const std::vector<sim::Request> sent = device->requests();
     ASSERT_GE(sent.size(), 5u);
+    // Nothing follows the write until its wait is over.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sent[1].received - sent[0].received).count(),
+              500 - kLateMs);
     EXPECT_EQ(sent[0].function, 6);
     EXPECT_EQ(sent[0].address, 208);
     EXPECT_EQ(sent[0].countOrValue, 4);

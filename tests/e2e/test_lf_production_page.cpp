@@ -106,7 +106,11 @@ TEST_F(LfProductionPageTest, WriteOfTheCoefficientSet)
         if (c.status) {
             EXPECT_EQ(Main()->statusBar()->currentMessage(), c.status);
         }
-        Pump(300);
+        if (c.registers.empty())
+            Pump(300);   // time for a write that must not come
+        else
+            ASSERT_TRUE(WaitUntil([&] { return BlockWriteAddresses().size() >= c.registers.size(); }));
+        SentSoFar();
         EXPECT_EQ(BlockWriteAddresses(), c.registers);
         if (!c.registers.empty()) {
             const int base = c.registers.front();

@@ -41,22 +41,25 @@ QColor CellColour(QTableWidget *grid, int row, int column)
     return image.pixelColor(rect.right() - 3, rect.center().y());
 }
 
-// Runs `action` once, in the middle of a run, when `when` first holds.
+// Runs `action` once, in the middle of a run: right after the run shows
+// `status`, in the wait that follows it. Tied to what the program does, not to
+// when the simulator gets around to logging a request.
 class DuringRun {
 public:
-    DuringRun(std::function<bool()> when, std::function<void()> action)
+    DuringRun(QStatusBar *bar, const QString &status, std::function<void()> action)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, when, action] {
-            if (!when())
+        m_connection = QObject::connect(bar, &QStatusBar::messageChanged, bar, [this, bar, status, action](const QString &t) {
+            if (m_done || t != status)
                 return;
-            m_timer.stop();
-            action();
+            m_done = true;
+            QTimer::singleShot(0, bar, action);
         });
-        m_timer.start(5);
     }
+    ~DuringRun() { QObject::disconnect(m_connection); }
 
 private:
-    QTimer m_timer;
+    QMetaObject::Connection m_connection;
+    bool m_done = false;
 };
 
 class LfRunsTest : public LfProductionFixture {
@@ -111,7 +114,8 @@ TEST_F(LfRunsTest, HeadTestSwitchesEveryResistorAndJudgesTheCounts)
         ShowLfCountLimits();
         SetCounts(Counts(c.counts));
         bool lockedDuringRun = false;
-        DuringRun probe([&] { return ResistorSwitches().size() == 2; },
+        // After the second resistor was switched in.
+        DuringRun probe(Main()->statusBar(), "Messung 2. Widerstand - Bereich 1",
                         [&] {
                             lockedDuringRun = !Main()->TreeView1->isEnabled() && !Main()->menuBar()->isEnabled()
                                               && !Wizard()->Button263->isEnabled() && Wizard()->QpCancel->isEnabled();
@@ -288,7 +292,8 @@ TEST_F(LfRunsTest, CancelledCalibrationSwitchesOffAndWritesNothing)
     Start(310, {{208, 0}}, "TabSheet46");
     SetCounts(Counts({5000, 10000, 20000, 6500, 5000, 10000, 20000, 9000}));
     bool lockedDuringRun = false;
-    DuringRun cancel([&] { return !ResistorSwitches().empty() && ResistorSwitches().back() == 0x9201; },
+    // Cancelled while the third resistor (0x9201) settles.
+    DuringRun cancel(Main()->statusBar(), "Messung 3. Widerstand - Bereich 1",
                      [&] {
                          lockedDuringRun = !Main()->TreeView1->isEnabled() && !Wizard()->Button266->isEnabled();
                          ClickAsUser(Wizard()->CalibrationCancel);

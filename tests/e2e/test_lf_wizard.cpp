@@ -298,7 +298,9 @@ TEST_F(LfWizardTest, AnArmedMeasuredFieldShowsTheLiveValueAndAFrozenOneKeepsIt)
         EXPECT_EQ(Tag(f->Edit2), 2);
         device->setInputFloat(0x0101, 1500.0f);
         Type(f->Edit2, "1412");
-        QTest::qWait(600);
+        // Live answers with the new value come in and leave it alone.
+        const quint64 answers = Lf()->LiveAnswers;
+        ASSERT_TRUE(WaitUntil([&] { return Lf()->LiveAnswers >= answers + 2; }, 5000));
         EXPECT_EQ(f->Edit2->text(), "1412");
         // A double click arms it again.
         DoubleClickAsUserAt(f->Edit2, f->Edit2->rect().center());
@@ -318,18 +320,17 @@ TEST_F(LfWizardTest, TheRangeOptionsSwitchTheSensorAfterTheirPauses)
         device->clearRequests();
         QElapsedTimer clock;
         clock.start();
-        qint64 sentAt = -1;
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (sentAt < 0 && !SingleWrites(208).empty())
-                sentAt = clock.elapsed();
-        });
-        probe.start(5);
+        const auto clicked = std::chrono::steady_clock::now();
         ClickAsUser(f->RadioButton2);
         const qint64 total = clock.elapsed();
+        ASSERT_TRUE(WaitUntil([&] { return !SingleWrites(208).empty(); }));
         EXPECT_EQ(SingleWrites(208), std::vector<int>{1});
-        EXPECT_GE(sentAt, 480);
-        EXPECT_LT(sentAt, 900);
+        // Sent after its pause: the device cannot receive it earlier.
+        std::chrono::steady_clock::time_point sentAt;
+        for (const sim::Request &r : device->requests())
+            if (r.function == 6 && r.address == 208)
+                sentAt = r.received;
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sentAt - clicked).count(), 480);
         EXPECT_GE(total, 1950);
         EXPECT_TRUE(f->RadioButton1->isEnabled());
         device->clearRequests();

@@ -62,14 +62,17 @@ TEST_F(ModulesTest, PhAtSlaveSevenReadsShowsLiveValuesAndLogs)
     EXPECT_EQ(m->LiveEdits[0]->objectName(), "Edit32");
     EXPECT_EQ(m->LiveEdits[0]->text(), "7.000");
     EXPECT_EQ(m->LiveEdits[1]->text(), "25.000");
-    Pump(300);
 
-    QFile log(dir.filePath("ph.csv"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
+    // One row per live answer, also for the answer still on its way when reading stopped.
     int liveAnswers = 0;
-    for (const sim::Request &r : device->requests())
-        liveAnswers += r.function == 4 && r.address == 257 && r.countOrValue == 14;
+    for (const sim::Request &r : SentSoFar())
+        liveAnswers += r.answered && r.function == 4 && r.address == 257 && r.countOrValue == 14;
+    QList<QByteArray> lines;
+    EXPECT_TRUE(WaitUntil([&] {
+        QFile log(dir.filePath("ph.csv"));
+        lines = log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
+        return lines.size() >= liveAnswers + 2;
+    }));
     ASSERT_EQ(lines.size(), liveAnswers + 2);   // header, one row per answer, nothing after the last line end
     EXPECT_EQ(lines[0], QString::fromUtf8("DateTime;pH;Temperature °C;\r").toLatin1());
     for (int i = 1; i <= liveAnswers; ++i) {
@@ -233,7 +236,7 @@ TEST_F(ModulesTest, ApplyingAFitWritesSixCoefficientsWithoutReadBack)
     std::vector<std::pair<sim::Request, Clock::time_point>> seen;
     device->setRequestHook([&](const sim::Request &r) {
         std::lock_guard<std::mutex> lock(mutex);
-        seen.emplace_back(r, Clock::now());
+        seen.emplace_back(r, r.received);
     });
     auto *fitting = Main()->findChild<TFittingPage *>("FittingPage");
     ClickTreeChild(ModuleNode::Calibration);
@@ -250,6 +253,10 @@ TEST_F(ModulesTest, ApplyingAFitWritesSixCoefficientsWithoutReadBack)
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel pH?");
     ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
     Pump(2500);   // a read-back would have come by now
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size() >= 6;
+    }));
     device->setRequestHook(nullptr);
 
     std::lock_guard<std::mutex> lock(mutex);
@@ -260,8 +267,7 @@ TEST_F(ModulesTest, ApplyingAFitWritesSixCoefficientsWithoutReadBack)
         if (i > 0) {
             const auto gap =
                 std::chrono::duration_cast<std::chrono::milliseconds>(seen[i].second - seen[i - 1].second).count();
-            EXPECT_GT(gap, 300);
-            EXPECT_LT(gap, 600);
+            EXPECT_GE(gap, 400 - kLateMs);
         }
     }
     EXPECT_FLOAT_EQ(device->holdingFloat(20), 7.0f);

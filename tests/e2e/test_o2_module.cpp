@@ -131,7 +131,7 @@ TEST_F(O2Test, MglCalibrationWritesA0AndZeroAfterYes)
     EXPECT_EQ(m->CoefficientEdits[0][0]->text(), FloatToStrF(FitCoefficients[0], FloatFormat::Exponent, 7, 2));
     EXPECT_EQ(Tag(m->CoefficientEdits[0][0]), 1);
     ASSERT_TRUE(WaitUntil([&] { return CoefficientRunEnded(); }, 4000));
-    Pump(300);
+    SentSoFar();   // the last write is in the log
     // All six, pressure and salinity as shown.
     EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({20, 22, 24, 26, 28, 30}));
     EXPECT_NEAR(device->holdingFloat(20), 24.0823, 1e-4);

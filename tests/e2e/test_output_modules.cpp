@@ -127,7 +127,7 @@ TEST_F(OutputModulesTest, ApplyAfterAFitWritesTheOutputChosenByKanal)
         ClickAsUser(Fitting()->Button15);
         EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel Current Output?");
         ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }, 4000));
-        Pump(300);
+        SentSoFar();   // the last write is in the log
         const uint16_t base = output == 1 ? 20 : 36;
         EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({uint16_t(base), uint16_t(base + 2), uint16_t(base + 4),
                                                              uint16_t(base + 6), uint16_t(base + 8),

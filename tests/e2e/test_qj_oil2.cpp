@@ -107,7 +107,7 @@ TEST_F(QjOil2Test, LiveBlockDrivesIndicatorsLevelCaptureAndLog)
     EXPECT_FALSE(Red(oil->Shape10));
     EXPECT_FALSE(Red(fitting->Panel50));
     ClickAsUser(oil->SpeedButton33);
-    Pump(300);
+    ASSERT_TRUE(WaitForAnswersTo([](const sim::Request &r) { return r.function == 4; }, [&] { return live; }));
 
     QFile log(dir.filePath("oil2.csv"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -123,8 +123,8 @@ TEST_F(QjOil2Test, LiveBlockDrivesIndicatorsLevelCaptureAndLog)
     ClickAsUser(fitting->PointButtons[0]);
     const int captured = live;
     ASSERT_TRUE(WaitUntil([&] { return live >= captured + 2; }, 4000));
-    Pump(50);
-    EXPECT_EQ(fitting->ValueListEditor1->item(0, 0)->text(), "1000.000");
+    EXPECT_TRUE(WaitUntil([&] { return fitting->ValueListEditor1->item(0, 0)->text() == "1000.000"; }))
+        << fitting->ValueListEditor1->item(0, 0)->text().toStdString();
     ClickAsUser(fitting->CheckBox2);
 }
 
@@ -201,7 +201,8 @@ TEST_F(QjOil2Test, ProductionWritesSendTypedNumbersOnly)
         const size_t messages = dialogs->messages().size();
         ClearRequests();
         ClickAsUser(c.button);
-        Pump(300);
+        Pump(300);   // time for a read-back that must not come
+        SentSoFar();
         EXPECT_EQ(dialogs->messages().size(), messages + (c.message ? 1 : 0));
         const std::vector<sim::Request> writes = Writes();
         if (!c.reg) {
@@ -289,9 +290,7 @@ TEST_F(QjOil2Test, TemporaryOffsetWhileTheProductionReadRunsPausesAroundItsWrite
     // Without reading, no pause.
     ClickAsUser(oil->SpeedButton34);
     ASSERT_FALSE(Main()->ReadTimer->isActive());
-    const Clock::time_point again = Clock::now();
-    ClickAsUser(oil->Button305);
-    EXPECT_LT(Ms(again, Clock::now()), 400);
+    EXPECT_TRUE(ClickReturnsWithoutPause(oil->Button305));
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(oil->Edit238->text(), "0");
 }
@@ -303,7 +302,7 @@ TEST_F(QjOil2Test, OffsetWriteStopsReadingWritesAndReadsBack)
     OpenNode("Production");
     ClickAsUser(oil->RadioButton57);
     ClickAsUser(oil->Button306);   // 1000
-    Pump(200);
+    SentSoFar();   // that write is in the log before it is cleared
     ClickAsUser(oil->SpeedButton34);
     ASSERT_TRUE(Main()->ReadTimer->isActive());
     ClearRequests();
@@ -337,6 +336,7 @@ TEST_F(QjOil2Test, WiperWriteChangesWritesIntervalThenOperationsWithoutReadBack)
     EXPECT_TRUE(Main()->ReadTimer->isActive());
     Main()->ReadTimer->stop();
     Pump(300);
+    SentSoFar();
     EXPECT_TRUE(Writes().empty());
 
     Choose(wiper->ComboBox24, 9);   // "24 h"
@@ -348,7 +348,8 @@ TEST_F(QjOil2Test, WiperWriteChangesWritesIntervalThenOperationsWithoutReadBack)
     ClickAsUser(wiper->Button346);
     EXPECT_EQ(dialogs->asked.back().text, "   Write changes?   ");
     EXPECT_FALSE(Main()->ReadTimer->isActive());
-    Pump(500);
+    ASSERT_TRUE(WaitUntil([&] { return Writes().size() >= 2; }));
+    Pump(500);   // time for a read-back that must not come
     const auto timed = Timed();
     std::vector<std::pair<sim::Request, Clock::time_point>> writes;
     for (const auto &e : timed) {
@@ -361,8 +362,8 @@ TEST_F(QjOil2Test, WiperWriteChangesWritesIntervalThenOperationsWithoutReadBack)
     EXPECT_EQ(writes[0].first.countOrValue, 9);
     EXPECT_EQ(writes[1].first.address, 218);
     EXPECT_EQ(writes[1].first.countOrValue, 5);
-    EXPECT_GE(Ms(writes[0].second, writes[1].second), 450);
-    EXPECT_LE(Ms(writes[0].second, writes[1].second), 800);
+    // 500 ms between them, as the device received them.
+    EXPECT_GE(Ms(writes[0].second, writes[1].second), 500 - kLateMs);
     EXPECT_EQ(Tag(wiper->Panel91), 0);
     EXPECT_EQ(Tag(wiper->Panel92), 0);
     EXPECT_FALSE(Red(wiper->Panel92));

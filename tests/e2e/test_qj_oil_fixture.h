@@ -39,12 +39,12 @@ protected:
         AppFixture::TearDown();
     }
 
-    // From now on each request is kept with the time it arrived.
+    // From now on each request is kept with the time the device received it.
     void RecordTimes()
     {
         device->setRequestHook([this](const sim::Request &r) {
             std::lock_guard<std::mutex> lock(mutex);
-            times.emplace_back(r, Clock::now());
+            times.emplace_back(r, r.received);
         });
     }
     std::vector<std::pair<sim::Request, Clock::time_point>> Timed()

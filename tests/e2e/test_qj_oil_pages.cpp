@@ -133,7 +133,7 @@ TEST_F(QjOilPagesTest, LiveValuesGoToThePageMonitorsAndLog)
     ASSERT_TRUE(WaitUntil([&] { return Live() >= 2; }, 4000));
     ClickAsUser(oil->SpeedButton3);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
-    Pump(300);
+    ASSERT_TRUE(WaitForAnswersTo([](const sim::Request &r) { return r.function == 4; }, [&] { return Live(); }));
 
     EXPECT_EQ(oil->Edit19->text(), "12.345");
     EXPECT_FLOAT_EQ(Main()->LiveValues[0], 12.345f);

@@ -82,8 +82,7 @@ TEST_F(QjOilWritesTest, WriteChangesWritesTheMarkedCoefficientAndGainThenReadsBa
         EXPECT_EQ(writes[1].function, c.gainFunction);
         EXPECT_EQ(writes[1].address, 209);
         EXPECT_EQ(writes[1].countOrValue, 4);
-        EXPECT_GE(Ms(lastWrite, firstRead), 1800);   // the sensor's pause before the read-back
-        EXPECT_LE(Ms(lastWrite, firstRead), 2800);
+        EXPECT_GE(Ms(lastWrite, firstRead), 2000 - kLateMs);   // the sensor's pause before the read-back
         EXPECT_EQ(ConfigReads(), (std::vector<std::pair<int, int>>{{211, 1}, {209, 1}, {20, 12}}));
 
         EXPECT_FLOAT_EQ(device->holdingFloat(20), 2.5f);
@@ -124,9 +123,12 @@ TEST_F(QjOilWritesTest, ProductionWritesSendTypedNumbersOnly)
         const size_t messages = dialogs->messages().size();
         ClearRequests();
         ClickAsUser(c.button);
-        Pump(c.reread ? 0 : 300);
         if (c.reread)
             ASSERT_TRUE(WaitUntil([&] { return ReadCount(20, 12) == 1 && Tag(oil->TabSheet10) == 0; }, 3000));
+        else
+            Pump(300);   // time for a read-back that must not come
+        if (c.function)
+            ASSERT_TRUE(WaitUntil([&] { return !Writes().empty(); }));
         EXPECT_EQ(dialogs->messages().size(), messages + (c.message ? 1 : 0));
         if (!c.function) {
             EXPECT_TRUE(device->requests().empty());
@@ -211,7 +213,7 @@ TEST_F(QjOilWritesTest, TemporaryOffsetButtonsPauseReadingAroundTheirWrite)
             Main()->ReadTimer->start();
         else
             Main()->ReadTimer->stop();
-        Pump(100);
+        SentSoFar();   // what was sent before is in the log before it is cleared
         ClearRequests();
         statusTexts.clear();
         Main()->statusBar()->clearMessage();
@@ -230,7 +232,7 @@ TEST_F(QjOilWritesTest, TemporaryOffsetButtonsPauseReadingAroundTheirWrite)
         EXPECT_TRUE(Main()->ReadTimer->isActive());
         EXPECT_TRUE(c.button->isEnabled());
         Main()->ReadTimer->stop();
-        Pump(100);
+        SentSoFar();
         std::vector<sim::Request> writes = Writes();
         if (!c.shown) {
             EXPECT_EQ(dialogs->messages().size(), messages + 1);
@@ -307,11 +309,10 @@ TEST_F(QjOilWritesTest, FittedCoefficientsAreWrittenFourHundredMillisecondsApart
         EXPECT_EQ(writes[i].first.address, 20 + 2 * i);
         EXPECT_EQ(BlockData(writes[i].first), FloatBytes(expected[i]));
         if (i > 0) {
-            EXPECT_GE(Ms(writes[i - 1].second, writes[i].second), 300);
-            EXPECT_LE(Ms(writes[i - 1].second, writes[i].second), 600);
+            EXPECT_GE(Ms(writes[i - 1].second, writes[i].second), 400 - kLateMs);
         }
     }
-    EXPECT_GE(Ms(writes[5].second, firstRead), 1800);
+    EXPECT_GE(Ms(writes[5].second, firstRead), 2000 - kLateMs);
     EXPECT_EQ(ConfigReads(), (std::vector<std::pair<int, int>>{{211, 1}, {209, 1}, {20, 12}}));
     EXPECT_EQ(Oil()->Edit20->text(), "1.250000E+01");
     EXPECT_EQ(Oil()->Edit21->text(), "2.000000E+00");

@@ -105,7 +105,7 @@ TEST_F(RohoelTest, LiveValueGoesToPageMonitorLogAndFittingPage)
     ClickAsUser(r->SpeedButton19);
     ASSERT_TRUE(WaitUntil([&] { return live >= 2; }, 4000));
     ClickAsUser(r->SpeedButton19);
-    Pump(300);
+    ASSERT_TRUE(WaitForAnswersTo([](const sim::Request &q) { return q.function == 4; }, [&] { return live; }));
     Main()->CheckBox1->setChecked(false);
     EXPECT_EQ(r->Edit149->text(), "35.750");
     EXPECT_FLOAT_EQ(Main()->LiveValues[0], 35.75f);
@@ -132,8 +132,8 @@ TEST_F(RohoelTest, LiveValueGoesToPageMonitorLogAndFittingPage)
     const int before = live;
     ASSERT_TRUE(WaitUntil([&] { return live >= before + 2; }, 4000));
     ClickAsUser(fitting->CheckBox2);
-    Pump(100);
-    EXPECT_EQ(fitting->ValueListEditor1->item(0, 0)->text(), "512.500");
+    EXPECT_TRUE(WaitUntil([&] { return fitting->ValueListEditor1->item(0, 0)->text() == "512.500"; }))
+        << fitting->ValueListEditor1->item(0, 0)->text().toStdString();
 }
 
 TEST_F(RohoelTest, WriteChangesCapsTheFilterLengthAtSixty)
@@ -168,7 +168,7 @@ TEST_F(RohoelTest, TerminationWithNeitherRadioCheckedWritesNothingUntilOneIsChos
     ClearRequests();
     EXPECT_TRUE(r->Button179Click());
     Pump(200);
-    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(SentSoFar().empty());
 
     OpenNode("Parameter");
     ClickAsUser(r->RadioButton44);
@@ -198,10 +198,8 @@ TEST_F(RohoelTest, ProductionPagePlainOffsetAndPotentiometerAndWritesWithReRead)
         if (t == "Poti step: +10")
             readingAtWrite = Main()->ReadTimer->isActive();
     });
-    Clock::time_point pressed = Clock::now();
-    ClickAsUser(r->Button199);
+    EXPECT_TRUE(ClickReturnsWithoutPause(r->Button199));
     QObject::disconnect(c);
-    EXPECT_LT(Ms(pressed, Clock::now()), 300);
     EXPECT_TRUE(readingAtWrite);
     EXPECT_TRUE(Main()->ReadTimer->isActive());
     ASSERT_TRUE(WaitUntil([&] { return Writes().size() == 1; }, 1000));
@@ -227,9 +225,7 @@ TEST_F(RohoelTest, ProductionPagePlainOffsetAndPotentiometerAndWritesWithReRead)
             ClickAsUser(k.step);
         Type(r->Edit154, k.field);
         ClearRequests();
-        pressed = Clock::now();
-        ClickAsUser(k.button);
-        EXPECT_LT(Ms(pressed, Clock::now()), 300);
+        EXPECT_TRUE(ClickReturnsWithoutPause(k.button));
         EXPECT_TRUE(Main()->ReadTimer->isActive());
         EXPECT_EQ(r->Edit154->text(), k.shown);
         ASSERT_TRUE(WaitUntil([&] { return Writes().size() == 1; }, 1000));
@@ -239,13 +235,13 @@ TEST_F(RohoelTest, ProductionPagePlainOffsetAndPotentiometerAndWritesWithReRead)
     }
     ClickAsUser(r->SpeedButton30);
     ASSERT_FALSE(Main()->ReadTimer->isActive());
-    Pump(300);
+    SentSoFar();   // the last read is in the log before it is cleared
 
     // No gain chosen (the state at start): nothing is sent.
     ClearRequests();
     ClickAsUser(r->Button200);
     Pump(400);
-    EXPECT_TRUE(device->requests().empty());
+    EXPECT_TRUE(SentSoFar().empty());
 
     // LED current, gain and offset are each followed by a re-read.
     r->ComboBox10->setFocus();

@@ -89,7 +89,7 @@ TEST_F(Turbidity2Test, LiveBlockGoesToEditsChartsAndLog)
     ClickAsUser(turb->SpeedButton35);
     ASSERT_TRUE(WaitUntil([&] { return live >= 2; }, 4000));
     ClickAsUser(turb->SpeedButton35);
-    Pump(300);
+    ASSERT_TRUE(WaitForAnswersTo([](const sim::Request &r) { return r.function == 4; }, [&] { return live; }));
     EXPECT_EQ(turb->Edit251->text(), "12.346");
     EXPECT_EQ(turb->Edit252->text(), "7.000");
     EXPECT_EQ(turb->Edit262->text(), "21.500");
@@ -200,7 +200,8 @@ TEST_F(Turbidity2Test, HiddenWritesUseTheMakersFunctionAndOfferedItemsOnly)
         c.set();
         ClearRequests();
         EXPECT_TRUE(c.write());
-        Pump(300);
+        Pump(300);   // time for a read-back that must not come
+        SentSoFar();
         const std::vector<sim::Request> writes = Writes();
         if (!c.reg) {
             EXPECT_TRUE(writes.empty());

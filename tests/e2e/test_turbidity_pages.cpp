@@ -191,8 +191,8 @@ TEST_F(TurbidityPagesTest, Firmware414ShowsTheRawSignalsOneByOneAndCapturesTheir
     const int before = live;
     ASSERT_TRUE(WaitUntil([&] { return live >= before + 2; }, 4000));
     ClickAsUser(fitting->CheckBox2);
-    Pump(100);
-    EXPECT_EQ(fitting->ValueListEditor1->item(0, 0)->text(), "150.000");
+    EXPECT_TRUE(WaitUntil([&] { return fitting->ValueListEditor1->item(0, 0)->text() == "150.000"; }))
+        << fitting->ValueListEditor1->item(0, 0)->text().toStdString();
     EXPECT_EQ(t->Edit139->text(), "100.000");
     EXPECT_EQ(t->Edit140->text(), "250.000");
     EXPECT_EQ(t->Edit141->text(), "400.000");

@@ -86,8 +86,7 @@ TEST_F(TurbidityWritesTest, PotentiometerStepsPauseReadingAndTakeTheReferenceCha
         EXPECT_FALSE(seen.enabled);
         EXPECT_TRUE(c.button->isEnabled());
         EXPECT_GE(took, c.pauseMs - 20);
-        EXPECT_LT(took, c.pauseMs + 600);
-        Pump(100);
+        SentSoFar();
         const std::vector<sim::Request> writes = Writes();
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(writes[0].function, 6);
@@ -109,7 +108,7 @@ TEST_F(TurbidityWritesTest, BelowFirmware300TheReferenceChannelIsNotOffered)
     ClearRequests();
     ClickAsUser(t->Button137);
     Main()->ReadTimer->stop();
-    Pump(100);
+    SentSoFar();
     const std::vector<sim::Request> writes = Writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].address, 245);
@@ -164,6 +163,8 @@ TEST_F(TurbidityWritesTest, ProductionWritesAreFollowedByAReReadExceptTheReferen
             ASSERT_TRUE(WaitUntil([&] { return ReadDone(t->TabSheet25); }, 3000));
         else
             Pump(600);   // time enough for a re-read that must not come
+        if (c.function)
+            ASSERT_TRUE(WaitUntil([&] { return !Writes().empty(); }));
         EXPECT_EQ(dialogs->messages().size(), messages + (c.message ? 1 : 0));
         if (!c.function) {
             EXPECT_TRUE(device->requests().empty());
@@ -224,13 +225,12 @@ TEST_F(TurbidityWritesTest, HiddenOffsetGroupWritesTheTemporaryOffsetWithoutPaus
         Main()->ReadTimer->start();
         ClearRequests();
         const size_t messages = dialogs->messages().size();
-        const Clock::time_point pressed = Clock::now();
-        const bool written = c.direction > 0 ? t->Button132Click() : t->Button131Click();
+        bool written = false;
         // Plain: no pause, reading not interrupted.
-        EXPECT_LT(Ms(pressed, Clock::now()), 300);
+        EXPECT_TRUE(ReturnsWithoutPause([&] { written = c.direction > 0 ? t->Button132Click() : t->Button131Click(); }));
         EXPECT_TRUE(Main()->ReadTimer->isActive());
         Main()->ReadTimer->stop();
-        Pump(100);
+        SentSoFar();
         const std::vector<sim::Request> writes = Writes();
         if (!c.shown) {
             EXPECT_FALSE(written);

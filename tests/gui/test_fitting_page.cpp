@@ -439,7 +439,8 @@ TEST_F(FittingPageTest, TabTimerOpensTheFittingPage)
     Main()->ShowPage(Main()->TabSheet2);
     SetTag(Main()->TabTimer, 0);
     Main()->TabTimer->start();
-    Pump(150);
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->TabTimer->isActive(); }));   // it has fired
+    QCoreApplication::processEvents();
     EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet2);
 }
 
@@ -533,17 +534,22 @@ namespace {
 // earlier drawing (labels of the old range) make them differ.
 int PixelsDifferingFromAFreshDrawing(QWidget *view)
 {
-    QCoreApplication::processEvents();
-    QTest::qWait(100);
-    const QImage shown = view->screen()->grabWindow(view->window()->winId())
-                             .toImage()
-                             .copy(QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()));
-    const QImage fresh = view->grab().toImage().convertToFormat(shown.format());
-    int differing = 0;
-    for (int y = 0; y < std::min(shown.height(), fresh.height()); ++y)
-        for (int x = 0; x < std::min(shown.width(), fresh.width()); ++x)
-            differing += shown.pixel(x, y) != fresh.pixel(x, y);
-    return differing;
+    auto differing = [view] {
+        const QImage shown = view->screen()->grabWindow(view->window()->winId())
+                                 .toImage()
+                                 .copy(QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()));
+        const QImage fresh = view->grab().toImage().convertToFormat(shown.format());
+        int n = 0;
+        for (int y = 0; y < std::min(shown.height(), fresh.height()); ++y)
+            for (int x = 0; x < std::min(shown.width(), fresh.width()); ++x)
+                n += shown.pixel(x, y) != fresh.pixel(x, y);
+        return n;
+    };
+    // The window repaints in the event loop: wait until it shows the fresh
+    // drawing; what still differs after the bound is left over for good.
+    int n = 0;
+    WaitUntil([&] { return (n = differing()) == 0; }, 3000);
+    return n;
 }
 
 } // namespace

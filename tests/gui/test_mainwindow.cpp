@@ -159,19 +159,24 @@ TEST_F(MainWindowTest, BusyWaitKeepsProcessingEventsAndFollowsItsScale)
     struct Case {
         double scale;
         int ms;
-        qint64 atLeast, below;
+        qint64 atLeast;
+        bool unscaledPauseOver;   // a timer of the unscaled pause, started first, has fired
     };
-    for (const Case &c : {Case{1.0, 200, 199, 1000}, Case{0.1, 2000, 199, 1000}}) {
+    for (const Case &c : {Case{1.0, 200, 199, true}, Case{0.1, 2000, 199, false}}) {
         SCOPED_TRACE(c.scale);
         SetBusyWaitScale(c.scale);
-        bool fired = false;
-        QTimer::singleShot(50, [&] { fired = true; });
+        QObject context;   // its end drops what has not fired
+        bool fired = false, unscaled = false;
+        QTimer::singleShot(50, &context, [&] { fired = true; });
+        // Due no later than the pause's own end if that were not scaled; the
+        // order of timers holds however busy the machine is.
+        QTimer::singleShot(c.ms, Qt::PreciseTimer, &context, [&] { unscaled = true; });
         QElapsedTimer clock;
         clock.start();
         BusyWait(c.ms);
         EXPECT_TRUE(fired);
         EXPECT_GE(clock.elapsed(), c.atLeast);
-        EXPECT_LT(clock.elapsed(), c.below);
+        EXPECT_EQ(unscaled, c.unscaledPauseOver);
     }
 }
 

@@ -112,6 +112,17 @@ std::vector<sim::Request> AppFixture::SentSoFar()
     return sent;
 }
 
+bool AppFixture::WaitForAnswersTo(const std::function<bool(const sim::Request &)> &isRequest,
+                                  const std::function<int()> &dispatched)
+{
+    // The device answers a request before it takes the next one, so every answer
+    // to what came before the marker has been sent.
+    const std::vector<sim::Request> sent = SentSoFar();
+    const int answered = int(std::count_if(sent.begin(), sent.end(),
+                                           [&](const sim::Request &r) { return r.answered && isRequest(r); }));
+    return WaitUntil([&] { return dispatched() >= answered; });
+}
+
 void AppFixture::ConnectSimulator(sim::Profile profile)
 {
     // The port lets go of a previous device first: a pseudo-terminal freed while

@@ -19,6 +19,11 @@ QApplication &TestApp();
 // happened, so the bound only costs time when a test fails.
 constexpr int kWaitMs = 10000;
 
+// Slack of a pause measured between two requests' receive times in the
+// simulator: on a loaded machine it may take the first one late, which
+// shortens the pause it sees. Pauses get no upper bound: load only lengthens them.
+constexpr int kLateMs = 100;
+
 // Factor on the program's busy waits in the window tests (see platform/wait.h).
 constexpr double kTestBusyWaitScale = 0.1;
 
@@ -57,6 +62,12 @@ protected:
     // fixed time. It leaves the program's pending request and buffers alone; the
     // marker stays in the log.
     std::vector<sim::Request> SentSoFar();
+
+    // After reading stopped: waits until `dispatched()` counts every answer the
+    // device gave to the requests `isRequest` picks, so an answer still on its
+    // way has arrived before the test looks at what it changes.
+    bool WaitForAnswersTo(const std::function<bool(const sim::Request &)> &isRequest,
+                          const std::function<int()> &dispatched);
 
     TMainForm *Main() const { return MainForm; }
     std::shared_ptr<ScriptedDialogs> dialogs;

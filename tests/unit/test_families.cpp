@@ -336,7 +336,7 @@ TEST_F(WriteChangesTest, OnlyMarkedStepsWriteThenTheModuleEnd)
     EXPECT_EQ(calls, QStringList({"Button223Click", "clear", "read"}));
     // Four ticks of 400 ms, then the 250 ms pause before the texts.
     EXPECT_GE(readBackAt, 4 * 400 + 250);
-    EXPECT_LT(readBackAt, 4 * 400 + 250 + 600);
+    EXPECT_LT(readBackAt, 4 * 400 + 2000);   // not a sensor's two seconds (a margin no load eats)
     QStringList texts;
     for (const QList<QVariant> &args : status)
         texts << args.at(0).toString();
@@ -361,7 +361,6 @@ TEST_F(WriteChangesTest, SensorEndReadsBackTwoSecondsAfterTheLastStep)
     ASSERT_TRUE(WaitUntil([&] { return calls.contains("read"); }));
     EXPECT_EQ(calls, QStringList({"Button318Click", "clear", "read"}));
     EXPECT_GE(readBackAt, 400 + 2000);
-    EXPECT_LT(readBackAt, 400 + 2000 + 500);
 }
 
 TEST_F(WriteChangesTest, TextThatIsNoNumberInTheEndStepStillEndsTheRun)

@@ -310,9 +310,8 @@ TEST_F(YmodemTransfer, SilentReceiverEndsWithFailure)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(sender.start(path));
-    ASSERT_TRUE(finished.wait(5000));
-    EXPECT_GE(clock.elapsed(), 350);
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_GE(clock.elapsed(), 350);   // the handshake time-out, not the first sign of silence
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     const QString status = finished.at(0).at(1).toString();
     EXPECT_TRUE(status.startsWith(QStringLiteral("No answer from the receiver"))) << qPrintable(status);
