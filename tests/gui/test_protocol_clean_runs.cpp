@@ -84,6 +84,9 @@ TEST_F(CleanRuns, AfterANewSearchTheDataSheetNamesTheMissingChart)
         EXPECT_FALSE(QFile::exists(QDir(Main()->TempPath).filePath(name))) << name;
 
     Main()->ShowPage(Main()->Page("TabSheet29"));
+    // The new search emptied the serial; the operator types the new sensor's.
+    ClickAsUser(Lf()->Edit102);
+    QTest::keyClicks(Lf()->Edit102, "4712");
     dialogs->asked.clear();
     EXPECT_TRUE(OpenBy(Lf()->Button248, [&] {
         ClickTab(w->PageControl1, w->TabSheet1);
