@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/PageFamilies.h"
+#include "app/RunLock.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "platform/dialogs.h"
@@ -49,6 +50,28 @@ protected:
         QTabWidget::keyPressEvent(event);
     }
 };
+
+// A request that a run holding the line did not send: nothing goes out, and
+// the sequence that asked for it ends here instead of going on after the run.
+void refuseDuringRun(TMainForm *main)
+{
+    main->CmdTimer->stop();
+    main->ReadTimer->stop();
+    main->KonfigTimer->stop();
+    main->KoeffTimer->stop();
+    main->statusBar()->showMessage(T("RunGoingOn"));
+}
+
+// Once a run that the closing ended has switched the device back: says so when
+// the device did not answer, then `finish` ends the program.
+void finishAfterRun(TMainForm *main, const std::function<void()> &finish)
+{
+    if (!RunLock::LastSwitchBackAnswered())
+        Dialogs::message("The sensor did not answer while the run was being ended: its reference resistors "
+                         "and measuring range may still be switched. The program ends now.",
+                         QString(), main);
+    finish();
+}
 
 } // namespace
 
@@ -350,6 +373,12 @@ void TMainForm::FlushPortBuffers()
 
 void TMainForm::CmdTimerTimer()
 {
+    // While a run holds the line only the run's own requests go out.
+    if (RunLock::Refuses(sender() == CmdTimer)) {
+        refuseDuringRun(this);
+        return;
+    }
+
     CmdTimer->stop();
     TCommandBlock &cb = CommandBlock;
 
@@ -470,12 +499,19 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A run is ended first, as its Cancel ends it; the window closes after it.
+    if (RunLock::EndThen([this] { finishAfterRun(this, [this] { close(); }); })) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
 
 void TMainForm::Exit1Click()
 {
+    if (RunLock::EndThen([this] { finishAfterRun(this, [this] { Exit1Click(); }); }))
+        return;
     ApdComPort1->close();
     QApplication::quit();
 }

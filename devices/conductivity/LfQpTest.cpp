@@ -55,8 +55,6 @@ void TLfWizard::RunLfQpTest()
         run.ReportStop(reading, bit);
     }
     // Back to the sensor's own range and mounting.
-    m_pages->WriteRangeRegister(uint16_t(LfRecord.RangeMountingType));
-    run.SetCancellable(false);
-    run.Wait(1500);
+    run.SwitchBackRange(uint16_t(LfRecord.RangeMountingType), 1500);
     Button263->setEnabled(true);
 }
