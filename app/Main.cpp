@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -51,10 +52,24 @@ protected:
     }
 };
 
-// A request that a run holding the line did not send: nothing goes out, and
-// the sequence that asked for it ends here instead of going on after the run.
+// The command block as the last request that went out left it: the answer
+// that is awaited is still that request's.
+TCommandBlock g_sentBlock;
+
+void keepSentBlock()
+{
+    g_sentBlock = CommandBlock;
+    g_sentBlock.ByteCount = 0;
+    if (g_sentBlock.SlaveId == 0)
+        g_sentBlock.SlaveId = 1;
+}
+
+// A request that a run holding the line did not send: nothing goes out, the
+// run's pending request stays as it was, and the sequence that asked for it
+// ends here instead of going on after the run.
 void refuseDuringRun(TMainForm *main)
 {
+    CommandBlock = g_sentBlock;
     main->CmdTimer->stop();
     main->ReadTimer->stop();
     main->KonfigTimer->stop();
@@ -378,6 +393,7 @@ void TMainForm::CmdTimerTimer()
         refuseDuringRun(this);
         return;
     }
+    keepSentBlock();
 
     CmdTimer->stop();
     TCommandBlock &cb = CommandBlock;
@@ -500,7 +516,10 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     // A run is ended first, as its Cancel ends it; the window closes after it.
-    if (RunLock::EndThen([this] { finishAfterRun(this, [this] { close(); }); })) {
+    if (RunLock::EndThen([self = QPointer<TMainForm>(this)] {
+            if (self)
+                finishAfterRun(self, [self] { self->close(); });
+        })) {
         event->ignore();
         return;
     }
@@ -510,7 +529,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::Exit1Click()
 {
-    if (RunLock::EndThen([this] { finishAfterRun(this, [this] { Exit1Click(); }); }))
+    if (RunLock::EndThen([self = QPointer<TMainForm>(this)] {
+            if (self)
+                finishAfterRun(self, [self] { self->Exit1Click(); });
+        }))
         return;
     ApdComPort1->close();
     QApplication::quit();
