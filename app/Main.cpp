@@ -75,6 +75,8 @@ void refuseDuringRun(TMainForm *main)
     main->KonfigTimer->stop();
     main->KoeffTimer->stop();
     main->statusBar()->showMessage(T("RunGoingOn"));
+    // Also after the refused handler's own status text.
+    QTimer::singleShot(0, main, [main] { main->statusBar()->showMessage(T("RunGoingOn")); });
 }
 
 // Once a run that the closing ended has switched the device back: says so when

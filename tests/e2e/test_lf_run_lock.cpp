@@ -244,7 +244,7 @@ TEST_F(LfRunLockTest, AWriteButtonReachedAnotherWayDuringARunSendsNothing)
                         Main()->ShowPage(Lf()->TabSheet3);
                         ClickAsUserAt(Lf()->RadioButton4, QPoint(6, Lf()->RadioButton4->height() / 2));
                         ClickAsUser(Lf()->Button7);
-                        WaitUntil([&] { return Main()->statusBar()->currentMessage() == kRunGoingOn; }, 2000);
+                        QCoreApplication::processEvents();
                         shownAfterClick = Main()->statusBar()->currentMessage();
                         Main()->ShowPage(Wizard()->TabSheet46);
                     });
