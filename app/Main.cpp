@@ -74,9 +74,9 @@ void refuseDuringRun(TMainForm *main)
     main->ReadTimer->stop();
     main->KonfigTimer->stop();
     main->KoeffTimer->stop();
-    main->statusBar()->showMessage(T("RunGoingOn"));
+    main->statusBar()->showMessage(T("IDS_RUN_GOING_ON"));
     // Also after the refused handler's own status text.
-    QTimer::singleShot(0, main, [main] { main->statusBar()->showMessage(T("RunGoingOn")); });
+    QTimer::singleShot(0, main, [main] { main->statusBar()->showMessage(T("IDS_RUN_GOING_ON")); });
 }
 
 // Once a run that the closing ended has switched the device back: says so when

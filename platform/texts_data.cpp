@@ -197,7 +197,7 @@ const TextEntry kTexts[] = {
     {"IDS_293", "Measuring Value 3", "Messe Wert 3"},
     {"IDS_294", "Measuring Value 4", "Messe Wert 4"},
     // Status text of a request refused while a run holds the line.
-    {"RunGoingOn", "A run is going on: nothing is sent until it has ended.",
+    {"IDS_RUN_GOING_ON", "A run is going on: nothing is sent until it has ended.",
      "Ein Ablauf läuft: bis zu seinem Ende wird nichts gesendet."},
 };
 
