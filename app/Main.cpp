@@ -54,7 +54,11 @@ protected:
 
 // The command block as the last request that went out left it: the answer
 // that is awaited is still that request's.
-TCommandBlock g_sentBlock;
+TCommandBlock g_sentBlock = [] {
+    TCommandBlock idle;
+    idle.RequestCode = RequestNone;
+    return idle;
+}();
 
 void keepSentBlock()
 {

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class QTimer;
-
 namespace RunLock {
 
 // True while a run holds the line.

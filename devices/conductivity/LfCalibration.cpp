@@ -57,7 +57,8 @@ void TLfWizard::RunLfCalibration()
     run.SwitchOff();
     bool calibrated = false;
     bool passed = false;
-    if (measured) {
+    // A cancel during the switching off (the program closing) still ends the run here.
+    if (measured && !run.Cancelled()) {
         run.Status("Messung abgeschlossen");
 
         auto *fitting = dynamic_cast<TFittingPage *>(m_main->FittingPage);

@@ -179,7 +179,8 @@ private:
     void place()
     {
         for (const auto &[column, title] : m_titles) {
-            const QPoint left = mapFrom(window(), m_grid->viewport()->mapTo(window(), QPoint(m_grid->columnViewportPosition(column), 0)));
+            const QPoint inGrid(m_grid->columnViewportPosition(column), 0);
+            const QPoint left = mapFrom(window(), m_grid->viewport()->mapTo(window(), inGrid));
             title->setGeometry(left.x() + 2, 0, m_grid->columnWidth(column) - 2, height());
         }
     }
