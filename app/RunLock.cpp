@@ -16,6 +16,7 @@ struct State {
     std::function<void()> cancel;
     std::function<void()> then;
     bool switchedBack = true;
+    bool ending = false;
 };
 
 State g;
@@ -43,11 +44,17 @@ bool Refuses(bool byTimer)
     return loopLevel() != g.level;
 }
 
+bool Ending()
+{
+    return g.ending;
+}
+
 bool EndThen(std::function<void()> then)
 {
     if (!g.active)
         return false;
     g.then = std::move(then);
+    g.ending = true;
     if (g.cancel)
         g.cancel();
     return true;
@@ -81,7 +88,10 @@ LineHold::~LineHold()
     g.cancel = nullptr;
     if (std::function<void()> then = std::exchange(g.then, nullptr))
         // After the run's own code has returned, not inside it.
-        QTimer::singleShot(0, then);
+        QTimer::singleShot(0, [then] {
+            g.ending = false;
+            then();
+        });
 }
 
 LineHold::TimedSends::TimedSends()

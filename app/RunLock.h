@@ -18,6 +18,8 @@ bool Refuses(bool byTimer);
 // Asks the run to end as its own cancel does and runs `then` once it has
 // ended; false (nothing done) when no run holds the line.
 bool EndThen(std::function<void()> then);
+// True from EndThen until `then` runs: what follows a run opens nothing new.
+bool Ending();
 
 // Set by the run as it ends: whether the device answered the switching back.
 void SwitchedBack(bool answered);

@@ -697,6 +697,12 @@ void TLfWizard::Button264Click()
         StepLock lock(m_main, m_pages, {Button264, Button265, Button266});
         m_pages->WriteRangeRegister(0);
         BusyWait(1500);
+        if (RunLock::Ending()) {
+            // The program is closing: the sensor goes back to its own range, and no dialog opens.
+            m_pages->WriteRangeRegister(uint16_t(LfRecord.RangeMountingType));
+            BusyWait(250);
+            return;
+        }
     }
     Nasstest->Bind(m_main, m_pages);
     Nasstest->Prepare();

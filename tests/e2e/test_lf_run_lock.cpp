@@ -312,6 +312,25 @@ TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
     }
 }
 
+TEST_F(LfRunLockTest, ClosingDuringTheWetTestsRangeStepOpensNoDialogAndRestoresTheRange)
+{
+    Start(310, {{208, 1}}, "TabSheet46");
+    Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet49);
+    bool dialogShown = false;
+    const QPointer<QTimer> poll = WhenModal(
+        Nasstest, [&] { dialogShown = true; }, [] { QTest::keyClick(Nasstest, Qt::Key_Escape); });
+    DuringRun closing([&] { return !SingleWrites(208).empty(); }, [&] { Main()->close(); });
+
+    ClickAsUser(Wizard()->Button264);
+    delete poll.data();
+
+    ASSERT_TRUE(closing.Ran());
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+}
+
 TEST_F(LfRunLockTest, ClosingWhenTheSensorNoLongerAnswersSaysSoAndStillEnds)
 {
     Start(310, {{208, 2}}, "TabSheet46");
