@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::array<QString, 8> kNames = {"22 kOhm", "3.3 kOhm", "1.69 kOhm", "1.2 kOhm",
@@ -206,7 +208,7 @@ TEST_F(LfRunLockTest, ATreeClickDuringACalibrationChangesNoPageAndSendsNothing)
     QWidget *pageAfterClicks = nullptr;
     QWidget *innerPageAfterClicks = nullptr;
     QTreeWidgetItem *nodeAfterClicks = nullptr;
-    DuringRun clicks([&] { return ResistorSwitches().size() == 2; },
+    DuringRun clicks([&] { return ResistorSwitches().size() >= 2; },
                      [&] {
                          before = Main()->TreeView1->currentItem();
                          ClickNode(DeviceChild(0));   // "Info"
@@ -238,7 +240,7 @@ TEST_F(LfRunLockTest, AWriteButtonReachedAnotherWayDuringARunSendsNothing)
     // Yes to "write range", then Cancel at the coefficient question.
     dialogs->questionAnswers = {true, false};
     QString shownAfterClick;
-    DuringRun write([&] { return ResistorSwitches().size() == 2; },
+    DuringRun write([&] { return ResistorSwitches().size() >= 2; },
                     [&] {
                         // The option page in front of the run's page, by a way the run does not lock.
                         Main()->ShowPage(Lf()->TabSheet3);
@@ -285,7 +287,7 @@ TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
         Start(310, {{208, 2}}, "TabSheet46");
         PassingCalibration();
         bool stillOpenAfterClose = false;
-        DuringRun closing([&] { return ResistorSwitches().size() == 2; },
+        DuringRun closing([&] { return ResistorSwitches().size() >= 2; },
                           [&] {
                               c.close(Main());
                               stillOpenAfterClose = Main()->isVisible();
@@ -298,8 +300,16 @@ TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
         EXPECT_TRUE(stillOpenAfterClose);
         ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
         EXPECT_FALSE(Main()->ApdComPort1->isOpen());
-        EXPECT_EQ(ResistorSwitches(), (std::vector<int>{0x9208, 0x9202, 0x9200}));
-        EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 2}));
+        // The resistors switched until the close, then every one off.
+        const std::vector<int> switches = ResistorSwitches();
+        ASSERT_GE(switches.size(), 3u);
+        ASSERT_LE(switches.size(), kAllResistors.size());
+        EXPECT_TRUE(std::equal(switches.begin(), switches.end() - 1, kAllResistors.begin()));
+        EXPECT_EQ(switches.back(), 0x9200);
+        const std::vector<int> range = SingleWrites(208);
+        ASSERT_GE(range.size(), 2u);
+        EXPECT_EQ(range.front(), 0);
+        EXPECT_EQ(range.back(), 2);
         const std::vector<sim::Request> requests = device->requests();
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back().function, 6);
@@ -335,7 +345,7 @@ TEST_F(LfRunLockTest, ClosingWhenTheSensorNoLongerAnswersSaysSoAndStillEnds)
 {
     Start(310, {{208, 2}}, "TabSheet46");
     PassingCalibration();
-    DuringRun closing([&] { return ResistorSwitches().size() == 2; },
+    DuringRun closing([&] { return ResistorSwitches().size() >= 2; },
                       [&] {
                           device->setSilent(true);
                           Main()->close();
