@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/PageFamilies.h"
+#include "app/RunLock.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "platform/core/run_folder.h"
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -66,6 +68,46 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The command block as the last request that went out left it: the answer
+// that is awaited is still that request's.
+TCommandBlock g_sentBlock = [] {
+    TCommandBlock idle;
+    idle.RequestCode = RequestNone;
+    return idle;
+}();
+
+void keepSentBlock()
+{
+    g_sentBlock = CommandBlock;
+    g_sentBlock.ByteCount = 0;
+    if (g_sentBlock.SlaveId == 0)
+        g_sentBlock.SlaveId = 1;
+}
+
+// A request that a run holding the line did not send: nothing goes out, the
+// run's pending request stays as it was, and the sequence that asked for it
+// ends here instead of going on after the run.
+void refuseDuringRun(TMainForm *main)
+{
+    CommandBlock = g_sentBlock;
+    main->CmdTimer->stop();
+    main->ReadTimer->stop();
+    main->KonfigTimer->stop();
+    main->KoeffTimer->stop();
+    main->statusBar()->showMessage(T("IDS_RUN_GOING_ON"));
+    // Also after the refused handler's own status text.
+    QTimer::singleShot(0, main, [main] { main->statusBar()->showMessage(T("IDS_RUN_GOING_ON")); });
+}
+
+// Once a run that the closing ended has switched the device back: says so when
+// the device did not answer, then `finish` ends the program.
+void finishAfterRun(TMainForm *main, const std::function<void()> &finish)
+{
+    if (!RunLock::LastSwitchBackAnswered())
+        Dialogs::message(T("IDS_RUN_NOT_SWITCHED_BACK"), QString(), main);
+    finish();
+}
 
 } // namespace
 
@@ -372,6 +414,13 @@ void TMainForm::FlushPortBuffers()
 
 void TMainForm::CmdTimerTimer()
 {
+    // While a run holds the line only the run's own requests go out.
+    if (RunLock::Refuses(sender() == CmdTimer)) {
+        refuseDuringRun(this);
+        return;
+    }
+    keepSentBlock();
+
     CmdTimer->stop();
     TCommandBlock &cb = CommandBlock;
 
@@ -492,12 +541,25 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A run is ended first, as its Cancel ends it; the window closes after it.
+    if (RunLock::EndThen([self = QPointer<TMainForm>(this)] {
+            if (self)
+                finishAfterRun(self, [self] { self->close(); });
+        })) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
 
 void TMainForm::Exit1Click()
 {
+    if (RunLock::EndThen([self = QPointer<TMainForm>(this)] {
+            if (self)
+                finishAfterRun(self, [self] { self->Exit1Click(); });
+        }))
+        return;
     ApdComPort1->close();
     QApplication::quit();
 }

@@ -1,6 +1,7 @@
 // The device tree and the pages its nodes open.
 #include "app/Main.h"
 
+#include "app/RunLock.h"
 #include "app/Tags.h"
 #include "platform/localisation.h"
 #include "platform/ymodem.h"
@@ -51,7 +52,8 @@ void TMainForm::RemoveDeviceNodes()
 
 void TMainForm::TreeView1MouseDown(Qt::MouseButton, const QPoint &pos)
 {
-    if (Tag(ApdProtocol1) != 0)
+    // A run keeps its page (and its Cancel) in view.
+    if (Tag(ApdProtocol1) != 0 || RunLock::Active())
         return;
     // Only the node's label counts, not its indent or the space right of it.
     QTreeWidgetItem *node = TreeView1->itemAt(pos);
@@ -67,7 +69,7 @@ void TMainForm::TreeView1MouseDown(Qt::MouseButton, const QPoint &pos)
 
 void TMainForm::TreeNodeClicked(QTreeWidgetItem *node)
 {
-    if (Tag(ApdProtocol1) != 0 || !node)
+    if (Tag(ApdProtocol1) != 0 || !node || RunLock::Active())
         return;
     TreeView1->setCurrentItem(node);
     const DeviceTypeRow *row = DeviceTable.find(DeviceType);

@@ -202,6 +202,15 @@ const TextEntry kTexts[] = {
     {"IDS_321", "Line longer than 254 characters, reading stopped at line ",
      "Zeile länger als 254 Zeichen, Lesen beendet bei Zeile "},
     {"IDS_322", "Settings not saved!", "Einstellungen nicht gespeichert!"},
+    // Status text of a request refused while a run holds the line.
+    {"IDS_RUN_GOING_ON", "A run is going on: nothing is sent until it has ended.",
+     "Ein Ablauf läuft: bis zu seinem Ende wird nichts gesendet."},
+    // Closing during a run when the sensor did not answer the switching back.
+    {"IDS_RUN_NOT_SWITCHED_BACK",
+     "The sensor did not answer while the run was being ended: its reference resistors and measuring range may "
+     "still be switched. The program ends now.",
+     "Der Sensor hat beim Beenden des Ablaufs nicht geantwortet: Referenzwiderstände und Messbereich können noch "
+     "umgeschaltet sein. Das Programm wird jetzt beendet."},
 };
 
 } // namespace

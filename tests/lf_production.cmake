@@ -7,3 +7,5 @@ mt_add_test(test_lf_runs SOURCES e2e/test_lf_runs.cpp e2e/test_lf_production_fix
   LIBS mtgui mtsim)
 mt_add_test(test_lf_wizard SOURCES e2e/test_lf_wizard.cpp e2e/test_lf_production_fixture.h
   gui/protocol_window_fixture.h support/app_fixture.cpp LIBS mtgui mtsim)
+mt_add_test(test_lf_run_lock SOURCES e2e/test_lf_run_lock.cpp e2e/test_lf_production_fixture.h
+  gui/protocol_window_fixture.h support/app_fixture.cpp LIBS mtgui mtsim)

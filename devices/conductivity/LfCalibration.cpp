@@ -56,7 +56,9 @@ void TLfWizard::RunLfCalibration()
 
     run.SwitchOff();
     bool calibrated = false;
-    if (measured) {
+    bool passed = false;
+    // A cancel during the switching off (the program closing) still ends the run here.
+    if (measured && !run.Cancelled()) {
         run.Status("Messung abgeschlossen");
 
         auto *fitting = dynamic_cast<TFittingPage *>(m_main->FittingPage);
@@ -77,6 +79,7 @@ void TLfWizard::RunLfCalibration()
             pass = pass && fitted && check.pass;
         }
         run.NormalCursor();
+        passed = pass;
         Dialogs::message(pass ? QString::fromUtf8("Alle Messwerte liegen innerhalb der Toleranz !")
                               : QString::fromUtf8("Es liegen Messwerte außerhalb der Toleranz vor, Koeffizienten "
                                                   "werden nicht geschrieben !!!"),
@@ -106,9 +109,7 @@ void TLfWizard::RunLfCalibration()
 
     // Back to the sensor's own range and mounting.
     const int own = LfRecord.RangeMountingType;
-    m_pages->WriteRangeRegister(uint16_t(own));
-    run.SetCancellable(false);
-    run.Wait(3000);
+    run.SwitchBackRange(uint16_t(own), 3000);
     if (calibrated && own >= 0 && own <= 3) {
         QRadioButton *radios[4] = {m_pages->RadioButton3, m_pages->RadioButton4, m_pages->RadioButton51,
                                    m_pages->RadioButton52};
@@ -117,7 +118,8 @@ void TLfWizard::RunLfCalibration()
         for (int i = 0; i < 4; ++i)
             edits[i]->setText(FloatToStrF(LfFitSets[own][i], FloatFormat::Exponent, 7, 2));
     }
-    Button264->setEnabled(calibrated);
+    // A Cancel at the question ends like a passed run: nothing written, the wet test next.
+    Button264->setEnabled(passed);
     Button265->setEnabled(false);
     Button266->setEnabled(true);
 }

@@ -40,7 +40,8 @@ void TLfWizard::RunLfQpTest()
     const bool measured = run.Wait(2000) && sweepRanges(run, sweep, reading, bit);
 
     run.SwitchOff();
-    if (measured) {
+    // A cancel during the switching off (the program closing) still ends the run here.
+    if (measured && !run.Cancelled()) {
         run.Status("Messung abgeschlossen");
         bool pass = true;
         for (int range = 0; range < 2; ++range)
@@ -55,8 +56,6 @@ void TLfWizard::RunLfQpTest()
         run.ReportStop(reading, bit);
     }
     // Back to the sensor's own range and mounting.
-    m_pages->WriteRangeRegister(uint16_t(LfRecord.RangeMountingType));
-    run.SetCancellable(false);
-    run.Wait(1500);
+    run.SwitchBackRange(uint16_t(LfRecord.RangeMountingType), 1500);
     Button263->setEnabled(true);
 }

@@ -20,24 +20,29 @@
 
 namespace {
 
-bool g_active = false;
 // An answer of the 41-byte live block takes well under this, also at 9600 baud.
 constexpr int kAnswerBoundMs = 1000;
 
 } // namespace
 
 LfRun::LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel)
-    : m_main(main), m_pages(pages), m_cancel(cancel)
+    : m_main(main), m_pages(pages), m_cancel(cancel), m_cancellable(cancel != nullptr),
+      m_line([this] {
+          // Closing the program: the run ends as its Cancel ends it, when it may.
+          if (m_cancellable)
+              m_cancelled = true;
+      })
 {
-    g_active = true;
-    for (QWidget *w : std::initializer_list<QWidget *>{main->TreeView1, main->menuBar()}) {
+    // Every state is kept before anything changes: a disabled menu bar makes
+    // its menus' actions read as disabled too.
+    for (QWidget *w : std::initializer_list<QWidget *>{main->TreeView1, main->menuBar()})
         m_lockedWidgets.emplace_back(w, w->isEnabled());
-        w->setEnabled(false);
-    }
-    for (QAction *a : main->findChildren<QAction *>()) {
+    for (QAction *a : main->findChildren<QAction *>())
         m_lockedActions.emplace_back(a, a->isEnabled());
+    for (const auto &[w, enabled] : m_lockedWidgets)
+        w->setEnabled(false);
+    for (const auto &[a, enabled] : m_lockedActions)
         a->setEnabled(false);
-    }
     if (m_cancel) {
         m_cancel->setEnabled(true);
         m_cancelConnection = QObject::connect(m_cancel, &QAbstractButton::clicked, m_main, [this] {
@@ -59,16 +64,18 @@ LfRun::~LfRun()
         w->setEnabled(enabled);
     for (const auto &[a, enabled] : m_lockedActions)
         a->setEnabled(enabled);
-    g_active = false;
+    RunLock::SwitchedBack(m_switchedBack);
+    // m_line, declared last, lets go of the line after this.
 }
 
 bool LfRun::Active()
 {
-    return g_active;
+    return RunLock::Active();
 }
 
 void LfRun::SetCancellable(bool on)
 {
+    m_cancellable = on && m_cancel;
     if (m_cancel)
         m_cancel->setEnabled(on);
 }
@@ -138,12 +145,34 @@ LfRun::Reading LfRun::Measure(int bit, const QString &status, const std::vector<
     return r;
 }
 
+bool LfRun::awaitAnyAnswer(unsigned long long before)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_main->AnswersReceived == before && clock.elapsed() < kAnswerBoundMs)
+        BusyWait(10);
+    return m_main->AnswersReceived != before;
+}
+
 void LfRun::SwitchOff()
 {
     m_pages->ClearResistorBoxes();
+    const unsigned long long before = m_main->AnswersReceived;
     m_pages->Button126Click();
     // Not shortened by a cancel: the switch is answered before anything else is sent.
     BusyWait(LfRunMs(500));
+    m_switchedBack = awaitAnyAnswer(before) && m_switchedBack;
+}
+
+void LfRun::SwitchBackRange(uint16_t range, int settleMs)
+{
+    const unsigned long long before = m_main->AnswersReceived;
+    m_pages->WriteRangeRegister(range);
+    SetCancellable(false);
+    // After a cancel only the answer is awaited, not the sensor's settling.
+    if (!m_cancelled)
+        Wait(settleMs);
+    m_switchedBack = awaitAnyAnswer(before) && m_switchedBack;
 }
 
 void LfRun::ReportStop(const Reading &reading, int bit) const

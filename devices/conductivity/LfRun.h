@@ -1,12 +1,16 @@
 // One unattended run of the conductivity wizard over the reference resistors.
-// While it lasts the window stays responsive, the tree, the menus and their
-// shortcuts are locked (so nothing starts a second run or sends into this
-// one) and the run's cancel button works. A resistor's counts are taken only
-// from a live answer that came after its own read.
+// While it lasts the window stays responsive, the run holds the line (only its
+// own requests go out), the tree, the menus and their shortcuts are locked and
+// the run's cancel button works; closing the program cancels it first. A
+// resistor's counts are taken only from a live answer that came after its own read.
 #pragma once
+
+#include "app/RunLock.h"
 
 #include <QMetaObject>
 #include <QString>
+
+#include <cstdint>
 
 #include <initializer_list>
 #include <utility>
@@ -25,7 +29,7 @@ public:
     LfRun(const LfRun &) = delete;
     LfRun &operator=(const LfRun &) = delete;
 
-    // True while a run is going on.
+    // True while a run is going on (any run that holds the line).
     static bool Active();
 
     bool Cancelled() const { return m_cancelled; }
@@ -50,18 +54,25 @@ public:
     Reading Measure(int bit, const QString &status, const std::vector<int> &waitsAfterReads);
     // Every box unticked, every resistor switched off, and the switch's 500 ms.
     void SwitchOff();
+    // Register 208 back to `range`, then `settleMs` (only the answer after a cancel).
+    void SwitchBackRange(uint16_t range, int settleMs);
     // Tells the operator why the run stopped at resistor `bit` (nothing written).
     void ReportStop(const Reading &reading, int bit) const;
 
 private:
     bool awaitAnswer(unsigned long long before);
+    // Waits, bounded and not cut short by a cancel, for any answer after `before`.
+    bool awaitAnyAnswer(unsigned long long before);
 
     TMainForm *m_main;
     TLfPages *m_pages;
     QAbstractButton *m_cancel;
     bool m_cancelled = false;
+    bool m_cancellable = false;
+    bool m_switchedBack = true;   // every switching back so far was answered
     bool m_busyCursor = false;
     QMetaObject::Connection m_cancelConnection;
     std::vector<std::pair<QWidget *, bool>> m_lockedWidgets;
     std::vector<std::pair<QAction *, bool>> m_lockedActions;
+    LineHold m_line;
 };

@@ -20,6 +20,7 @@
 #include "protocols/SettingsValues.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QGridLayout>
 #include <QRegularExpressionValidator>
 #include <QGroupBox>
@@ -34,6 +35,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 using namespace pagewidgets;
@@ -143,6 +145,71 @@ private:
     LfRun m_run;
     std::vector<std::pair<QWidget *, bool>> m_widgets;
 };
+
+// Titles that stand above their grid's columns wherever the layout puts the
+// grid and however wide its columns are.
+class GridColumnTitles : public QWidget {
+public:
+    GridColumnTitles(QTableWidget *grid, std::vector<std::pair<int, QLabel *>> titles)
+        : m_grid(grid), m_titles(std::move(titles))
+    {
+        int height = 0;
+        for (const auto &[column, title] : m_titles) {
+            title->setParent(this);
+            height = std::max(height, title->sizeHint().height());
+        }
+        setMinimumHeight(height);
+        m_grid->installEventFilter(this);
+        connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { place(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_grid && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                                  || event->type() == QEvent::Show))
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent *) override { place(); }
+    void moveEvent(QMoveEvent *) override { place(); }
+    void showEvent(QShowEvent *) override { place(); }
+
+private:
+    void place()
+    {
+        for (const auto &[column, title] : m_titles) {
+            const QPoint inGrid(m_grid->columnViewportPosition(column), 0);
+            const QPoint left = mapFrom(window(), m_grid->viewport()->mapTo(window(), inGrid));
+            title->setGeometry(left.x() + 2, 0, m_grid->columnWidth(column) - 2, height());
+        }
+    }
+
+    QTableWidget *m_grid;
+    std::vector<std::pair<int, QLabel *>> m_titles;
+};
+
+// The device node's child that opens `page`: one of its pages, or the
+// production child for the wizard.
+QTreeWidgetItem *nodeOfPage(TMainForm *main, const QWidget *page, const QWidget *wizard)
+{
+    const DeviceTypeRow *row = main->ConnectedRow();
+    QTreeWidgetItem *device = main->DeviceNode;
+    if (!row || !device)
+        return nullptr;
+    if (page == wizard)
+        return row->productionPage.isEmpty() ? nullptr : device->child(int(row->treeChildren.size()));
+    for (size_t k = 0; k < row->treeChildren.size(); ++k)
+        if (row->treeChildren[k].page == page->objectName())
+            return device->child(int(k));
+    return nullptr;
+}
+
+void selectNodeOfPage(TMainForm *main, const QWidget *page, const QWidget *wizard)
+{
+    if (QTreeWidgetItem *node = nodeOfPage(main, page, wizard))
+        main->TreeView1->setCurrentItem(node);
+}
 
 QLineEdit *copyField(const char *name)
 {
@@ -276,8 +343,11 @@ void TLfWizard::buildQpPage()
 
     layout->addWidget(label("LfHeadTestLabel", "Kopf Test", "Kopf Test"), 0, 0, 1, 4);
     const char *headers[3] = {"Counts", "min.", "max."};
+    const char *headerNames[3] = {"LfQpCountsHeader", "LfQpMinHeader", "LfQpMaxHeader"};
+    std::vector<std::pair<int, QLabel *>> titles;
     for (int c = 0; c < 3; ++c)
-        layout->addWidget(new QLabel(headers[c]), 1, 1 + c);
+        titles.emplace_back(1 + c, label(headerNames[c], headers[c], headers[c]));
+    layout->addWidget(new GridColumnTitles(StringGrid5, titles), 1, 0, 1, 4);
     layout->addWidget(label("LfQpRangeOneLabel", "Messbereich 1", "Messbereich 1"), 2, 0);
     layout->addWidget(StringGrid5, 3, 0, 1, 4);
     layout->addWidget(ProgressBar4, 4, 0, 1, 4);
@@ -338,8 +408,9 @@ void TLfWizard::buildTestLoopPage()
     Button268 = button("Button268", "back", "back");
     TestLoopCancel = cancelButton("TestLoopCancel");
     layout->addWidget(Label324, 0, 0, 1, 2);
-    layout->addWidget(label("LfReferenceHeader", "Reference", "Reference"), 1, 0);
-    layout->addWidget(Label342, 1, 1);
+    layout->addWidget(new GridColumnTitles(StringGrid9, {{0, label("LfReferenceHeader", "Reference", "Reference")},
+                                                         {1, Label342}}),
+                      1, 0, 1, 2);
     layout->addWidget(StringGrid9, 2, 0, 1, 2);
     layout->addWidget(ProgressBar8, 3, 0, 1, 2);
     layout->addWidget(Button268, 4, 0);
@@ -448,6 +519,8 @@ void TLfWizard::Button267Click()
         return;
     m_main->ShowPage(TabSheet46);
     PageControl2->setCurrentWidget(TabSheet51);
+    // The tree shows where the page is: the production child, not "Parameter".
+    selectNodeOfPage(m_main, TabSheet46, TabSheet46);
     RunLfTestLoop();
 }
 
@@ -455,6 +528,7 @@ void TLfWizard::Button268Click()
 {
     m_main->ShowPage(m_pages->TabSheet3);
     PageControl2->setCurrentWidget(TabSheet47);
+    selectNodeOfPage(m_main, m_pages->TabSheet3, TabSheet46);
 }
 
 void TLfWizard::TabSheet46Show()
@@ -521,12 +595,16 @@ void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, 
         BusyWait(1500);
         m_main->statusBar()->showMessage("Messbereich schreiben");
         LfRecord.RangeMountingType = range;
+        // Only a new address or rate needs the proof that the sensor answers there.
+        bool moved = false;
         if (CurrentSlaveId != slaveId) {
             m_main->ChangeSlaveId(slaveId);
             Edit197->setText(m_main->Edit4->text());
+            moved = true;
         }
         BusyWait(500);
         if (m_pages->ComboBox15->currentIndex() != baudIndex) {
+            moved = true;
             PrepareSingleWrite(CommandBlock, 6, LfRegister::BaudRate, uint16_t(baudIndex));
             CommandBlock.SlaveId = CurrentSlaveId;
             m_main->CmdTimerTimer();
@@ -540,7 +618,7 @@ void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, 
             m_main->ProtocolWindow->SetDeliveryGroupsEnabled(protocolGroups);
         // The check's own status does not hide what the variant did.
         const QString done = m_main->statusBar()->currentMessage();
-        if (sensorAnswers()) {
+        if (!moved || sensorAnswers()) {
             m_main->statusBar()->showMessage(done);
             return;
         }
@@ -554,7 +632,9 @@ void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, 
 
 bool TLfWizard::sensorAnswers()
 {
-    // The whole configuration read: it ends only on answers to each of its steps.
+    // The whole configuration read: it ends only on answers to each of its steps,
+    // which the send timer sends for this step.
+    const LineHold::TimedSends readSteps;
     SetTag(m_pages->TabSheet3, 0);
     m_pages->ReadConfigStepLf();
     QElapsedTimer clock;
@@ -621,6 +701,12 @@ void TLfWizard::Button264Click()
         StepLock lock(m_main, m_pages, {Button264, Button265, Button266});
         m_pages->WriteRangeRegister(0);
         BusyWait(1500);
+        if (RunLock::Ending()) {
+            // The program is closing: the sensor goes back to its own range, and no dialog opens.
+            m_pages->WriteRangeRegister(uint16_t(LfRecord.RangeMountingType));
+            BusyWait(250);
+            return;
+        }
     }
     Nasstest->Bind(m_main, m_pages);
     Nasstest->Prepare();

@@ -218,7 +218,8 @@ TEST_F(LfRunsTest, CalibrationFitsChecksAndWritesOnlyWhenConfirmed)
             EXPECT_EQ(Lf()->Edit114->text(), "as before");
             EXPECT_TRUE(Lf()->RadioButton3->isChecked());
         }
-        EXPECT_EQ(Wizard()->Button264->isEnabled(), c.calibrated);
+        // A passed run leads on to the wet test, also when Cancel kept the coefficients out of the sensor.
+        EXPECT_EQ(Wizard()->Button264->isEnabled(), c.questions == 1);
         EXPECT_FALSE(Wizard()->Button265->isEnabled());
         EXPECT_TRUE(Wizard()->Button266->isEnabled());
 

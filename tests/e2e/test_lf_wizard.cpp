@@ -141,8 +141,13 @@ TEST_F(LfWizardTest, KestromOnASensorAtId1And9600WritesOnlyTheRange)
     Start(310, {{208, 2}}, "TabSheet46");
     ClickAsUser(Wizard()->Button260);
     ClickAsUser(Wizard()->Button253);
-    const std::vector<std::tuple<int, int, int>> expected = {{1, 208, 0}};
-    EXPECT_EQ(SingleWritesWithSlave(), expected);
+    // Exactly one request: no check read, the sensor stays where it answered.
+    const std::vector<sim::Request> sent = SentSoFar();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].slave, 1);
+    EXPECT_EQ(sent[0].function, 6);
+    EXPECT_EQ(sent[0].address, 208);
+    EXPECT_EQ(sent[0].countOrValue, 0);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Messbereich schreiben");
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }

@@ -1,0 +1,50 @@
+// One unattended run at a time may hold the line (a production run over the
+// reference resistors, a step with waits). While it does, only the run's own
+// requests go out, the tree opens no page, and closing the program first lets
+// the run switch the device back.
+#pragma once
+
+#include <functional>
+
+namespace RunLock {
+
+// True while a run holds the line.
+bool Active();
+
+// Whether the request about to be sent now is refused: a run holds the line
+// and did not send it. `byTimer`: the send timer sends it.
+bool Refuses(bool byTimer);
+
+// Asks the run to end as its own cancel does and runs `then` once it has
+// ended; false (nothing done) when no run holds the line.
+bool EndThen(std::function<void()> then);
+// True from EndThen until `then` runs: what follows a run opens nothing new.
+bool Ending();
+
+// Set by the run as it ends: whether the device answered the switching back.
+void SwitchedBack(bool answered);
+// Whether the last run that ended was answered when it switched back.
+bool LastSwitchBackAnswered();
+
+} // namespace RunLock
+
+// The line held for one run, from construction to destruction. Requests sent
+// by the run's own code (not by something that happens while it waits) pass.
+class LineHold {
+public:
+    // `cancel` asks the run to stop at its next wait.
+    explicit LineHold(std::function<void()> cancel);
+    ~LineHold();
+    LineHold(const LineHold &) = delete;
+    LineHold &operator=(const LineHold &) = delete;
+
+    // While one lives, the requests the send timer sends are the run's too
+    // (the steps of a read the run started).
+    class TimedSends {
+    public:
+        TimedSends();
+        ~TimedSends();
+        TimedSends(const TimedSends &) = delete;
+        TimedSends &operator=(const TimedSends &) = delete;
+    };
+};

@@ -1,0 +1,407 @@
+// A conductivity run holds the line against the simulated sensor: the menus
+// and the tree work again after every kind of run, nothing the run did not
+// send goes out while it lasts, and closing the program ends the run first.
+#include "e2e/test_lf_production_fixture.h"
+#include "gui/protocol_window_fixture.h"
+
+#include "devices/conductivity/Nasstest.h"
+#include "platform/localisation.h"
+#include "platform/seriallink.h"
+#include "protocols/core/test_values.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <algorithm>
+
+namespace {
+
+const std::array<QString, 8> kNames = {"22 kOhm", "3.3 kOhm", "1.69 kOhm", "1.2 kOhm",
+                                       "3.3 kOhm", "1 kOhm",   "68 Ohm",    "27 Ohm"};
+const std::vector<int> kAllResistors = {0x9208, 0x9202, 0x9201, 0x9204, 0x9280, 0x9220, 0x9210, 0x9240, 0x9200};
+const char *const kRunGoingOn = "A run is going on: nothing is sent until it has ended.";
+
+// Runs `action` once, in the middle of a run, when `when` first holds.
+class DuringRun {
+public:
+    DuringRun(std::function<bool()> when, std::function<void()> action)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, when, action] {
+            if (!when())
+                return;
+            m_timer.stop();
+            m_ran = true;
+            action();
+        });
+        m_timer.start(5);
+    }
+    bool Ran() const { return m_ran; }
+
+private:
+    QTimer m_timer;
+    bool m_ran = false;
+};
+
+class LfRunLockTest : public LfProductionFixture {
+protected:
+    void SetUp() override
+    {
+        LfProductionFixture::SetUp();
+        LfResistorNames = kNames;
+        ClearTestValues();
+    }
+
+    // Counts of R4, R2, R1, R3 in range register 0 and R8, R6, R5, R7 in 1.
+    static sim::LfCounts Counts(const std::array<float, 8> &counts)
+    {
+        sim::LfCounts c;
+        const uint8_t masks[8] = {0x08, 0x02, 0x01, 0x04, 0x80, 0x20, 0x10, 0x40};
+        for (int k = 0; k < 8; ++k)
+            c.byRangeAndMask[{uint16_t(k / 4), masks[k]}] = counts[size_t(k)];
+        return c;
+    }
+    // A calibration whose four checks pass.
+    void PassingCalibration()
+    {
+        LfCalibrationPoints = {500, 1000, 2000, 5, 10, 20, 1000, 2000, 4000, 10, 20, 40};
+        LfSetpoints = {651.52f, 9.258f, 1300.0f, 18.0f};
+        Main()->MaxToleranz = 3.0f;
+        SetCounts(Counts({5000, 10000, 20000, 6500, 5000, 10000, 20000, 9000}));
+    }
+    // "End-Test", then "kalibrieren", as the operator goes.
+    void Calibrate()
+    {
+        ClickAsUser(Wizard()->Button260);
+        ASSERT_TRUE(Wizard()->Button262->isEnabled());
+        ClickAsUser(Wizard()->Button262);
+    }
+
+    void ChooseMenuItem(QMenu *menu, QAction *item)
+    {
+        QMenuBar *bar = Main()->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000)) << menu->title().toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+
+    // A click on a node's label, as on the screen.
+    void ClickNode(QTreeWidgetItem *node)
+    {
+        QTreeWidget *tree = Main()->TreeView1;
+        const QRect rect = tree->visualItemRect(node);
+        ClickAsUserAt(tree->viewport(), QPoint(rect.left() + 5, rect.center().y()));
+    }
+    QTreeWidgetItem *DeviceChild(int k) const { return Main()->DeviceNode->child(k); }
+
+    // Language to German and back through its menu, then the tree's "Info".
+    void ExpectMenusAndTreeWork()
+    {
+        for (QAction *a : Main()->menuBar()->actions())
+            if (a->isVisible()) {
+                EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+            }
+        ChooseMenuItem(Main()->Language1, Main()->Deutsch1);
+        EXPECT_TRUE(Main()->Deutsch1->isChecked());
+        EXPECT_EQ(Localisation::instance().language(), 2);
+        ChooseMenuItem(Main()->Language1, Main()->English1);
+        EXPECT_TRUE(Main()->English1->isChecked());
+        EXPECT_EQ(Localisation::instance().language(), 1);
+        EXPECT_TRUE(Main()->TreeView1->isEnabled());
+        ClickNode(DeviceChild(0));
+        EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet2);
+    }
+};
+
+TEST_F(LfRunLockTest, MenusAndTreeWorkAfterEveryKindOfRun)
+{
+    struct Case {
+        const char *name;
+        std::map<int, uint16_t> holding;
+        const char *page;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"QP test", {{208, 0}}, "TabSheet46",
+         [this] {
+             SetCounts(Counts({1000, 3000, 3500, 4500, 5500, 6500, 7500, 8500}));
+             ClickAsUser(Wizard()->Button259);
+             EXPECT_EQ(ResistorSwitches(), kAllResistors);
+         }},
+        {"calibration", {{208, 0}}, "TabSheet46",
+         [this] {
+             PassingCalibration();
+             dialogs->questionAnswers.push_back(true);
+             Calibrate();
+             EXPECT_EQ(BlockWriteAddresses().size(), 16u);
+         }},
+        {"calibration cancelled at the question", {{208, 0}}, "TabSheet46",
+         [this] {
+             PassingCalibration();
+             dialogs->questionAnswers.push_back(false);
+             Calibrate();
+             EXPECT_EQ(dialogs->count("question"), 1);
+             // Nothing written, and on to the wet test as after a passed run.
+             EXPECT_TRUE(BlockWriteAddresses().empty());
+             EXPECT_TRUE(Wizard()->Button264->isEnabled());
+         }},
+        {"test loop", {{208, 0}}, "TabSheet3",
+         [this] {
+             SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+             ClickAsUser(Lf()->Button267);
+             EXPECT_EQ(ResistorSwitches(), (std::vector<int>{0x9208, 0x9202, 0x9201, 0x9204, 0x9200}));
+         }},
+        {"delivery variant", {{208, 2}}, "TabSheet46",
+         [this] {
+             ClickAsUser(Wizard()->Button260);
+             ClickAsUser(Wizard()->Button253);
+             EXPECT_EQ(SingleWrites(208), std::vector<int>{0});
+         }},
+        {"serial step", {{2, 99}}, "TabSheet46",
+         [this] {
+             ClickAsUser(Wizard()->Button260);
+             ClickAsUser(Wizard()->Edit200);
+             QTest::keyClicks(Wizard()->Edit200, "1234");
+             ClickAsUser(Wizard()->Button257);
+             EXPECT_EQ(SingleWrites(2), std::vector<int>{1234});
+         }},
+        {"wet test", {{208, 1}}, "TabSheet46",
+         [this] {
+             Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet49);
+             bool shown = false;
+             const QPointer<QTimer> poll = WhenModal(
+                 Nasstest, [&] { shown = true; }, [] { QTest::keyClick(Nasstest, Qt::Key_Escape); });
+             ClickAsUser(Wizard()->Button264);
+             delete poll.data();
+             EXPECT_TRUE(shown);
+             EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1}));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(310, c.holding, c.page);
+        LfResistorNames = kNames;
+        c.run();
+        ExpectMenusAndTreeWork();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LfRunLockTest, ATreeClickDuringACalibrationChangesNoPageAndSendsNothing)
+{
+    Start(310, {{208, 3}}, "TabSheet46");
+    PassingCalibration();
+    dialogs->questionAnswers.push_back(false);
+    QTreeWidgetItem *before = nullptr;
+    QWidget *pageAfterClicks = nullptr;
+    QWidget *innerPageAfterClicks = nullptr;
+    QTreeWidgetItem *nodeAfterClicks = nullptr;
+    DuringRun clicks([&] { return ResistorSwitches().size() >= 2; },
+                     [&] {
+                         before = Main()->TreeView1->currentItem();
+                         ClickNode(DeviceChild(0));   // "Info"
+                         ClickNode(DeviceChild(1));   // "Parameter"
+                         pageAfterClicks = Main()->PageControl1->currentWidget();
+                         innerPageAfterClicks = Wizard()->PageControl2->currentWidget();
+                         nodeAfterClicks = Main()->TreeView1->currentItem();
+                     });
+
+    Calibrate();
+
+    ASSERT_TRUE(clicks.Ran());
+    EXPECT_EQ(pageAfterClicks, Wizard()->TabSheet46);
+    EXPECT_EQ(innerPageAfterClicks, Wizard()->TabSheet49);
+    EXPECT_EQ(nodeAfterClicks, before);
+    // Only what the calibration itself sends: no configuration read, no other write.
+    const std::vector<sim::Request> sent = SentSoFar();
+    for (const sim::Request &r : sent)
+        EXPECT_TRUE(r.function == 4 || r.function == 6 || r.function == 0x60)
+            << r.function << " " << r.address;
+    EXPECT_EQ(ResistorSwitches(), kAllResistors);
+    EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1, 3}));
+}
+
+TEST_F(LfRunLockTest, AWriteButtonReachedAnotherWayDuringARunSendsNothing)
+{
+    Start(310, {{208, 0}}, "TabSheet46");
+    PassingCalibration();
+    // Yes to "write range", then Cancel at the coefficient question.
+    dialogs->questionAnswers = {true, false};
+    QString shownAfterClick;
+    DuringRun write([&] { return ResistorSwitches().size() >= 2; },
+                    [&] {
+                        // The option page in front of the run's page, by a way the run does not lock.
+                        Main()->ShowPage(Lf()->TabSheet3);
+                        ClickAsUserAt(Lf()->RadioButton4, QPoint(6, Lf()->RadioButton4->height() / 2));
+                        ClickAsUser(Lf()->Button7);
+                        QCoreApplication::processEvents();
+                        shownAfterClick = Main()->statusBar()->currentMessage();
+                        Main()->ShowPage(Wizard()->TabSheet46);
+                    });
+
+    Calibrate();
+
+    ASSERT_TRUE(write.Ran());
+    EXPECT_EQ(dialogs->count("question"), 2);
+    EXPECT_EQ(shownAfterClick, kRunGoingOn);
+    // The run's requests only: its own range writes, no sensor assignment.
+    EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1, 0}));
+    EXPECT_TRUE(BlockWriteAddresses().empty());
+    EXPECT_EQ(ResistorSwitches(), kAllResistors);
+    // The write-changes run the button started ended with its refused request.
+    Pump(1000);
+    EXPECT_FALSE(Main()->KonfigTimer->isActive());
+    EXPECT_TRUE(BlockWriteAddresses().empty());
+    EXPECT_TRUE(ConfigReads().empty());
+}
+
+TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TMainForm *)> close;
+    };
+    const Case cases[] = {
+        {"the window closed", [](TMainForm *w) { w->close(); }},
+        {"the window manager's close event",
+         [](TMainForm *w) {
+             QCloseEvent event;
+             QSpontaneKeyEvent::setSpontaneous(&event);
+             QCoreApplication::sendEvent(w->windowHandle(), &event);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(310, {{208, 2}}, "TabSheet46");
+        PassingCalibration();
+        bool stillOpenAfterClose = false;
+        DuringRun closing([&] { return ResistorSwitches().size() >= 2; },
+                          [&] {
+                              c.close(Main());
+                              stillOpenAfterClose = Main()->isVisible();
+                          });
+
+        Calibrate();
+
+        ASSERT_TRUE(closing.Ran());
+        // The window waited for the run to switch the sensor back.
+        EXPECT_TRUE(stillOpenAfterClose);
+        ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
+        EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+        // The resistors switched until the close, then every one off.
+        const std::vector<int> switches = ResistorSwitches();
+        ASSERT_GE(switches.size(), 3u);
+        ASSERT_LE(switches.size(), kAllResistors.size());
+        EXPECT_TRUE(std::equal(switches.begin(), switches.end() - 1, kAllResistors.begin()));
+        EXPECT_EQ(switches.back(), 0x9200);
+        const std::vector<int> range = SingleWrites(208);
+        ASSERT_GE(range.size(), 2u);
+        EXPECT_EQ(range.front(), 0);
+        EXPECT_EQ(range.back(), 2);
+        const std::vector<sim::Request> requests = device->requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().function, 6);
+        EXPECT_EQ(requests.back().address, 208);
+        EXPECT_TRUE(BlockWriteAddresses().empty());
+        EXPECT_EQ(dialogs->count("question"), 0);
+        EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LfRunLockTest, ClosingDuringTheWetTestsRangeStepOpensNoDialogAndRestoresTheRange)
+{
+    Start(310, {{208, 1}}, "TabSheet46");
+    Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet49);
+    bool dialogShown = false;
+    const QPointer<QTimer> poll = WhenModal(
+        Nasstest, [&] { dialogShown = true; }, [] { QTest::keyClick(Nasstest, Qt::Key_Escape); });
+    DuringRun closing([&] { return !SingleWrites(208).empty(); }, [&] { Main()->close(); });
+
+    ClickAsUser(Wizard()->Button264);
+    delete poll.data();
+
+    ASSERT_TRUE(closing.Ran());
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+}
+
+TEST_F(LfRunLockTest, ClosingWhenTheSensorNoLongerAnswersSaysSoAndStillEnds)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    PassingCalibration();
+    DuringRun closing([&] { return ResistorSwitches().size() >= 2; },
+                      [&] {
+                          device->setSilent(true);
+                          Main()->close();
+                      });
+
+    Calibrate();
+
+    ASSERT_TRUE(closing.Ran());
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("did not answer")) << dialogs->messages()[0].toStdString();
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+}
+
+TEST_F(LfRunLockTest, GridTitlesStandAboveTheirColumnsAndTheTreeFollowsTheTestLoop)
+{
+    std::map<int, uint16_t> holding{{208, 0}};
+    PutFloat(holding, 20, 0.0f);
+    PutFloat(holding, 22, 1.0f);
+    Start(310, holding, "TabSheet46");
+    SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+
+    auto expectAbove = [](QLabel *title, QTableWidget *grid, int column) {
+        ASSERT_TRUE(title->isVisible()) << title->text().toStdString();
+        const int x = title->mapToGlobal(QPoint(title->width() / 2, 0)).x();
+        const int left = grid->viewport()->mapToGlobal(QPoint(grid->columnViewportPosition(column), 0)).x();
+        EXPECT_GE(x, left) << title->text().toStdString();
+        EXPECT_LT(x, left + grid->columnWidth(column)) << title->text().toStdString();
+        EXPECT_LT(title->mapToGlobal(QPoint(0, 0)).y(), grid->mapToGlobal(QPoint(0, 0)).y());
+    };
+
+    Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet48);
+    QCoreApplication::processEvents();
+    const char *qpTitles[3] = {"LfQpCountsHeader", "LfQpMinHeader", "LfQpMaxHeader"};
+    for (int c = 0; c < 3; ++c)
+        expectAbove(Wizard()->TabSheet48->findChild<QLabel *>(qpTitles[c]), Wizard()->StringGrid5, c + 1);
+
+    // The test loop from "Parameter": the tree then names the wizard's child.
+    ClickNode(DeviceChild(1));
+    ASSERT_EQ(Main()->PageControl1->currentWidget(), Lf()->TabSheet3);
+    QTreeWidgetItem *production = DeviceChild(Main()->DeviceNode->childCount() - 1);
+    QTreeWidgetItem *duringLoop = nullptr;
+    DuringRun probe([&] { return !ResistorSwitches().empty(); },
+                    [&] {
+                        duringLoop = Main()->TreeView1->currentItem();
+                        expectAbove(Wizard()->TabSheet51->findChild<QLabel *>("LfReferenceHeader"),
+                                    Wizard()->StringGrid9, 0);
+                        expectAbove(Wizard()->Label342, Wizard()->StringGrid9, 1);
+                    });
+    ClickAsUser(Lf()->Button267);
+    ASSERT_TRUE(probe.Ran());
+    EXPECT_EQ(duringLoop, production);
+    EXPECT_EQ(Wizard()->Label342->text(), QString::fromUtf8("Measured value [µS]"));
+    expectAbove(Wizard()->Label342, Wizard()->StringGrid9, 1);
+    ClickAsUser(Wizard()->Button268);
+    EXPECT_EQ(Main()->TreeView1->currentItem(), DeviceChild(1));
+}
+
+} // namespace
