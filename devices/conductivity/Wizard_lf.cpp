@@ -174,11 +174,22 @@ protected:
     void resizeEvent(QResizeEvent *) override { place(); }
     void moveEvent(QMoveEvent *) override { place(); }
     void showEvent(QShowEvent *) override { place(); }
+    bool event(QEvent *event) override
+    {
+        // A title whose text changed asks its parent for a new layout.
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
 
 private:
     void place()
     {
         for (const auto &[column, title] : m_titles) {
+            // A column is never narrower than its title (the unit text changes with the range).
+            const int needed = title->sizeHint().width() + 4;
+            if (m_grid->columnWidth(column) < needed)
+                m_grid->setColumnWidth(column, needed);
             const QPoint inGrid(m_grid->columnViewportPosition(column), 0);
             const QPoint left = mapFrom(window(), m_grid->viewport()->mapTo(window(), inGrid));
             title->setGeometry(left.x() + 2, 0, m_grid->columnWidth(column) - 2, height());
