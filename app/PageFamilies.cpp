@@ -23,7 +23,22 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <utility>
+
+// ---------------------------------------------------------------- controls by name
+
+QObject *RequireControl(const QObject *root, const QString &name, const QMetaObject &kind)
+{
+    QObject *found = root ? root->findChild<QObject *>(name) : nullptr;
+    if (!found)
+        throw std::logic_error(QString("no control \"%1\"").arg(name).toStdString());
+    if (!found->metaObject()->inherits(&kind))
+        throw std::logic_error(QString("\"%1\" is a %2, not a %3")
+                                   .arg(name, found->metaObject()->className(), kind.className())
+                                   .toStdString());
+    return found;
+}
 
 // ---------------------------------------------------------------- change marks
 
@@ -137,9 +152,7 @@ std::optional<T> Typed(TMainForm *main, const QLineEdit *edit, std::optional<T> 
 
 WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
 {
-    auto *edit = main->findChild<QLineEdit *>(m.edit);
-    if (!edit)
-        return WriteOutcome::Refused;
+    auto *edit = RequireControl<QLineEdit>(main, m.edit);
     std::optional<float> value = Typed(main, edit, ParseSingle(edit->text()));
     if (!value)
         return WriteOutcome::NotANumber;
@@ -159,18 +172,16 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
     uint16_t value = 0;
     switch (r.kind) {
     case ValueRule::RadioOnOff: {
-        auto *on = main->findChild<QAbstractButton *>(m.source);
-        value = on && on->isChecked() ? 1 : 0;
+        value = RequireControl<QAbstractButton>(main, m.source)->isChecked() ? 1 : 0;
         break;
     }
     case ValueRule::RadioChoice: {
         bool found = false;
         for (int i = 0; i < r.radios.size() && i < int(r.radioValues.size()); ++i) {
-            auto *radio = main->findChild<QAbstractButton *>(r.radios[i]);
-            if (radio && radio->isChecked()) {
+            // Every radio resolves, also those after the checked one.
+            if (RequireControl<QAbstractButton>(main, r.radios[i])->isChecked() && !found) {
                 value = r.radioValues[size_t(i)];
                 found = true;
-                break;
             }
         }
         if (!found)
@@ -178,17 +189,14 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         break;
     }
     case ValueRule::ComboIndex: {
-        auto *combo = main->findChild<QComboBox *>(m.source);
-        const int index = combo ? combo->currentIndex() : -1;
+        const int index = RequireControl<QComboBox>(main, m.source)->currentIndex();
         if (index < r.min || index > r.max)
             return WriteOutcome::Refused;
         value = uint16_t(index + r.indexBase);
         break;
     }
     case ValueRule::Integer: {
-        auto *edit = main->findChild<QLineEdit *>(m.source);
-        if (!edit)
-            return WriteOutcome::Refused;
+        auto *edit = RequireControl<QLineEdit>(main, m.source);
         std::optional<long long> v = Typed(main, edit, ParseInteger(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;
@@ -209,9 +217,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         break;
     }
     case ValueRule::Scaled: {
-        auto *edit = main->findChild<QLineEdit *>(m.source);
-        if (!edit)
-            return WriteOutcome::Refused;
+        auto *edit = RequireControl<QLineEdit>(main, m.source);
         std::optional<float> v = Typed(main, edit, ParseSingle(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;

@@ -14,10 +14,23 @@
 
 class QAbstractButton;
 class QIODevice;
+class QObject;
+struct QMetaObject;
 class QLineEdit;
 class QWidget;
 class TMainForm;
 struct DeviceTypeRow;
+
+// ---- controls by name ----
+// The control `name` under `root`, of the kind `kind`. A name that finds no such
+// control is a fault of the program: std::logic_error naming it, so that it shows
+// when the device is built or registers instead of doing nothing later.
+QObject *RequireControl(const QObject *root, const QString &name, const QMetaObject &kind);
+template <class W>
+W *RequireControl(const QObject *root, const QString &name)
+{
+    return static_cast<W *>(RequireControl(root, name, W::staticMetaObject));
+}
 
 // ---- change marks: red font (or red panel behind a combo) and Tag 1 ----
 void MarkEdit(QWidget *edit);
@@ -84,6 +97,8 @@ enum class WriteOutcome {
     NotANumber,   // the message was shown, nothing sent
 };
 
+// A member naming no control of its kind throws std::logic_error naming it
+// (see RequireControl) and sends nothing.
 WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &member);
 WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &member);
 // A handler's result for the write-changes run: false only when the text was no number.

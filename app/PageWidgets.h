@@ -16,46 +16,46 @@
 namespace pagewidgets {
 
 template <class W>
-W *named(W *w, const char *name)
+W *named(W *w, const QString &name)
 {
     w->setObjectName(name);
     return w;
 }
 
-inline QPushButton *button(const char *name, const QString &en, const QString &de)
+inline QPushButton *button(const QString &name, const QString &en, const QString &de)
 {
     auto *b = named(new QPushButton(en), name);
     Caption(b, name, en, de);
     return b;
 }
 
-inline QLabel *label(const char *name, const QString &en, const QString &de)
+inline QLabel *label(const QString &name, const QString &en, const QString &de)
 {
     auto *l = named(new QLabel(en), name);
     Caption(l, name, en, de);
     return l;
 }
 
-inline QRadioButton *radio(const char *name, const QString &en, const QString &de)
+inline QRadioButton *radio(const QString &name, const QString &en, const QString &de)
 {
     auto *r = named(new QRadioButton(en), name);
     Caption(r, name, en, de);
     return r;
 }
 
-inline QGroupBox *group(const char *name, const QString &en, const QString &de)
+inline QGroupBox *group(const QString &name, const QString &en, const QString &de)
 {
     auto *g = named(new QGroupBox(en), name);
     Caption(g, name, en, de, "title");
     return g;
 }
 
-inline QLineEdit *edit(const char *name)
+inline QLineEdit *edit(const QString &name)
 {
     return named(new QLineEdit, name);
 }
 
-inline QCheckBox *checkBox(const char *name, const QString &caption)
+inline QCheckBox *checkBox(const QString &name, const QString &caption)
 {
     return named(new QCheckBox(caption), name);
 }
@@ -69,7 +69,7 @@ inline void addFieldRow(QGridLayout *grid, int row, int column, QWidget *caption
 }
 
 // The three RS-485 baud rates a device can be set to.
-inline QComboBox *baudCombo(const char *name)
+inline QComboBox *baudCombo(const QString &name)
 {
     auto *c = named(new QComboBox, name);
     c->addItems({"9600", "19200", "57600"});

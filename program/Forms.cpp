@@ -72,11 +72,16 @@ void RegisterDevices(TMainForm *main)
             main->RegisterDevice(new TQjOil2Pages(main, wiper));
             main->RegisterDevice(new TTurbidity2Pages(main, wiper));
         }
-        main->FittingPage = new TFittingPage(main);
+        auto *fitting = new TFittingPage(main);
+        main->FittingPage = fitting;
         // The modules' shared production page first: their step lists name its handlers.
-        main->RegisterDevice(new TModuleProductionPage(main));
+        auto *moduleProduction = new TModuleProductionPage(main);
+        main->RegisterDevice(moduleProduction);
         for (const ModuleRow &facts : ModuleRowTable())
             main->RegisterDevice(new TModulePage(main, facts));
+        // What these pages read of pages built after them.
+        fitting->ResolveControls();
+        moduleProduction->ResolveControls();
     } catch (const std::logic_error &e) {
         qFatal("Device table: %s", e.what());
     }

@@ -95,22 +95,6 @@ void AddModulePolynomials(RecordColumns& c, const R& r, const char* const (&name
     AddArray(c, pre, r.PreCoefficients);
 }
 
-template <typename R>
-RecordColumns CurrentModuleColumns(const R& r)
-{
-    static const char* const i1[6] = {"I1-A0", "I1-A1", "I1-A2", "I1-A3", "I1-A4", "I1-A5"};
-    static const char* const i2[6] = {"I2-A0", "I2-A1", "I2-A2", "I2-A3", "I2-A4", "I2-A5"};
-    static const char* const pre1[2] = {"Pre1-A0", "Pre1-A1"};
-    static const char* const pre2[2] = {"Pre2-A0", "Pre2-A1"};
-    RecordColumns c = Head(r);
-    AddArray(c, i1, r.I1Coefficients);
-    AddArray(c, i2, r.I2Coefficients);
-    AddArray(c, pre1, r.Pre1Coefficients);
-    AddArray(c, pre2, r.Pre2Coefficients);
-    Tail(c, r);
-    return c;
-}
-
 } // namespace
 
 RecordColumns TableColumns(const vellix& r)
@@ -279,12 +263,17 @@ RecordColumns TableColumns(const ostrel_mb2can& r)
 
 RecordColumns TableColumns(const ostrel_strom& r)
 {
-    return CurrentModuleColumns(r);
-}
-
-RecordColumns TableColumns(const ostrel_stromaus& r)
-{
-    return CurrentModuleColumns(r);
+    static const char* const i1[6] = {"I1-A0", "I1-A1", "I1-A2", "I1-A3", "I1-A4", "I1-A5"};
+    static const char* const i2[6] = {"I2-A0", "I2-A1", "I2-A2", "I2-A3", "I2-A4", "I2-A5"};
+    static const char* const pre1[2] = {"Pre1-A0", "Pre1-A1"};
+    static const char* const pre2[2] = {"Pre2-A0", "Pre2-A1"};
+    RecordColumns c = Head(r);
+    AddArray(c, i1, r.I1Coefficients);
+    AddArray(c, i2, r.I2Coefficients);
+    AddArray(c, pre1, r.Pre1Coefficients);
+    AddArray(c, pre2, r.Pre2Coefficients);
+    Tail(c, r);
+    return c;
 }
 
 RecordColumns TableColumns(const ostrel_relais& r)

@@ -209,7 +209,8 @@ struct ostrel_mb2can {
     QString Notiz;
 };
 
-// Current-input module (111).
+// Current-input (111) and current-output (110) modules: one record shape,
+// kept in the tables "ostrel_strom" and "ostrel_stromaus".
 struct ostrel_strom {
     uint16_t SerienNr = 0;
     QString Firmware;
@@ -223,19 +224,7 @@ struct ostrel_strom {
     QString Notiz;
 };
 
-// Current-output module (110).
-struct ostrel_stromaus {
-    uint16_t SerienNr = 0;
-    QString Firmware;
-    QString FertDatum;
-    float I1Coefficients[6] = {};   // I1-A0..I1-A5
-    float I2Coefficients[6] = {};   // I2-A0..I2-A5
-    float Pre1Coefficients[2] = {}; // Pre1-A0, Pre1-A1
-    float Pre2Coefficients[2] = {}; // Pre2-A0, Pre2-A1
-    QString TimeDat;
-    QString Nachname;
-    QString Notiz;
-};
+using ostrel_stromaus = ostrel_strom;
 
 // Relay module (113).
 struct ostrel_relais {
@@ -324,8 +313,7 @@ RecordColumns TableColumns(const ostrel_o2& r);
 RecordColumns TableColumns(const ostrel_ise& r);
 RecordColumns TableColumns(const ostrel_redox& r);
 RecordColumns TableColumns(const ostrel_mb2can& r);
-RecordColumns TableColumns(const ostrel_strom& r);
-RecordColumns TableColumns(const ostrel_stromaus& r);
+RecordColumns TableColumns(const ostrel_strom& r);   // also ostrel_stromaus
 RecordColumns TableColumns(const ostrel_relais& r);
 RecordColumns TableColumns(const ostrel_digi_in& r);
 

@@ -3,6 +3,7 @@
 #include "platform/core/number_text.h"
 
 #include "app/Main.h"
+#include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "database/core/records.h"
 #include "devices/conductivity/core/fitting_math.h"
@@ -127,6 +128,9 @@ private:
 TFittingPage::TFittingPage(TMainForm *main) : QObject(main), m_main(main)
 {
     setObjectName("FittingPage");
+    m_lfGrids[0] = RequireControl<QTableWidget>(main, "StringGrid7");
+    m_lfGrids[1] = RequireControl<QTableWidget>(main, "StringGrid8");
+    m_lfRange = RequireControl<QLabel>(main, "Label219");
     buildPage();
     m_main->AddPage(TabSheet6, "TabSheet6", "Fitting");
     m_previousPage = m_main->PageControl1->currentWidget();
@@ -139,6 +143,11 @@ TFittingPage::TFittingPage(TMainForm *main) : QObject(main), m_main(main)
         if (now == TabSheet6 && before != TabSheet6)
             TabSheet6Show();
     });
+}
+
+void TFittingPage::ResolveControls()
+{
+    m_preCalibration = RequireControl<QPushButton>(m_main, "Button109");
 }
 
 void TFittingPage::buildPage()
@@ -476,8 +485,7 @@ void TFittingPage::TabSheet6Show()
     Label310->setVisible(setup.conductivity);
     Memo5->setVisible(setup.conductivity);
     if (setup.conductivity) {
-        if (auto *range = m_main->findChild<QLabel *>("Label219"))
-            Label310->setText(range->text());
+        Label310->setText(m_lfRange->text());
         setEllipsis(1, true);
         setFirstRowReadOnly(true);
         setCellText(1, 1, QString());
@@ -665,7 +673,7 @@ bool TFittingPage::RunFitting(int order)
         rule = fitbench::ReferenceRule::Conductivity;
     else if (row && row->fittingSetup.logarithm) {
         // The module production page's pre-calibration fits the values themselves.
-        const bool preCalibration = Tag(m_main->findChild<QObject *>("Button109")) != 0;
+        const bool preCalibration = Tag(m_preCalibration) != 0;
         rule = preCalibration ? fitbench::ReferenceRule::NonZero : fitbench::ReferenceRule::Logarithm;
     }
 
@@ -765,10 +773,10 @@ bool TFittingPage::FitLfRange(int order, int k)
     if (k < 0 || k > 3)
         return false;
     // Sets 0 and 2 are calibrated in the µS grid, 1 and 3 in the mS grid.
-    const QTableWidget *grid = m_main->findChild<QTableWidget *>(k % 2 == 0 ? "StringGrid7" : "StringGrid8");
+    const QTableWidget *grid = m_lfGrids[k % 2];
     fitbench::CollectedPoints points;
     for (int q = 0; q < 3; ++q) {
-        const QTableWidgetItem *item = grid ? grid->item(q, 1) : nullptr;
+        const QTableWidgetItem *item = grid->item(q, 1);
         points.x.push_back(item ? ParseNumber(item->text()).value_or(0.0) : 0.0);
         points.y.push_back(LfCalibrationPoints[size_t(3 * k + q)]);
         points.rows.push_back(q + 1);

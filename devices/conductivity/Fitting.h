@@ -31,6 +31,10 @@ class TFittingPage : public QObject, public FittingWorkbench {
     Q_OBJECT
 public:
     explicit TFittingPage(TMainForm *main);
+    // The controls of pages built after this one that it reads (the module
+    // production page's "Pre Calibration"); once every device is built.
+    // A missing one throws std::logic_error naming it.
+    void ResolveControls();
 
     // --- controls ---
     QWidget *TabSheet6;
@@ -118,6 +122,10 @@ private:
     void setCellText(int row, int column, const QString &text);
 
     TMainForm *m_main;
+    // Other pages' controls, resolved once.
+    const QTableWidget *m_lfGrids[2] = {};    // the conductivity wizard's µS and mS grids
+    const QLabel *m_lfRange = nullptr;        // the conductivity options' range text
+    const QObject *m_preCalibration = nullptr;   // its Tag is 1 during a module pre-calibration
     QWidget *m_previousPage = nullptr;
     fitbench::MovingAverage m_average;
     bool m_fitValid = false;

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/PageWidgets.h"
 #include "app/SettingsFileReader.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -32,40 +33,11 @@
 
 namespace {
 
-template <class W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
+using pagewidgets::button;
+using pagewidgets::label;
+using pagewidgets::named;
 
-QPushButton *writeButton(const QString &name)
-{
-    auto *b = named(new QPushButton("write"), name);
-    Caption(b, name, "write", "schreiben");
-    return b;
-}
-
-QGroupBox *groupBox(const QString &name, const QString &en, const QString &de)
-{
-    auto *box = named(new QGroupBox(en), name);
-    Caption(box, name, en, de, "title");
-    return box;
-}
-
-QLabel *label(const QString &name, const QString &en, const QString &de)
-{
-    auto *l = named(new QLabel(en), name);
-    Caption(l, name, en, de);
-    return l;
-}
-
-QPushButton *button(const QString &name, const QString &en, const QString &de)
-{
-    auto *b = named(new QPushButton(en), name);
-    Caption(b, name, en, de);
-    return b;
-}
+QPushButton *writeButton(const QString &name) { return button(name, "write", "schreiben"); }
 
 QToolButton *readButton(const QString &name)
 {
@@ -104,6 +76,9 @@ TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main
         buildMeasuringPage();
     if (m_row.calibration.present())
         buildCalibrationPage();
+    // The channel label both input types share: built by the first of them.
+    if (m_row.channels.present())
+        m_channelTag = RequireControl<QObject>(m_main, m_row.channels.tagLabel);
     if (UnitLabel) {
         showUnit(true);
         updateUnitGroup();
@@ -121,7 +96,7 @@ void TModulePage::buildOptionsPage()
     auto *top = new QHBoxLayout;
     for (size_t k = 0; k < m_row.switches.size(); ++k) {
         const ModuleSwitch &sw = m_row.switches[k];
-        auto *box = groupBox(sw.group, sw.caption, sw.captionDe);
+        auto *box = pagewidgets::group(sw.group, sw.caption, sw.captionDe);
         auto *boxGrid = new QGridLayout(box);
         auto *on = named(new QRadioButton("on"), sw.on);
         Caption(on, sw.on, "on", "ein");
@@ -164,7 +139,7 @@ void TModulePage::buildOptionsPage()
 
     for (size_t g = 0; g < m_row.coefficients.size(); ++g) {
         const ModuleCoefficients &c = m_row.coefficients[g];
-        auto *box = groupBox(c.group, c.caption, c.captionDe);
+        auto *box = pagewidgets::group(c.group, c.caption, c.captionDe);
         auto *boxGrid = new QGridLayout(box);
         std::vector<QLineEdit *> edits;
         std::vector<QPushButton *> buttons;
@@ -470,7 +445,7 @@ int TModulePage::CalibratedChannel(int) const
 {
     if (!m_row.channels.present())
         return 0;
-    return Tag(m_main->findChild<QObject *>(m_row.channels.tagLabel));
+    return Tag(m_channelTag);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -638,7 +613,7 @@ void TModulePage::OnePointCalibration()
 
 void TModulePage::CalibrateChannel(int channel)
 {
-    SetTag(m_main->findChild<QObject *>(m_row.channels.tagLabel), channel);
+    SetTag(m_channelTag, channel);
     m_main->ShowPage(m_main->Page("TabSheet6"));
 }
 

@@ -134,5 +134,6 @@ private:
 
     TMainForm *m_main;
     const ModuleRow &m_row;
+    QObject *m_channelTag = nullptr;   // the label whose Tag holds the channel under calibration
     QButtonGroup *m_unitGroup = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/PageWidgets.h"
 #include "app/Tags.h"
 #include "devices/modules/Main_module.h"
 #include "devices/modules/core/temperature_presets.h"
@@ -20,26 +21,9 @@
 
 namespace {
 
-template <class W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton *button(const QString &name, const QString &en, const QString &de)
-{
-    auto *b = named(new QPushButton(en), name);
-    Caption(b, name, en, de);
-    return b;
-}
-
-QLabel *label(const QString &name, const QString &en, const QString &de)
-{
-    auto *l = named(new QLabel(en), name);
-    Caption(l, name, en, de);
-    return l;
-}
+using pagewidgets::button;
+using pagewidgets::label;
+using pagewidgets::named;
 
 const char *const PreQuestion = "   Write Pre-Calibration coefficients?   ";
 const char *const PreQuestion2 = "   Write Pre-Calibration coefficients Input 2?   ";
@@ -72,6 +56,11 @@ const char *const kHigherOrders[] = {"SpeedButton12", "SpeedButton13", "SpeedBut
 TModuleProductionPage::TModuleProductionPage(TMainForm *main) : QObject(main), m_main(main)
 {
     setObjectName("ModuleProductionPage");
+    // The fitting page's buttons it shows and hides, resolved once.
+    for (size_t i = 0; i < std::size(kHigherOrders); ++i)
+        m_higherOrders[i] = RequireControl<QWidget>(m_main, kHigherOrders[i]);
+    m_apply = RequireControl<QWidget>(m_main, "Button15");
+    m_applyPre = RequireControl<QPushButton>(m_main, "Button16");
     buildPage();
     buildMenu();
     m_previousPage = m_main->PageControl1->currentWidget();
@@ -85,10 +74,14 @@ TModuleProductionPage::TModuleProductionPage(TMainForm *main) : QObject(main), m
         if (before && before->objectName() == "TabSheet6" && now != before)
             endPreCalibration();
     });
-    if (auto *apply = m_main->findChild<QPushButton *>("Button16"))
-        connect(apply, &QPushButton::clicked, this, [this] { Button16Click(); });
+    connect(m_applyPre, &QPushButton::clicked, this, [this] { Button16Click(); });
     // The identification's date, as read (back) from the device.
     connect(m_main->Edit6, &QLineEdit::textChanged, Edit94, &QLineEdit::setText);
+}
+
+void TModuleProductionPage::ResolveControls()
+{
+    m_channel = RequireControl<QObject>(m_main, "Kanal");
 }
 
 void TModuleProductionPage::buildPage()
@@ -233,7 +226,7 @@ void TModuleProductionPage::startPreCalibration(int channel)
     SetTag(Button109, 1);
     m_preChannel = channel;
     if (m_main->DeviceType == DeviceStrom || m_main->DeviceType == DeviceVoltage)
-        SetTag(m_main->findChild<QObject *>("Kanal"), channel);
+        SetTag(m_channel, channel);
     m_main->ShowPage(m_main->Page("TabSheet6"));
 }
 
@@ -248,13 +241,10 @@ void TModuleProductionPage::endPreCalibration()
 void TModuleProductionPage::showFittingButtons(bool preCalibration)
 {
     // A pre-calibration fits a straight line and applies it as A10/A11 only.
-    for (const char *name : kHigherOrders)
-        if (auto *b = m_main->findChild<QWidget *>(name))
-            b->setVisible(!preCalibration);
-    if (auto *apply = m_main->findChild<QWidget *>("Button15"))
-        apply->setVisible(!preCalibration);
-    if (auto *applyPre = m_main->findChild<QWidget *>("Button16"))
-        applyPre->setVisible(preCalibration);
+    for (QWidget *b : m_higherOrders)
+        b->setVisible(!preCalibration);
+    m_apply->setVisible(!preCalibration);
+    m_applyPre->setVisible(preCalibration);
 }
 
 void TModuleProductionPage::Button110Click() { writeBoth(PreQuestion, ModuleWriteStart::PreCoefficients); }

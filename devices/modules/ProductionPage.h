@@ -22,6 +22,9 @@ public:
     // "Start": the serial field that "Next free No" coloured goes back.
     void SearchStarted() override;
     explicit TModuleProductionPage(TMainForm *main);
+    // The module pages' channel label, built after this page; once every
+    // device is built. A missing one throws std::logic_error naming it.
+    void ResolveControls();
 
     // Serves no type of its own; its write handlers belong to the modules' step lists.
     std::vector<DeviceTypeRow> Rows() const override { return {}; }
@@ -83,6 +86,11 @@ private:
     void writeBoth(const char *question, int startValue);
 
     TMainForm *m_main;
+    // Other pages' controls, resolved once.
+    QWidget *m_higherOrders[4] = {};   // the fitting page's order buttons "2".."5"
+    QWidget *m_apply = nullptr;        // its "apply coefficients"
+    QPushButton *m_applyPre = nullptr; // its "apply PRE coefficients"
+    QObject *m_channel = nullptr;      // the label whose Tag holds the channel under calibration
     int m_preChannel = 1;       // channel whose pre-calibration runs
     QWidget *m_previousPage = nullptr;
 };

@@ -68,7 +68,8 @@ std::vector<Step> writeSteps()
 
 } // namespace
 
-TQjOil2Pages::TQjOil2Pages(TMainForm *main, TWiperPage *wiper) : QObject(main), m_main(main), m_wiper(wiper)
+TQjOil2Pages::TQjOil2Pages(TMainForm *main, TWiperPage *wiper)
+    : TPlusPages(main, wiper, PlusType::Oil, &QjOil2Record, RequestQjOil2Live)
 {
     setObjectName("QjOil2Pages");
     buildOptionsPage();
@@ -124,11 +125,6 @@ std::vector<std::pair<QString, PageWriteHandler>> TQjOil2Pages::Handlers()
 }
 
 void TQjOil2Pages::SearchStarted() { Edit238->setText("0"); }
-
-bool TQjOil2Pages::PageAvailable(int, const QString &page) const
-{
-    return page != "TabSheet63" || PlusWiperVariant(PlusType::Oil, QjOil2Record.ConfigurationType);
-}
 
 // ---------------------------------------------------------------- pages
 
@@ -344,13 +340,12 @@ bool TQjOil2Pages::Button322Click() { return Completed(WriteRegisterSetting(m_ma
 
 bool TQjOil2Pages::Button303Click()
 {
-    return Completed(PlusWriteThenReread(
-        m_main, SpeedButton33, SpeedButton34,
+    return writeThenReread(
+        SpeedButton33, SpeedButton34,
         [this] {
             return WriteRegisterSetting(m_main, PlusComboSetting("ComboBox22", 1, 0x60, PlusRegister::ConfigurationType,
                                                                  "Write sensor configuration typ"));
-        },
-        [this] { PlusReread(m_main, configPage()); }));
+        });
 }
 
 bool TQjOil2Pages::Button304Click() { return Completed(WriteFloatSetting(m_main, kTemperatureCorrection)); }
@@ -360,10 +355,9 @@ bool TQjOil2Pages::Button306Click() { return TemporaryOffsetClick(m_main, kTempo
 
 bool TQjOil2Pages::Button307Click()
 {
-    return Completed(PlusWriteThenReread(
-        m_main, SpeedButton33, SpeedButton34,
-        [this] { return WriteRegisterSetting(m_main, PlusOffset("Edit238")); },
-        [this] { PlusReread(m_main, configPage()); }));
+    return writeThenReread(
+        SpeedButton33, SpeedButton34,
+        [this] { return WriteRegisterSetting(m_main, PlusOffset("Edit238")); });
 }
 
 void TQjOil2Pages::Button288Click() { WriteChangesButton(m_main, WriteChangesStart::All); }
@@ -374,10 +368,7 @@ void TQjOil2Pages::SpeedButton34Click()
     PlusProductionReadButton(m_main, SpeedButton34, [this] { SpeedButton33Click(); });
 }
 
-void TQjOil2Pages::TabSheet56Show()
-{
-    PlusMeasuringPageShown(indicators(), PlusWiperVariant(PlusType::Oil, QjOil2Record.ConfigurationType));
-}
+void TQjOil2Pages::TabSheet56Show() { measuringPageShown(); }
 
 void TQjOil2Pages::TabSheet58Show() { PlusProductionPageShown(m_main, SpeedButton33, SpeedButton34); }
 

@@ -6,8 +6,6 @@
 #include "app/Device.h"
 #include "devices/turbidity_oil/PlusFamilies.h"
 
-#include <QObject>
-
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -19,7 +17,7 @@ class QWidget;
 class TMainForm;
 class TWiperPage;
 
-class TQjOil2Pages : public QObject, public Device {
+class TQjOil2Pages : public TPlusPages {
     Q_OBJECT
 public:
     TQjOil2Pages(TMainForm *main, TWiperPage *wiper);
@@ -27,12 +25,9 @@ public:
     // ---- the device as the shell sees it ----
     std::vector<DeviceTypeRow> Rows() const override;
     std::vector<std::pair<QString, PageWriteHandler>> Handlers() override;
-    bool ReadConfigStep(int) override { ReadConfigStepQjOil2(); return true; }
-    bool Receive(int, uint8_t requestCode, const RxFrame &frame) override;
     void ClearChangeMarks(int) override { ClearQjOil2ChangeMarks(); }
     void ReadToggle(int) override { SpeedButton33Click(); }
     void SearchStarted() override;
-    bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override { return {"SpeedButton33"}; }
 
     // ---- "Opt_QJ_Oil2" ----
@@ -130,8 +125,8 @@ public:
     void ClearQjOil2ChangeMarks();
 
     // ---- decoder (Receive_qj_oil2.cpp) ----
-    void ReadConfigStepQjOil2();
-    void ReceiveQjOil2(uint8_t requestCode, const RxFrame &frame);
+    void ReadConfigStepQjOil2() { ReadConfigStep(0); }
+    void ReceiveQjOil2(uint8_t requestCode, const RxFrame &frame) { Receive(0, requestCode, frame); }
 
 private:
     void buildOptionsPage();
@@ -140,10 +135,7 @@ private:
     void decodeOwnStep(int step, const uint8_t *rx);
     QLineEdit *coefficient(int k) const;
     bool writeCoefficient(int k);
-    PlusConfigPage configPage();
-    PlusIndicators indicators() const;
-    PlusLive live() const;
-
-    TMainForm *m_main;
-    TWiperPage *m_wiper;
+    PlusConfigPage configPage() override;
+    PlusIndicators indicators() const override;
+    PlusLive live() const override;
 };

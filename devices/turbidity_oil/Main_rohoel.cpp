@@ -235,7 +235,7 @@ void TRohoelPages::buildProductionPage()
     Button197 = Child<QPushButton>(potiBox, "Button", 197);
     Button198 = Child<QPushButton>(potiBox, "Button", 198);
     Button199 = Child<QPushButton>(potiBox, "Button", 199);
-    SpeedButton30 = TabSheet40->findChild<QPushButton *>("SpeedButton30");
+    SpeedButton30 = RequireControl<QPushButton>(TabSheet40, "SpeedButton30");
     Edit155 = Child<QLineEdit>(TabSheet40, "Edit", 155);
     Button202 = Child<QPushButton>(TabSheet40, "Button", 202);
     Button201 = Child<QPushButton>(TabSheet40, "Button", 201);

@@ -23,6 +23,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <stdexcept>
+
 using namespace pagewidgets;
 
 namespace {
@@ -225,9 +227,12 @@ void ReadAndDatabaseRows(QGridLayout *grid, int &row, const char *read, int mv, 
 void ConnectWriteButtons(TMainForm *main, QObject *context,
                          const std::vector<std::pair<QString, PageWriteHandler>> &handlers)
 {
-    for (const auto &[name, handler] : handlers)
-        if (auto *b = main->findChild<QPushButton *>(QString(name).remove("Click")))
-            QObject::connect(b, &QPushButton::clicked, context, [handler = handler] { handler(); });
+    for (const auto &[name, handler] : handlers) {
+        if (!name.endsWith("Click"))
+            throw std::logic_error("write handler " + name.toStdString() + " names no button");
+        auto *b = RequireControl<QPushButton>(main, name.chopped(5));
+        QObject::connect(b, &QPushButton::clicked, context, [handler = handler] { handler(); });
+    }
 }
 
 void OnChecked(QObject *context, QAbstractButton *radio, std::function<void()> click)
@@ -623,7 +628,7 @@ void TTurbidityPages::buildProductionPage()
     Button135 = Child<QPushButton>(potiBox, "Button", 135);
     Button136 = Child<QPushButton>(potiBox, "Button", 136);
     Button137 = Child<QPushButton>(potiBox, "Button", 137);
-    SpeedButton16 = TabSheet30->findChild<QPushButton *>("SpeedButton16");
+    SpeedButton16 = RequireControl<QPushButton>(TabSheet30, "SpeedButton16");
     Edit112 = Child<QLineEdit>(TabSheet30, "Edit", 112);
     Button154 = Child<QPushButton>(TabSheet30, "Button", 154);
     Button158 = Child<QPushButton>(TabSheet30, "Button", 158);

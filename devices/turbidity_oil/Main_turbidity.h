@@ -215,10 +215,11 @@ private:
 namespace quenor1 {
 
 QString Named(const char *kind, int number);
+// A control the page built; one that is not there throws std::logic_error naming it.
 template <class W>
 W *Child(const QObject *parent, const char *kind, int number)
 {
-    return parent->findChild<W *>(Named(kind, number));
+    return RequireControl<W>(parent, Named(kind, number));
 }
 QLineEdit *ReadOnly(QLineEdit *edit);
 // Limits what the operator types to `maxChars`; texts the program sets stay whole.
@@ -245,7 +246,8 @@ QGroupBox *PotiGroup(const char *name, int button);
 // The production read button beside its "mV" field Edit<mv>, then "--> Database" and the hidden "Next free No".
 void ReadAndDatabaseRows(QGridLayout *grid, int &row, const char *read, int mv, int toDatabase, int nextFree);
 
-// Each write handler bound to its button ("Button82Click" to "Button82").
+// Each write handler bound to its button ("Button82Click" to "Button82"); a handler
+// without its button throws std::logic_error naming the button.
 void ConnectWriteButtons(TMainForm *main, QObject *context,
                          const std::vector<std::pair<QString, PageWriteHandler>> &handlers);
 // A radio's click handler, run when it becomes checked (by the operator or by code).

@@ -58,7 +58,8 @@ std::vector<Step> writeSteps()
 
 } // namespace
 
-TTurbidity2Pages::TTurbidity2Pages(TMainForm *main, TWiperPage *wiper) : QObject(main), m_main(main), m_wiper(wiper)
+TTurbidity2Pages::TTurbidity2Pages(TMainForm *main, TWiperPage *wiper)
+    : TPlusPages(main, wiper, PlusType::Turbidity, &Turbidity2Record, RequestTurbidity2Live)
 {
     setObjectName("Turbidity2Pages");
     buildOptionsPage();
@@ -111,11 +112,6 @@ std::vector<std::pair<QString, PageWriteHandler>> TTurbidity2Pages::Handlers()
 }
 
 void TTurbidity2Pages::SearchStarted() { Edit265->setText("0"); }
-
-bool TTurbidity2Pages::PageAvailable(int, const QString &page) const
-{
-    return page != "TabSheet63" || PlusWiperVariant(PlusType::Turbidity, Turbidity2Record.ConfigurationType);
-}
 
 // ---------------------------------------------------------------- pages
 
@@ -303,15 +299,9 @@ bool TTurbidity2Pages::Button325Click()
 bool TTurbidity2Pages::Button310Click() { return Completed(WriteRegisterSetting(m_main, PlusFnuFactor("Edit243"))); }
 bool TTurbidity2Pages::Button318Click() { return Completed(WriteRegisterSetting(m_main, PlusAverage("Edit250"))); }
 
-bool TTurbidity2Pages::reread(const std::function<WriteOutcome()> &write)
-{
-    return Completed(PlusWriteThenReread(m_main, SpeedButton35, SpeedButton36, write,
-                                         [this] { PlusReread(m_main, configPage()); }));
-}
-
 bool TTurbidity2Pages::Button336Click()
 {
-    return reread([this] {
+    return writeThenReread(SpeedButton35, SpeedButton36, [this] {
         return WriteRegisterSetting(
             m_main, PlusIntegerSetting("Edit270", 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
     });
@@ -319,7 +309,7 @@ bool TTurbidity2Pages::Button336Click()
 
 bool TTurbidity2Pages::Button337Click()
 {
-    return reread([this] {
+    return writeThenReread(SpeedButton35, SpeedButton36, [this] {
         return WriteRegisterSetting(m_main, PlusIntegerSetting("Edit273", 0, 160, 0x60, PlusRegister::MaxLedCurrent,
                                                                "Write max. LED current"));
     });
@@ -327,7 +317,7 @@ bool TTurbidity2Pages::Button337Click()
 
 bool TTurbidity2Pages::Button332Click()
 {
-    return reread([this] {
+    return writeThenReread(SpeedButton35, SpeedButton36, [this] {
         return WriteRegisterSetting(m_main, PlusComboSetting("ComboBox21", 2, 0x60, PlusRegister::ConfigurationType,
                                                              "Write sensor configuration typ"));
     });
@@ -335,12 +325,14 @@ bool TTurbidity2Pages::Button332Click()
 
 bool TTurbidity2Pages::Button333Click()
 {
-    return reread([this] { return WriteFloatSetting(m_main, kTemperatureCorrection); });
+    return writeThenReread(SpeedButton35, SpeedButton36,
+                           [this] { return WriteFloatSetting(m_main, kTemperatureCorrection); });
 }
 
 bool TTurbidity2Pages::Button331Click()
 {
-    return reread([this] { return WriteRegisterSetting(m_main, PlusOffset("Edit265")); });
+    return writeThenReread(SpeedButton35, SpeedButton36,
+                           [this] { return WriteRegisterSetting(m_main, PlusOffset("Edit265")); });
 }
 
 bool TTurbidity2Pages::Button329Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button329, -1); }
@@ -354,10 +346,7 @@ void TTurbidity2Pages::SpeedButton36Click()
     PlusProductionReadButton(m_main, SpeedButton36, [this] { SpeedButton35Click(); });
 }
 
-void TTurbidity2Pages::TabSheet60Show()
-{
-    PlusMeasuringPageShown(indicators(), PlusWiperVariant(PlusType::Turbidity, Turbidity2Record.ConfigurationType));
-}
+void TTurbidity2Pages::TabSheet60Show() { measuringPageShown(); }
 
 void TTurbidity2Pages::TabSheet62Show() { PlusProductionPageShown(m_main, SpeedButton35, SpeedButton36); }
 

@@ -6,8 +6,6 @@
 #include "app/Device.h"
 #include "devices/turbidity_oil/PlusFamilies.h"
 
-#include <QObject>
-
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -19,7 +17,7 @@ class QWidget;
 class TMainForm;
 class TWiperPage;
 
-class TTurbidity2Pages : public QObject, public Device {
+class TTurbidity2Pages : public TPlusPages {
     Q_OBJECT
 public:
     TTurbidity2Pages(TMainForm *main, TWiperPage *wiper);
@@ -27,12 +25,9 @@ public:
     // ---- the device as the shell sees it ----
     std::vector<DeviceTypeRow> Rows() const override;
     std::vector<std::pair<QString, PageWriteHandler>> Handlers() override;
-    bool ReadConfigStep(int) override { ReadConfigStepTurbidity2(); return true; }
-    bool Receive(int, uint8_t requestCode, const RxFrame &frame) override;
     void ClearChangeMarks(int) override { ClearTurbidity2ChangeMarks(); }
     void ReadToggle(int) override { SpeedButton35Click(); }
     void SearchStarted() override;
-    bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override { return {"SpeedButton35"}; }
 
     // ---- "Opt_QJ_Turb2" ----
@@ -125,8 +120,8 @@ public:
     void ClearTurbidity2ChangeMarks();
 
     // ---- decoder (Receive_turbidity2.cpp) ----
-    void ReadConfigStepTurbidity2();
-    void ReceiveTurbidity2(uint8_t requestCode, const RxFrame &frame);
+    void ReadConfigStepTurbidity2() { ReadConfigStep(0); }
+    void ReceiveTurbidity2(uint8_t requestCode, const RxFrame &frame) { Receive(0, requestCode, frame); }
 
 private:
     void buildOptionsPage();
@@ -134,11 +129,7 @@ private:
     void buildProductionPage();
     void decodeOwnStep(int step, const uint8_t *rx);
     bool writeCoefficient(int k);
-    bool reread(const std::function<WriteOutcome()> &write);
-    PlusConfigPage configPage();
-    PlusIndicators indicators() const;
-    PlusLive live() const;
-
-    TMainForm *m_main;
-    TWiperPage *m_wiper;
+    PlusConfigPage configPage() override;
+    PlusIndicators indicators() const override;
+    PlusLive live() const override;
 };

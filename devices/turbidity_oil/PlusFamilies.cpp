@@ -286,3 +286,38 @@ WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstract
     }
     return WriteThenReread(main, write, reread);
 }
+
+// ---------------------------------------------------------------- the page class
+
+TPlusPages::TPlusPages(TMainForm *main, TWiperPage *wiper, PlusType type, quenor_oil2 *record, uint8_t liveCode)
+    : QObject(main), m_main(main), m_wiper(wiper), m_type(type), m_record(record), m_liveCode(liveCode)
+{
+}
+
+bool TPlusPages::ReadConfigStep(int)
+{
+    PlusReadConfigStep(m_main, configPage());
+    return true;
+}
+
+bool TPlusPages::Receive(int, uint8_t requestCode, const RxFrame &frame)
+{
+    PlusReceive(m_main, configPage(), live(), indicators(), m_liveCode, requestCode, frame);
+    return true;
+}
+
+bool TPlusPages::PageAvailable(int, const QString &page) const
+{
+    return page != "TabSheet63" || wiperVariant();
+}
+
+bool TPlusPages::wiperVariant() const { return PlusWiperVariant(m_type, m_record->ConfigurationType); }
+
+void TPlusPages::measuringPageShown() const { PlusMeasuringPageShown(indicators(), wiperVariant()); }
+
+bool TPlusPages::writeThenReread(QWidget *pageToggle, QAbstractButton *productionButton,
+                                 const std::function<WriteOutcome()> &write)
+{
+    return Completed(PlusWriteThenReread(m_main, pageToggle, productionButton, write,
+                                         [this] { PlusReread(m_main, configPage()); }));
+}

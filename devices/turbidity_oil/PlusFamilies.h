@@ -8,6 +8,8 @@
 #include "app/PageFamilies.h"
 #include "devices/turbidity_oil/core/plus_values.h"
 
+#include <QObject>
+
 #include <functional>
 
 class QAbstractButton;
@@ -93,3 +95,37 @@ void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButt
 // (the buttons show it), so the re-read gets the answers it asks for.
 WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
                                  const std::function<WriteOutcome()> &write, const std::function<void()> &reread);
+
+// ---- the page class ----
+// The shape both second-generation page classes share: the shell's calls go
+// to the families above with the page's own controls, which the page names
+// through configPage(), indicators() and live().
+class TPlusPages : public QObject, public Device {
+public:
+    bool ReadConfigStep(int) override;
+    bool Receive(int, uint8_t requestCode, const RxFrame &frame) override;
+    // The shared "Wiper" page only for the wiper variant.
+    bool PageAvailable(int type, const QString &page) const override;
+
+protected:
+    TPlusPages(TMainForm *main, TWiperPage *wiper, PlusType type, quenor_oil2 *record, uint8_t liveCode);
+
+    virtual PlusConfigPage configPage() = 0;
+    virtual PlusIndicators indicators() const = 0;
+    virtual PlusLive live() const = 0;
+
+    bool wiperVariant() const;
+    // The measuring page shown.
+    void measuringPageShown() const;
+    // A production write followed by a re-read of the configuration.
+    bool writeThenReread(QWidget *pageToggle, QAbstractButton *productionButton,
+                         const std::function<WriteOutcome()> &write);
+
+    TMainForm *m_main;
+    TWiperPage *m_wiper;
+
+private:
+    PlusType m_type;
+    quenor_oil2 *m_record;
+    uint8_t m_liveCode;
+};

@@ -9,19 +9,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-void TQjOil2Pages::ReadConfigStepQjOil2() { PlusReadConfigStep(m_main, configPage()); }
-
-bool TQjOil2Pages::Receive(int, uint8_t requestCode, const RxFrame &frame)
-{
-    ReceiveQjOil2(requestCode, frame);
-    return true;
-}
-
-void TQjOil2Pages::ReceiveQjOil2(uint8_t requestCode, const RxFrame &frame)
-{
-    PlusReceive(m_main, configPage(), live(), indicators(), RequestQjOil2Live, requestCode, frame);
-}
-
 void TQjOil2Pages::decodeOwnStep(int step, const uint8_t *rx)
 {
     quenor_oil2 &rec = QjOil2Record;

@@ -8,19 +8,6 @@
 
 #include <QLineEdit>
 
-void TTurbidity2Pages::ReadConfigStepTurbidity2() { PlusReadConfigStep(m_main, configPage()); }
-
-bool TTurbidity2Pages::Receive(int, uint8_t requestCode, const RxFrame &frame)
-{
-    ReceiveTurbidity2(requestCode, frame);
-    return true;
-}
-
-void TTurbidity2Pages::ReceiveTurbidity2(uint8_t requestCode, const RxFrame &frame)
-{
-    PlusReceive(m_main, configPage(), live(), indicators(), RequestTurbidity2Live, requestCode, frame);
-}
-
 void TTurbidity2Pages::decodeOwnStep(int step, const uint8_t *rx)
 {
     // Steps 6 and 7: TSS A0 and A1.

@@ -217,8 +217,9 @@ TEST_F(CoefficientsTest, TwoChannelModuleWritesTheChosenChannel)
     EXPECT_EQ(ch1[0]->text(), "");
     EXPECT_FALSE(Main()->KoeffTimer->isActive());
 
-    auto *kanal = new QLabel("Select Input", Main());
-    kanal->setObjectName("Kanal");
+    // The module page's channel label holds the channel chosen.
+    auto *kanal = Main()->findChild<QLabel *>("Kanal");
+    ASSERT_NE(kanal, nullptr);
     SetTag(kanal, 2);
     ClickAsUser(page->Button15);
     EXPECT_EQ(dialogs->asked.back().text, "Write coefficients to Ostrel Current Input?");

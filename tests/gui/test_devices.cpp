@@ -4,15 +4,23 @@
 #include "support/user_input.h"
 
 #include "app/Device.h"
+#include "app/PageFamilies.h"
 #include "app/Tags.h"
 #include "devices/conductivity/Fitting.h"
+#include "devices/modules/ProductionPage.h"
+#include "devices/turbidity_oil/Main_turbidity.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -118,6 +126,99 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         }
         EXPECT_EQ(Main()->DeviceTable.rows().size(), rows);
     }
+}
+
+// Every write handler is pressed through a button of its own name, and the
+// controls that pages read of other pages resolved when they were built.
+TEST_F(DevicesTest, HandlersAndCrossPageControlsResolve)
+{
+    for (const auto &[name, handler] : Main()->PageHandlers) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(name.endsWith("Click"));
+        EXPECT_NO_THROW(RequireControl<QPushButton>(Main(), name.chopped(5)));
+    }
+    const std::pair<const char *, const QMetaObject *> controls[] = {
+        {"StringGrid7", &QTableWidget::staticMetaObject}, {"StringGrid8", &QTableWidget::staticMetaObject},
+        {"Label219", &QLabel::staticMetaObject},          {"Button109", &QPushButton::staticMetaObject},
+        {"Kanal", &QLabel::staticMetaObject},             {"Button15", &QPushButton::staticMetaObject},
+        {"Button16", &QPushButton::staticMetaObject},     {"SpeedButton12", &QWidget::staticMetaObject},
+        {"SpeedButton15", &QWidget::staticMetaObject},
+    };
+    for (const auto &[name, kind] : controls)
+        EXPECT_NO_THROW(RequireControl(Main(), name, *kind)) << name;
+}
+
+// A name that does not resolve stops the page that needs it, naming it.
+TEST_F(DevicesTest, SpoiledControlNamesFailNamingThem)
+{
+    auto *fitting = dynamic_cast<TFittingPage *>(Main()->FittingPage);
+    ASSERT_NE(fitting, nullptr);
+    TModuleProductionPage *production = nullptr;
+    for (Device *d : Main()->Devices)
+        if (auto *p = dynamic_cast<TModuleProductionPage *>(d))
+            production = p;
+    ASSERT_NE(production, nullptr);
+    TMainForm *const main = Main();
+
+    // Each case names the control it takes away (renamed for the case) or the
+    // name it spoils, and what the page does with it.
+    struct Case {
+        const char *name;       // also the part of the error
+        const char *renamed;    // an existing control hidden for the case; empty: none
+        std::function<void()> run;
+    };
+    auto floatSetting = [main](const char *edit) {
+        return [main, edit] { WriteFloatSetting(main, FloatSetting{edit, 16, 1, "", {}}); };
+    };
+    auto registerSetting = [main](ValueRule::Kind kind, const char *source, QStringList radios = {}) {
+        return [=] {
+            RegisterSetting m;
+            m.source = source;
+            m.rule.kind = kind;
+            m.rule.max = 100;
+            m.rule.radios = radios;
+            m.rule.radioValues = {1, 2};
+            WriteRegisterSetting(main, m);
+        };
+    };
+    const Case cases[] = {
+        {"Edit9999", "", floatSetting("Edit9999")},
+        {"Button109", "", floatSetting("Button109")},   // not an edit
+        {"RadioButton9999", "", registerSetting(ValueRule::RadioOnOff, "RadioButton9999")},
+        {"RadioButton9998", "", registerSetting(ValueRule::RadioChoice, "", {"RadioButton23", "RadioButton9998"})},
+        {"ComboBox9999", "", registerSetting(ValueRule::ComboIndex, "ComboBox9999")},
+        {"Edit9997", "", registerSetting(ValueRule::Integer, "Edit9997")},
+        {"Edit9996", "", registerSetting(ValueRule::Scaled, "Edit9996")},
+        {"Button9999", "", [main] { quenor1::ConnectWriteButtons(main, main, {{"Button9999Click", [] { return true; }}}); }},
+        {"StringGrid7", "StringGrid7", [main] { new TFittingPage(main); }},
+        {"Label219", "Label219", [main] { new TFittingPage(main); }},
+        {"Button109", "Button109", [&] { fitting->ResolveControls(); }},
+        {"Button16", "Button16", [main] { new TModuleProductionPage(main); }},
+        {"SpeedButton14", "SpeedButton14", [main] { new TModuleProductionPage(main); }},
+        {"Kanal", "Kanal", [&] { production->ResolveControls(); }},
+    };
+    const int pages = Main()->PageControl1->count();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject *hidden = *c.renamed ? Main()->findChild<QObject *>(c.renamed) : nullptr;
+        if (*c.renamed) {
+            ASSERT_NE(hidden, nullptr);
+            hidden->setObjectName(QString(c.renamed) + "Spoiled");
+        }
+        try {
+            c.run();
+            ADD_FAILURE() << "resolved";
+        } catch (const std::logic_error &e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.name + "\""), std::string::npos) << e.what();
+        }
+        if (hidden)
+            hidden->setObjectName(c.renamed);
+    }
+    // Nothing was half built.
+    EXPECT_EQ(Main()->PageControl1->count(), pages);
+    // With every name back, they resolve again.
+    EXPECT_NO_THROW(fitting->ResolveControls());
+    EXPECT_NO_THROW(production->ResolveControls());
 }
 
 // The conductivity sensor's "Calibration" node, after the usual ones,

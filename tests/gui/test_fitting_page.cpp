@@ -132,8 +132,10 @@ TEST_F(FittingPageTest, SetUpPerDeviceType)
 
 TEST_F(FittingPageTest, ConductivitySetUpStartsMeasuringInTheFirstRow)
 {
-    auto *range = new QLabel("40 - 3000 µS", Main());
-    range->setObjectName("Label219");
+    // The conductivity options page's range text.
+    auto *range = Main()->findChild<QLabel *>("Label219");
+    ASSERT_NE(range, nullptr);
+    range->setText("40 - 3000 µS");
     for (int code : {2, 1}) {
         SCOPED_TRACE(code);
         LfRecord.RangeMountingType = code;
@@ -355,8 +357,8 @@ TEST_F(FittingPageTest, IonSelectiveFitUsesTheLogarithm)
     EXPECT_NEAR(FitCoefficients[1], 1.0, 1e-9);
 
     // In pre-calibration mode the references are fitted as they are; 0 is still refused.
-    auto *pre = new QObject(Main());
-    pre->setObjectName("Button109");
+    auto *pre = Main()->findChild<QPushButton *>("Button109");
+    ASSERT_NE(pre, nullptr);
     SetTag(pre, 1);
     ClickAsUser(page->OrderButtons[0]);
     EXPECT_EQ(dialogs->messages(), QStringList({"Value 0 not allowed !", "Value 0 not allowed !"}));
@@ -381,8 +383,9 @@ TEST_F(FittingPageTest, ConductivityFitUsesCompensatedReferences)
 
 TEST_F(FittingPageTest, RangeFitKeepsTheSetAndItsPicture)
 {
-    auto *grid = new QTableWidget(4, 2, Main());
-    grid->setObjectName("StringGrid8");
+    // The conductivity wizard's mS grid.
+    auto *grid = Main()->findChild<QTableWidget *>("StringGrid8");
+    ASSERT_NE(grid, nullptr);
     const char *counts[3] = {"1000", "2000", "x"};
     for (int q = 0; q < 3; ++q)
         grid->setItem(q, 1, new QTableWidgetItem(counts[q]));
