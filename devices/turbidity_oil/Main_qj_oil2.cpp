@@ -124,8 +124,6 @@ std::vector<std::pair<QString, PageWriteHandler>> TQjOil2Pages::Handlers()
     return BindHandlers(this, handlers);
 }
 
-void TQjOil2Pages::SearchStarted() { Edit238->setText("0"); }
-
 // ---------------------------------------------------------------- pages
 
 void TQjOil2Pages::buildOptionsPage()

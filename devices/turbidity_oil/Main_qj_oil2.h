@@ -3,19 +3,7 @@
 // page) and production "Fert_QJ_Oil2"; the "Wiper" page is shared.
 #pragma once
 
-#include "app/Device.h"
 #include "devices/turbidity_oil/PlusFamilies.h"
-
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
-class QWidget;
-class TMainForm;
-class TWiperPage;
 
 class TQjOil2Pages : public TPlusPages {
     Q_OBJECT
@@ -26,9 +14,6 @@ public:
     std::vector<DeviceTypeRow> Rows() const override;
     std::vector<std::pair<QString, PageWriteHandler>> Handlers() override;
     void ClearChangeMarks(int) override { ClearQjOil2ChangeMarks(); }
-    void ReadToggle(int) override { SpeedButton33Click(); }
-    void SearchStarted() override;
-    QStringList ReadButtons() const override { return {"SpeedButton33"}; }
 
     // ---- "Opt_QJ_Oil2" ----
     QWidget *TabSheet55;           // its Tag counts the configuration-read steps
@@ -138,4 +123,6 @@ private:
     PlusConfigPage configPage() override;
     PlusIndicators indicators() const override;
     PlusLive live() const override;
+    QToolButton *readButton() const override { return SpeedButton33; }
+    QLineEdit *offsetEdit() const override { return Edit238; }
 };

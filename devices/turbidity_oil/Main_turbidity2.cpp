@@ -111,8 +111,6 @@ std::vector<std::pair<QString, PageWriteHandler>> TTurbidity2Pages::Handlers()
     return BindHandlers(this, handlers);
 }
 
-void TTurbidity2Pages::SearchStarted() { Edit265->setText("0"); }
-
 // ---------------------------------------------------------------- pages
 
 void TTurbidity2Pages::buildOptionsPage()

@@ -311,6 +311,12 @@ bool TPlusPages::PageAvailable(int, const QString &page) const
     return page != "TabSheet63" || wiperVariant();
 }
 
+void TPlusPages::ReadToggle(int) { ::ReadToggle(m_main, readButton()); }
+
+QStringList TPlusPages::ReadButtons() const { return {readButton()->objectName()}; }
+
+void TPlusPages::SearchStarted() { offsetEdit()->setText("0"); }
+
 bool TPlusPages::wiperVariant() const { return PlusWiperVariant(m_type, m_record->ConfigurationType); }
 
 void TPlusPages::measuringPageShown() const { PlusMeasuringPageShown(indicators(), wiperVariant()); }

@@ -17,7 +17,9 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
+class QToolButton;
 class QWidget;
 class TMainForm;
 class TWiperPage;
@@ -106,6 +108,11 @@ public:
     bool Receive(int, uint8_t requestCode, const RxFrame &frame) override;
     // The shared "Wiper" page only for the wiper variant.
     bool PageAvailable(int type, const QString &page) const override;
+    // The measuring page's "read".
+    void ReadToggle(int) override;
+    QStringList ReadButtons() const override;
+    // "Start": the production page's offset back to 0.
+    void SearchStarted() override;
 
 protected:
     TPlusPages(TMainForm *main, TWiperPage *wiper, PlusType type, quenor_oil2 *record, uint8_t liveCode);
@@ -113,6 +120,8 @@ protected:
     virtual PlusConfigPage configPage() = 0;
     virtual PlusIndicators indicators() const = 0;
     virtual PlusLive live() const = 0;
+    virtual QToolButton *readButton() const = 0;
+    virtual QLineEdit *offsetEdit() const = 0;
 
     bool wiperVariant() const;
     // The measuring page shown.
