@@ -363,10 +363,10 @@ void TTurbidity2Pages::TabSheet62Show() { PlusProductionPageShown(m_main, SpeedB
 
 void TTurbidity2Pages::ClearTurbidity2ChangeMarks()
 {
-    // The wiper page's marks too: a read leaves no mark beside a value it has just shown.
+    // The wiper page's marks stay: a wiper choice made before a re-read is still to be written.
     ::ClearChangeMarks(m_main, QStringList{"RadioButton66", "RadioButton65", "RadioButton63", "RadioButton64",
                                            "Panel81", "Panel83", "Edit244", "Edit243", "Edit250", "Edit277", "Edit278"}
-                                   + kCoefficientEdits + TWiperPage::MarkNames());
+                                   + kCoefficientEdits);
 }
 
 void TTurbidity2Pages::Button339Click() { WriteSerialNumber(m_main, Edit271); }
