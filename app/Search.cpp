@@ -44,8 +44,10 @@ private:
     // The step whose answer is awaited (0: none) and its first register.
     std::pair<int, int> pendingStep() const
     {
+        // A step counts from the moment its frame went out, not while it waits for the send timer.
         const DeviceTypeRow *row = m_main->DeviceTable.find(m_main->DeviceType);
-        if (!row || CommandBlock.FunctionCode != 3 || CommandBlock.RequestCode == row->live.requestCode)
+        if (!row || m_main->CmdTimer->isActive() || CommandBlock.FunctionCode != 3
+            || CommandBlock.RequestCode == row->live.requestCode)
             return {0, 0};
         const bool ownAnswer = std::find(row->requestCodes.begin(), row->requestCodes.end(),
                                          CommandBlock.RequestCode) != row->requestCodes.end();
