@@ -314,18 +314,24 @@ void ReadToggle(TMainForm *main, QWidget *pageButton)
 
 void ProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle)
 {
-    Q_UNUSED(button);
     if (pageToggle)
         pageToggle();
     else
         ReadToggle(main, nullptr);
+    const bool reading = main->ReadTimer->isActive();
+    SetTag(button, reading ? 1 : 0);
+    button->setText(T(reading ? "IDS_53" : "IDS_69"));
+    // A device's own read buttons take their own captions.
     main->ShowReadingState();
 }
 
 void ProductionPageHidden(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton)
 {
     Q_UNUSED(pageToggle);
-    Q_UNUSED(productionButton);
+    if (productionButton) {
+        productionButton->setText(T("IDS_69"));
+        SetTag(productionButton, 0);
+    }
     main->StopCyclicReading();
 }
 

@@ -286,8 +286,8 @@ WriteOutcome WriteAverageFilter(TMainForm *main, const QAbstractButton *on, uint
 
 void FixedCaptionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle)
 {
-    // The captions come from the device's read toggles ("read", "stop").
     ProductionReadButton(main, button, pageToggle);
+    button->setText(Tag(button) == 1 ? "stop" : "read");
 }
 
 TurbiditySettings CommonSettings(TMainForm *main, const QString &title)

@@ -263,8 +263,8 @@ void PlusReceive(TMainForm *main, const PlusConfigPage &page, const PlusLive &li
 
 void PlusProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle)
 {
-    // The captions come from the device's read toggles ("read", "stop").
     ProductionReadButton(main, button, pageToggle);
+    button->setText(Tag(button) == 1 ? "stop" : "read");
 }
 
 void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton)
