@@ -346,10 +346,7 @@ bool TQjOil2Pages::Button303Click()
 {
     return Completed(PlusWriteThenReread(
         m_main, SpeedButton33, SpeedButton34,
-        [this] {
-            return WriteRegisterSetting(m_main, PlusComboSetting("ComboBox22", 1, 0x60, PlusRegister::ConfigurationType,
-                                                                 "Write sensor configuration typ"));
-        },
+        PlusComboSetting("ComboBox22", 1, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"),
         [this] { PlusReread(m_main, configPage()); }));
 }
 
@@ -362,7 +359,7 @@ bool TQjOil2Pages::Button307Click()
 {
     return Completed(PlusWriteThenReread(
         m_main, SpeedButton33, SpeedButton34,
-        [this] { return WriteRegisterSetting(m_main, PlusOffset("Edit238")); },
+        PlusOffset("Edit238"),
         [this] { PlusReread(m_main, configPage()); }));
 }
 

@@ -34,6 +34,7 @@ public:
     void SearchStarted() override;
     bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override { return {"SpeedButton33"}; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton34", "read", "stop"}}; }
 
     // ---- "Opt_QJ_Oil2" ----
     QWidget *TabSheet55;           // its Tag counts the configuration-read steps

@@ -303,44 +303,42 @@ bool TTurbidity2Pages::Button325Click()
 bool TTurbidity2Pages::Button310Click() { return Completed(WriteRegisterSetting(m_main, PlusFnuFactor("Edit243"))); }
 bool TTurbidity2Pages::Button318Click() { return Completed(WriteRegisterSetting(m_main, PlusAverage("Edit250"))); }
 
-bool TTurbidity2Pages::reread(const std::function<WriteOutcome()> &write)
+bool TTurbidity2Pages::reread(const RegisterSetting &setting)
 {
-    return Completed(PlusWriteThenReread(m_main, SpeedButton35, SpeedButton36, write,
+    return Completed(PlusWriteThenReread(m_main, SpeedButton35, SpeedButton36, setting,
+                                         [this] { PlusReread(m_main, configPage()); }));
+}
+
+bool TTurbidity2Pages::reread(const FloatSetting &setting)
+{
+    return Completed(PlusWriteThenReread(m_main, SpeedButton35, SpeedButton36, setting,
                                          [this] { PlusReread(m_main, configPage()); }));
 }
 
 bool TTurbidity2Pages::Button336Click()
 {
-    return reread([this] {
-        return WriteRegisterSetting(
-            m_main, PlusIntegerSetting("Edit270", 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
-    });
+    return reread(PlusIntegerSetting("Edit270", 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
 }
 
 bool TTurbidity2Pages::Button337Click()
 {
-    return reread([this] {
-        return WriteRegisterSetting(m_main, PlusIntegerSetting("Edit273", 0, 160, 0x60, PlusRegister::MaxLedCurrent,
-                                                               "Write max. LED current"));
-    });
+    return reread(PlusIntegerSetting("Edit273", 0, 160, 0x60, PlusRegister::MaxLedCurrent, "Write max. LED current"));
 }
 
 bool TTurbidity2Pages::Button332Click()
 {
-    return reread([this] {
-        return WriteRegisterSetting(m_main, PlusComboSetting("ComboBox21", 2, 0x60, PlusRegister::ConfigurationType,
-                                                             "Write sensor configuration typ"));
-    });
+    return reread(PlusComboSetting("ComboBox21", 2, 0x60, PlusRegister::ConfigurationType,
+                                   "Write sensor configuration typ"));
 }
 
 bool TTurbidity2Pages::Button333Click()
 {
-    return reread([this] { return WriteFloatSetting(m_main, kTemperatureCorrection); });
+    return reread(kTemperatureCorrection);
 }
 
 bool TTurbidity2Pages::Button331Click()
 {
-    return reread([this] { return WriteRegisterSetting(m_main, PlusOffset("Edit265")); });
+    return reread(PlusOffset("Edit265"));
 }
 
 bool TTurbidity2Pages::Button329Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button329, -1); }
@@ -363,10 +361,10 @@ void TTurbidity2Pages::TabSheet62Show() { PlusProductionPageShown(m_main, SpeedB
 
 void TTurbidity2Pages::ClearTurbidity2ChangeMarks()
 {
-    // The wiper page's marks too: a read leaves no mark beside a value it has just shown.
+    // The wiper page's marks stay: a wiper choice made before a re-read is still to be written.
     ::ClearChangeMarks(m_main, QStringList{"RadioButton66", "RadioButton65", "RadioButton63", "RadioButton64",
                                            "Panel81", "Panel83", "Edit244", "Edit243", "Edit250", "Edit277", "Edit278"}
-                                   + kCoefficientEdits + TWiperPage::MarkNames());
+                                   + kCoefficientEdits);
 }
 
 void TTurbidity2Pages::Button339Click() { WriteSerialNumber(m_main, Edit271); }

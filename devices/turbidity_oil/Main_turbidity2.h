@@ -34,6 +34,7 @@ public:
     void SearchStarted() override;
     bool PageAvailable(int type, const QString &page) const override;
     QStringList ReadButtons() const override { return {"SpeedButton35"}; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton36", "read", "stop"}}; }
 
     // ---- "Opt_QJ_Turb2" ----
     QWidget *TabSheet59;           // its Tag counts the configuration-read steps
@@ -134,7 +135,8 @@ private:
     void buildProductionPage();
     void decodeOwnStep(int step, const uint8_t *rx);
     bool writeCoefficient(int k);
-    bool reread(const std::function<WriteOutcome()> &write);
+    bool reread(const RegisterSetting &setting);
+    bool reread(const FloatSetting &setting);
     PlusConfigPage configPage();
     PlusIndicators indicators() const;
     PlusLive live() const;

@@ -276,13 +276,32 @@ void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButt
     productionButton->setText(reading ? "stop" : "read");
 }
 
-WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
-                                 const std::function<WriteOutcome()> &write, const std::function<void()> &reread)
+namespace {
+
+// Stops reading once the value was accepted: a refused value leaves it running.
+std::function<void()> stopReadingBeforeSend(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton)
 {
-    if (main->ReadTimer->isActive() || Tag(productionButton) == 1) {
-        stopReading(main, pageToggle, productionButton);
-        // The live answer still under way comes in before the write goes out.
-        BusyWait(500);
-    }
-    return WriteThenReread(main, write, reread);
+    return [main, pageToggle, productionButton] {
+        if (main->ReadTimer->isActive() || Tag(productionButton) == 1) {
+            stopReading(main, pageToggle, productionButton);
+            // The live answer still under way comes in before the write goes out.
+            BusyWait(500);
+        }
+    };
+}
+
+} // namespace
+
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 RegisterSetting setting, const std::function<void()> &reread)
+{
+    setting.beforeSend = stopReadingBeforeSend(main, pageToggle, productionButton);
+    return WriteThenReread(main, [main, &setting] { return WriteRegisterSetting(main, setting); }, reread);
+}
+
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 FloatSetting setting, const std::function<void()> &reread)
+{
+    setting.beforeSend = stopReadingBeforeSend(main, pageToggle, productionButton);
+    return WriteThenReread(main, [main, &setting] { return WriteFloatSetting(main, setting); }, reread);
 }

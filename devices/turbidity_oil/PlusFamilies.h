@@ -89,7 +89,10 @@ void PlusReceive(TMainForm *main, const PlusConfigPage &page, const PlusLive &li
 void PlusProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle);
 // Shown: its read button tells whether reading runs, as the offset buttons rely on it.
 void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton);
-// A production write followed by a re-read. Cyclic reading is stopped first
-// (the buttons show it), so the re-read gets the answers it asks for.
+// A production write followed by a re-read. Once the value is accepted cyclic
+// reading is stopped (the buttons show it), so the re-read gets the answers it
+// asks for; a refused value leaves reading as it was.
 WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
-                                 const std::function<WriteOutcome()> &write, const std::function<void()> &reread);
+                                 RegisterSetting setting, const std::function<void()> &reread);
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 FloatSetting setting, const std::function<void()> &reread);
