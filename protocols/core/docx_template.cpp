@@ -107,15 +107,40 @@ std::vector<pugi::xml_node> FindAll(pugi::xml_node root, const char *ns, std::st
     return found;
 }
 
+// Walked in document order, not by recursion: a template's nesting must
+// not decide how deep our stack grows.
 pugi::xml_node FirstBelow(pugi::xml_node root, const char *ns, std::string_view local)
 {
-    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
-        if (Is(c, ns, local))
-            return c;
-        if (pugi::xml_node deeper = FirstBelow(c, ns, local))
-            return deeper;
-    }
+    for (pugi::xml_node n = Next(root, root); n; n = Next(n, root))
+        if (Is(n, ns, local))
+            return n;
     return {};
+}
+
+// Deeper than any document Word or LibreOffice writes (tables in tables stay
+// far below); pugixml frees a removed subtree recursively, and the office
+// converter would not load such a document either.
+constexpr int kMaxDepth = 1000;
+
+bool TooDeep(const pugi::xml_document &doc)
+{
+    int depth = 0;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (n.first_child()) {
+            n = n.first_child();
+            if (++depth > kMaxDepth)
+                return true;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+    return false;
 }
 
 void SetAttribute(pugi::xml_node node, const std::string &name, const char *value)
@@ -140,7 +165,7 @@ QByteArray Serialize(const pugi::xml_document &doc)
 
 bool Parse(pugi::xml_document &doc, const QByteArray &bytes)
 {
-    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse, pugi::encoding_auto);
+    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse, pugi::encoding_auto) && !TooDeep(doc);
 }
 
 QString FolderOf(const QString &part)
@@ -239,15 +264,50 @@ struct DocxTemplate::Parts {
         pugi::xml_node data;
         pugi::xml_node beginRun;
     };
+    // Found by the name in its field data, else by the bookmark of that
+    // name, as Word's FormFields finds it: LibreOffice writes a check box's
+    // name only into the bookmark, which it starts inside the field, where
+    // Word puts it around the field.
     Field field(const QString &name)
     {
-        const QByteArray wanted = name.toUtf8();
         for (pugi::xml_node data : FindAll(body(), kW, "ffData")) {
             const pugi::xml_node nameNode = Child(data, kW, "name");
-            const QString have =
-                QString::fromUtf8(nameNode.attribute(Qualified(nameNode, "val").c_str()).value());
-            if (nameNode && have.compare(name, Qt::CaseInsensitive) == 0)
+            if (nameNode && ValueOf(nameNode).compare(name, Qt::CaseInsensitive) == 0)
                 return {data, data.parent().parent()};
+        }
+        return byBookmark(name);
+    }
+
+    static QString ValueOf(pugi::xml_node node, const char *attribute = "val")
+    {
+        return QString::fromUtf8(node.attribute(Qualified(node, attribute).c_str()).value());
+    }
+
+    Field byBookmark(const QString &name)
+    {
+        std::vector<pugi::xml_node> open;  // begin fldChars of the fields around the walk
+        QString bookmarkId;                // the bookmark started before its field
+        bool inBookmark = false;
+        const pugi::xml_node top = body();
+        for (pugi::xml_node n = top; n; n = Next(n, top)) {
+            if (Is(n, kW, "fldChar")) {
+                const QString type = ValueOf(n, "fldCharType");
+                if (type == u"begin") {
+                    if (inBookmark && Child(n, kW, "ffData"))
+                        return {Child(n, kW, "ffData"), n.parent()};
+                    open.push_back(n);
+                } else if (type == u"end" && !open.empty()) {
+                    open.pop_back();
+                }
+            } else if (Is(n, kW, "bookmarkStart") && ValueOf(n, "name").compare(name, Qt::CaseInsensitive) == 0) {
+                for (auto it = open.rbegin(); it != open.rend(); ++it)
+                    if (const pugi::xml_node data = Child(*it, kW, "ffData"))
+                        return {data, it->parent()};
+                inBookmark = true;
+                bookmarkId = ValueOf(n, "id");
+            } else if (inBookmark && Is(n, kW, "bookmarkEnd") && ValueOf(n, "id") == bookmarkId) {
+                inBookmark = false;
+            }
         }
         return {};
     }
@@ -315,6 +375,10 @@ DocxTemplate::DocxTemplate(const QString &path) : parts_(std::make_unique<Parts>
         p.document.load_buffer(main->data.constData(), size_t(main->data.size()), kParse, pugi::encoding_auto);
     if (!parsed || !Is(p.document.document_element(), kW, "document")) {
         fail(notDocx.arg(QStringLiteral("Hauptdokument nicht lesbar (%1)").arg(QString::fromUtf8(parsed.description()))));
+        return;
+    }
+    if (TooDeep(p.document)) {
+        fail(notDocx.arg(QStringLiteral("Hauptdokument ist mehr als %1 Ebenen tief verschachtelt").arg(kMaxDepth)));
         return;
     }
     const QString folder = FolderOf(p.mainPart);
