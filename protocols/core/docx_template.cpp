@@ -266,8 +266,8 @@ struct DocxTemplate::Parts {
     };
     // Found by the name in its field data, else by the bookmark of that
     // name, as Word's FormFields finds it: LibreOffice writes a check box's
-    // name only into the bookmark, which it starts inside the field, where
-    // Word puts it around the field.
+    // name only into the bookmark, which it starts inside the field or right
+    // behind its end, where Word puts it around the field.
     Field field(const QString &name)
     {
         for (pugi::xml_node data : FindAll(body(), kW, "ffData")) {
@@ -286,27 +286,36 @@ struct DocxTemplate::Parts {
     Field byBookmark(const QString &name)
     {
         std::vector<pugi::xml_node> open;  // begin fldChars of the fields around the walk
+        pugi::xml_node ended;              // a field's begin, until content follows its end
         QString bookmarkId;                // the bookmark started before its field
         bool inBookmark = false;
         const pugi::xml_node top = body();
         for (pugi::xml_node n = top; n; n = Next(n, top)) {
             if (Is(n, kW, "fldChar")) {
                 const QString type = ValueOf(n, "fldCharType");
+                ended = {};
                 if (type == u"begin") {
                     if (inBookmark && Child(n, kW, "ffData"))
                         return {Child(n, kW, "ffData"), n.parent()};
                     open.push_back(n);
                 } else if (type == u"end" && !open.empty()) {
+                    ended = open.back();
                     open.pop_back();
                 }
             } else if (Is(n, kW, "bookmarkStart") && ValueOf(n, "name").compare(name, Qt::CaseInsensitive) == 0) {
                 for (auto it = open.rbegin(); it != open.rend(); ++it)
                     if (const pugi::xml_node data = Child(*it, kW, "ffData"))
                         return {data, it->parent()};
+                if (const pugi::xml_node data = Child(ended, kW, "ffData"))
+                    return {data, ended.parent()};
                 inBookmark = true;
                 bookmarkId = ValueOf(n, "id");
             } else if (inBookmark && Is(n, kW, "bookmarkEnd") && ValueOf(n, "id") == bookmarkId) {
                 inBookmark = false;
+            } else if (ended && n.type() == pugi::node_element && !Is(n, kW, "r") && !Is(n, kW, "rPr")
+                       && !Is(n, kW, "bookmarkStart") && !Is(n, kW, "bookmarkEnd")
+                       && !Is(n.parent(), kW, "rPr")) {
+                ended = {};  // content after the field: a bookmark there is not the field's
             }
         }
         return {};
