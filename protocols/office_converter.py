@@ -160,6 +160,10 @@ def main():
             say(ok=True)
         except Exception as e:
             message = getattr(e, "Message", "") or str(e) or type(e).__name__
+            if office.poll() is not None or "DisposedException" in type(e).__name__ or "disposed" in message:
+                # The office went under the request: the program starts a new one.
+                say(fatal="LibreOffice wurde beendet (%s)" % message.strip()[:300])
+                end_group()
             say(ok=False, error=message.strip().splitlines()[0][:300] if message.strip() else type(e).__name__)
 
     # The program closed our input: end the office in order, else by force.

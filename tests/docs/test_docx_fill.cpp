@@ -154,19 +154,7 @@ TEST(DocxFill, RefusedTemplatesAndSteps)
     }
     // 120000 elements nested around the inline picture's blip.
     const QString deep = f.dir.filePath("deep.docx");
-    {
-        const int depth = 120000;
-        QByteArray xml = docx::Part(f.templateBytes, "word/document.xml");
-        const qsizetype blip = xml.indexOf("<a:blip ");
-        xml.insert(xml.indexOf("/>", blip) + 2, QByteArray("</w:x>").repeated(depth));
-        xml.insert(blip, QByteArray("<w:x>").repeated(depth));
-        QString error;
-        Save(deep, WriteZip({{"[Content_Types].xml", docx::Part(f.templateBytes, "[Content_Types].xml")},
-                             {"_rels/.rels", docx::Part(f.templateBytes, "_rels/.rels")},
-                             {"word/document.xml", xml},
-                             {"word/_rels/document.xml.rels", docx::Part(f.templateBytes, "word/_rels/document.xml.rels")}},
-                            &error));
-    }
+    Save(deep, DeepTemplate(120000));
 
     struct Case {
         const char *name;
