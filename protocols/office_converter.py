@@ -76,12 +76,26 @@ def start_office(program, profile, pipe):
         close_fds=True, preexec_fn=parent_death_kills)
 
 
+def quiet_profile(ctx):
+    """No spell checking of documents nobody reads on screen (a tenth of a load)."""
+    provider = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
+    access = provider.createInstanceWithArguments(
+        "com.sun.star.configuration.ConfigurationUpdateAccess",
+        (prop("nodepath", "/org.openoffice.Office.Linguistic/SpellChecking"),))
+    access.setPropertyValue("IsSpellAuto", False)
+    access.commitChanges()
+
+
 def connect(office, pipe):
     local = uno.getComponentContext()
     resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
     while True:
         try:
             ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            try:
+                quiet_profile(ctx)
+            except Exception:
+                pass  # only slower
             return ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         except NoConnectException:
             if office.poll() is not None:
@@ -100,11 +114,20 @@ def convert(desktop, request):
         raise RuntimeError("LibreOffice kann die Datei nicht laden")
     try:
         doc.storeToURL(target, (prop("FilterName", request["out_filter"]), prop("Overwrite", True)))
-    finally:
+    except Exception:
+        close(doc)
+        raise
+    return doc
+
+
+def close(doc):
+    try:
+        doc.close(True)
+    except Exception:
         try:
-            doc.close(True)
-        except Exception:
             doc.dispose()
+        except Exception:
+            pass  # an office that went is noticed by its watcher
 
 
 def warm_up(desktop, folder):
@@ -156,15 +179,17 @@ def main():
         if not line:
             continue
         try:
-            convert(desktop, json.loads(line))
-            say(ok=True)
+            doc = convert(desktop, json.loads(line))
         except Exception as e:
-            message = getattr(e, "Message", "") or str(e) or type(e).__name__
+            message = (getattr(e, "Message", "") or str(e) or type(e).__name__).strip()
             if office.poll() is not None or "DisposedException" in type(e).__name__ or "disposed" in message:
                 # The office went under the request: the program starts a new one.
-                say(fatal="LibreOffice wurde beendet (%s)" % message.strip()[:300])
+                say(fatal="LibreOffice wurde beendet (%s)" % message[:300])
                 end_group()
-            say(ok=False, error=message.strip().splitlines()[0][:300] if message.strip() else type(e).__name__)
+            say(ok=False, error=message.splitlines()[0][:300] if message else type(e).__name__)
+            continue
+        say(ok=True)  # the file is written; the document is closed after the answer
+        close(doc)
 
     # The program closed our input: end the office in order, else by force.
     _stopping.set()

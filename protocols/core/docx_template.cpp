@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -270,13 +271,20 @@ struct DocxTemplate::Parts {
     // behind its end, where Word puts it around the field.
     Field field(const QString &name)
     {
-        for (pugi::xml_node data : FindAll(body(), kW, "ffData")) {
-            const pugi::xml_node nameNode = Child(data, kW, "name");
-            if (nameNode && ValueOf(nameNode).compare(name, Qt::CaseInsensitive) == 0)
-                return {data, data.parent().parent()};
+        // One walk for all fields: filling leaves every field's data in place.
+        if (!indexed) {
+            for (pugi::xml_node data : FindAll(body(), kW, "ffData"))
+                if (const pugi::xml_node nameNode = Child(data, kW, "name"))
+                    byName.try_emplace(ValueOf(nameNode).toCaseFolded(), data);
+            indexed = true;
         }
+        const auto it = byName.find(name.toCaseFolded());
+        if (it != byName.end())
+            return {it->second, it->second.parent().parent()};
         return byBookmark(name);
     }
+    std::map<QString, pugi::xml_node> byName;  // the first field of each name
+    bool indexed = false;
 
     static QString ValueOf(pugi::xml_node node, const char *attribute = "val")
     {

@@ -553,7 +553,8 @@ OfficeConverter::Result OfficeConverter::convert(const QString &in, const QStrin
 
         if (d->answered) {
             if (!d->ok)
-                result.error = QStringLiteral("LibreOffice: %1").arg(d->answer);
+                result.error = d->answer.startsWith(QLatin1String("LibreOffice")) ? d->answer
+                                                                                 : QStringLiteral("LibreOffice: ") + d->answer;
             return result;
         }
         if (d->died) {
