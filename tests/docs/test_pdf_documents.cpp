@@ -395,8 +395,14 @@ TEST_F(PdfDocuments, TemplatesMadeByLibreOfficeInEveryFormat)
     for (const QString &ext : formats)
         args << dir.filePath("protocol." + ext);
     QProcess make;
+    make.setChildProcessModifier([] { ::setsid(); });
     make.start("/usr/bin/python3", args);
-    ASSERT_TRUE(make.waitForFinished(300000));
+    ASSERT_TRUE(make.waitForStarted());
+    const pid_t group = pid_t(make.processId());
+    const bool made = make.waitForFinished(300000);
+    if (group > 1)
+        ::kill(-group, SIGKILL);  // its office, should it outlive it
+    ASSERT_TRUE(made);
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
 
     const QString box = QString::fromUtf8("Kontrollkästchen3");
