@@ -316,6 +316,17 @@ struct OfficeConverter::State {
 
 OfficeConverter &OfficeConverter::shared()
 {
+    // An application object that is never destroyed leaves the converter
+    // running into the process's end: its group is killed there, before the
+    // static objects made earlier (a profile folder) go. Only a signal: Qt's
+    // process handling may be gone already.
+    static struct AtExit {
+        ~AtExit()
+        {
+            if (g_shared && g_shared->processGroup() > 0)
+                ::kill(-pid_t(g_shared->processGroup()), SIGKILL);
+        }
+    } atExit;
     if (!g_shared) {
         g_shared = new OfficeConverter;
         // Ends the converter with the application, while Qt still runs.

@@ -373,7 +373,7 @@ TEST_F(PdfDocuments, WindowStaysPaintedAndShowsItIsBusy)
     });
     clock.start(5);
     dialogs->fileAnswers.push_back(dir.filePath("Zertifikat"));
-    // The first document waits for the office to start: time enough for ticks.
+    // A conversion takes tens of milliseconds at the least: time for ticks.
     EXPECT_EQ(MakePdfDocument(Request(), &window), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
     clock.stop();
     EXPECT_GT(busyTicks, 0) << "timers run during the conversion, with the busy cursor up";
