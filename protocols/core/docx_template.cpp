@@ -647,6 +647,62 @@ void DocxTemplate::replacePicture(int n, const QString &pictureFile, double perc
     p.documentChanged = true;
 }
 
+void DocxTemplate::flattenTextFields()
+{
+    if (!ok())
+        return;
+    Parts &p = *parts_;
+    auto fieldChar = [](pugi::xml_node run) {
+        return Is(run, kW, "r") ? Child(run, kW, "fldChar") : pugi::xml_node();
+    };
+    // A run that is nothing but a field's marks, instruction and look.
+    auto onlyMarks = [](pugi::xml_node run) {
+        for (pugi::xml_node c : run.children())
+            if (c.type() == pugi::node_element && !Is(c, kW, "rPr") && !Is(c, kW, "fldChar") && !Is(c, kW, "instrText"))
+                return false;
+        return true;
+    };
+    for (pugi::xml_node data : FindAll(p.body(), kW, "ffData")) {
+        const pugi::xml_node beginRun = data.parent().parent();
+        if (!Child(data, kW, "textInput") || !Is(beginRun, kW, "r") || !onlyMarks(beginRun))
+            continue;
+        pugi::xml_node separateRun, endRun;
+        bool plain = true;
+        for (pugi::xml_node n = beginRun.next_sibling(); n && plain && !endRun; n = n.next_sibling()) {
+            const pugi::xml_node mark = fieldChar(n);
+            if (!mark) {
+                // Before the separator only the instruction may stand.
+                if (!separateRun && Is(n, kW, "r") && !onlyMarks(n))
+                    plain = false;
+                continue;
+            }
+            const std::string_view type = mark.attribute(Qualified(mark, "fldCharType").c_str()).value();
+            if (type == "begin" || !onlyMarks(n))
+                plain = false;
+            else if (type == "separate")
+                separateRun = n;
+            else if (type == "end")
+                endRun = n;
+        }
+        if (!plain || !separateRun || !endRun)
+            continue;
+        pugi::xml_node container = beginRun.parent();
+        for (pugi::xml_node n = beginRun; n;) {
+            const pugi::xml_node next = n.next_sibling();
+            const bool last = n == separateRun;
+            if (Is(n, kW, "r"))
+                container.remove_child(n);  // marks and instruction; bookmarks stay
+            if (last)
+                break;
+            n = next;
+        }
+        container.remove_child(endRun);
+        p.documentChanged = true;
+    }
+    p.byName.clear();
+    p.indexed = false;
+}
+
 void DocxTemplate::apply(const DocumentStep &step)
 {
     switch (step.kind) {

@@ -646,26 +646,39 @@ QString PdfTargetName(const QString &chosen)
     return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".pdf");
 }
 
-QString MakePdf(const QString &templatePath, const std::vector<DocumentStep> &steps, const QString &target,
-                const PdfConverterSettings &settings)
+QByteArray FilledDocument(const QString &templatePath, const std::vector<DocumentStep> &steps,
+                          const PdfConverterSettings &settings, QString *error)
 {
     QString source = templatePath;
     std::optional<QTemporaryDir> work;  // the converted template's private folder
     if (TemplateNeedsConversion(templatePath)) {
         work.emplace(QDir::tempPath() + QStringLiteral("/modbus-tool-template-XXXXXX"));
-        if (!work->isValid())
-            return QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(work->errorString());
+        if (!work->isValid()) {
+            *error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(work->errorString());
+            return {};
+        }
         source = work->filePath(QStringLiteral("template.docx"));
-        const QString why = ConvertTemplateToDocx(templatePath, source, settings);
-        if (!why.isEmpty())
-            return why;
+        *error = ConvertTemplateToDocx(templatePath, source, settings);
+        if (!error->isEmpty())
+            return {};
     }
     DocxTemplate doc(source);
     for (const DocumentStep &step : steps)
         doc.apply(step);
+    doc.flattenTextFields();
     const QByteArray docx = doc.package();
     if (!doc.ok())
-        return doc.error();
+        *error = doc.error();
+    return docx;
+}
+
+QString MakePdf(const QString &templatePath, const std::vector<DocumentStep> &steps, const QString &target,
+                const PdfConverterSettings &settings)
+{
+    QString failure;
+    const QByteArray docx = FilledDocument(templatePath, steps, settings, &failure);
+    if (docx.isEmpty())
+        return failure.isEmpty() ? QStringLiteral("Vorlage nicht f\u00FCllbar") : failure;
 
     // Opened before the slow part, so an unwritable target is told at once;
     // nothing reaches the target name before commit().

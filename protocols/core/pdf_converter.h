@@ -105,6 +105,12 @@ QString ConvertTemplateToDocx(const QString &templatePath, const QString &docxPa
 // Whether a template is filled as it is (.docx) or converted first.
 bool TemplateNeedsConversion(const QString &templatePath);
 
+// The template filled with the steps in order, as the .docx package that
+// goes to the PDF: a template in another format converted first, the text
+// fields made plain text. Empty with `error` set on failure.
+QByteArray FilledDocument(const QString &templatePath, const std::vector<DocumentStep> &steps,
+                          const PdfConverterSettings &settings, QString *error);
+
 // The name the overwrite question, the saving and the opening all use:
 // ".pdf" appended unless the chosen name ends so already, in any case.
 QString PdfTargetName(const QString &chosen);

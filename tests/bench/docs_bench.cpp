@@ -96,13 +96,11 @@ bool Documents(const QString &templatePath, const std::vector<DocumentStep> &ste
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        DocxTemplate doc(templatePath);
-        for (const DocumentStep &s : steps)
-            doc.apply(s);
-        const QByteArray docx = doc.package();
+        QString error;
+        const QByteArray docx = FilledDocument(templatePath, steps, converter, &error);  // as the program fills
         const double filled = t.nsecsElapsed() / 1e6;
-        if (!doc.ok()) {
-            std::fprintf(stderr, "fill: %s\n", qPrintable(doc.error()));
+        if (docx.isEmpty()) {
+            std::fprintf(stderr, "fill: %s\n", qPrintable(error));
             return false;
         }
         const PdfConversion pdf = converter.warm ? ConvertToPdf(docx, converter) : ConvertToPdfCold(docx, converter);

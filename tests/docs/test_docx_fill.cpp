@@ -299,3 +299,32 @@ TEST(DocxFill, FieldsFoundByTheirBookmark)
         EXPECT_TRUE(other.error().contains(QString("Feld \u201E%1\u201C fehlt").arg(name))) << other.error().toStdString();
     }
 }
+
+// For the PDF the filled text fields become plain runs: results and their
+// look stay, marks and instructions go; check boxes and a field holding
+// another field stay fields.
+TEST(DocxFill, TextFieldsFlattenedForPrinting)
+{
+    using namespace docx;
+    const QString nested = docx::Run("<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Aussen\"/><w:textInput/></w:ffData></w:fldChar>")
+                           + docx::Run("<w:instrText xml:space=\"preserve\"> FORMTEXT </w:instrText>") + docx::Run("<w:fldChar w:fldCharType=\"separate\"/>")
+                           + docx::Run("<w:fldChar w:fldCharType=\"begin\"/>") + docx::Run("<w:instrText> PAGE </w:instrText>")
+                           + docx::Run("<w:fldChar w:fldCharType=\"end\"/>") + docx::Run("<w:fldChar w:fldCharType=\"end\"/>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.docx");
+    ASSERT_TRUE(Save(path, Package(Para(Text("Nr: ") + "<w:bookmarkStart w:id=\"1\" w:name=\"SerienNr\"/>"
+                                        + TextField("SerienNr", "     ", "<w:rPr><w:b/></w:rPr>") + "<w:bookmarkEnd w:id=\"1\"/>")
+                                   + Para(CheckBox("Tauch", false)) + Para(nested))));
+    DocxTemplate doc(path);
+    doc.setText("SerienNr", "40123");
+    doc.setCheckBox("Tauch", true);
+    doc.flattenTextFields();
+    const QString xml = QString::fromUtf8(Part(doc.package(), "word/document.xml"));
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+    EXPECT_TRUE(xml.contains("<w:p><w:r><w:t xml:space=\"preserve\">Nr: </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"SerienNr\"/>"
+                             "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">40123</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"))
+        << xml.toStdString();
+    EXPECT_EQ(xml.count("FORMTEXT"), 1) << "the field holding a field stays";
+    EXPECT_EQ(xml.count("FORMCHECKBOX"), 1);
+    EXPECT_TRUE(xml.contains("<w:checked w:val=\"1\"/>"));
+}
