@@ -7,9 +7,11 @@
 #include "app/core/transport.h"
 #include "platform/localisation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QProperty>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -58,16 +60,46 @@ void TMainForm::ReadTimerTimer()
 void TMainForm::StopCyclicReading()
 {
     ReadTimer->stop();
-    ResetReadButtons();
+    ShowReadingState();
 }
 
-void TMainForm::ResetReadButtons()
+void TMainForm::ShowReadingState()
 {
-    SetReadButtonState(SpeedButton2, false);
-    // Those of the production pages stay as they are.
-    for (const Device *device : Devices)
+    // One reading state: whether ReadTimer runs. No toggle keeps a state of its own.
+    const bool reading = ReadTimer->isActive();
+    SetReadButtonState(SpeedButton2, reading);
+    for (const Device *device : Devices) {
         for (const QString &name : device->ReadButtons())
-            SetReadButtonState(findChild<QWidget *>(name), false);
+            SetReadButtonState(findChild<QWidget *>(name), reading);
+        for (const Device::CaptionedReadButton &b : device->CaptionedReadButtons()) {
+            auto *button = findChild<QAbstractButton *>(b.name);
+            if (!button)
+                continue;
+            SetTag(button, reading ? 1 : 0);
+            button->setText(TextOf(reading ? b.stopCaption : b.readCaption));
+        }
+    }
+}
+
+namespace {
+
+// Keeps the read toggles in step with ReadTimer, whoever starts or stops it.
+class ReadingStateWatch : public QObject {
+public:
+    explicit ReadingStateWatch(TMainForm *main) : QObject(main)
+    {
+        m_notifier = main->ReadTimer->bindableActive().addNotifier([main] { main->ShowReadingState(); });
+    }
+
+private:
+    QPropertyNotifier m_notifier;
+};
+
+} // namespace
+
+void TMainForm::WatchReadingState()
+{
+    new ReadingStateWatch(this);
 }
 
 void TMainForm::SpeedButton2Click()

@@ -72,8 +72,13 @@ public:
     virtual bool PageAvailable(int type, const QString &page) const { return true; }
     // The page the "Production" child opens for this firmware; empty: the row's.
     virtual QString ProductionPage(int type, int firmware) const { return {}; }
-    // Read buttons that stopping the cyclic read releases.
+    // Read toggles with a play/stop icon; they show whether cyclic reading runs.
     virtual QStringList ReadButtons() const { return {}; }
+    // Read toggles with a caption (key or fixed text) for reading off and on.
+    struct CaptionedReadButton {
+        QString name, readCaption, stopCaption;
+    };
+    virtual std::vector<CaptionedReadButton> CaptionedReadButtons() const { return {}; }
 
     // "apply coefficients" done the device's own way; false: the shell's coefficient sequencer writes them.
     virtual bool ApplyCoefficients(int type) { return false; }

@@ -4,6 +4,7 @@
 
 #include "app/PageFamilies.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,8 +91,12 @@ void TMainForm::RegisterDevice(Device *device)
             }
     }
     if (!std::all_of(rows.begin(), rows.end(), [](auto &r) { return r.pending; }))
+    {
         for (const QString &name : device->ReadButtons())
             resolve<QWidget>(this, rows.front(), name, "widget");
+        for (const Device::CaptionedReadButton &b : device->CaptionedReadButtons())
+            resolve<QAbstractButton>(this, rows.front(), b.name, "button");
+    }
 
     for (DeviceTypeRow &row : rows)
         DeviceTable.add(std::move(row));

@@ -199,6 +199,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    // The read toggles show the stop while they still exist.
+    ReadTimer->stop();
     LogStream.close();
     ApdComPort1->close();
 }
@@ -378,6 +380,7 @@ void TMainForm::buildTimers()
     connect(CmdTimer, &QTimer::timeout, this, &TMainForm::CmdTimerTimer);
     connect(IDSearchTimer, &QTimer::timeout, this, &TMainForm::IDSearchTimerTimer);
     connect(ReadTimer, &QTimer::timeout, this, &TMainForm::ReadTimerTimer);
+    WatchReadingState();
 }
 
 void TMainForm::AddPage(QWidget *page, const QString &objectName, const QString &caption)

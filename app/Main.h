@@ -159,7 +159,9 @@ public:
     // --- cyclic reading and monitor windows ---
     void ReadTimerTimer();
     void StopCyclicReading();
-    void ResetReadButtons();   // every read button back to idle; reading itself goes on
+    // Every read toggle shows whether cyclic reading runs (it follows ReadTimer by itself).
+    void ShowReadingState();
+    void WatchReadingState();
     void SpeedButton2Click();
     void Button12Click();
     void Button13Click();

@@ -160,6 +160,8 @@ WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
         value = m.upperLimit;
         edit->setText(QString::number(double(*value)));
     }
+    if (m.beforeSend)
+        m.beforeSend();
     PrepareFloatWrite(CommandBlock, m.function, CurrentSlaveId, m.reg, *value);
     main->CmdTimerTimer();
     showStatus(main, m.status);
@@ -228,6 +230,8 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         break;
     }
     }
+    if (m.beforeSend)
+        m.beforeSend();
     PrepareSingleWrite(CommandBlock, m.function, m.reg, value);
     if (m.toConnectedSlave)
         CommandBlock.SlaveId = CurrentSlaveId;
@@ -305,34 +309,36 @@ void WriteChangesButton(TMainForm *main, int startValue)
 
 void ReadToggle(TMainForm *main, QWidget *pageButton)
 {
-    const bool start = Tag(pageButton) == 0;
-    TMainForm::SetReadButtonState(pageButton, start);
-    TMainForm::SetReadButtonState(main->SpeedButton2, start);
-    if (start)
-        main->ReadTimer->start();
-    else
+    Q_UNUSED(pageButton);
+    // The one reading state decides, not the pressed button's own.
+    if (main->ReadTimer->isActive())
         main->ReadTimer->stop();
+    else
+        main->ReadTimer->start();
+    main->ShowReadingState();
 }
 
 void ProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle)
 {
-    Q_UNUSED(main);
-    const bool start = Tag(button) == 0;
-    SetTag(button, start ? 1 : 0);
-    button->setText(T(start ? "IDS_53" : "IDS_69"));
     if (pageToggle)
         pageToggle();
+    else
+        ReadToggle(main, nullptr);
+    const bool reading = main->ReadTimer->isActive();
+    SetTag(button, reading ? 1 : 0);
+    button->setText(T(reading ? "IDS_53" : "IDS_69"));
+    // A device's own read buttons take their own captions.
+    main->ShowReadingState();
 }
 
 void ProductionPageHidden(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton)
 {
-    TMainForm::SetReadButtonState(pageToggle, false);
-    TMainForm::SetReadButtonState(main->SpeedButton2, false);
-    main->ReadTimer->stop();
+    Q_UNUSED(pageToggle);
     if (productionButton) {
         productionButton->setText(T("IDS_69"));
         SetTag(productionButton, 0);
     }
+    main->StopCyclicReading();
 }
 
 // ---------------------------------------------------------------- settings-file lines

@@ -56,6 +56,7 @@ struct FloatSetting {
     uint16_t reg = 0;
     QString status;                  // key ("IDS_19") or fixed text
     std::optional<float> upperLimit; // larger values are sent as the limit and shown so
+    std::function<void()> beforeSend; // runs once the value was accepted, before its frame goes out
 };
 
 // How a 16-bit register setting gets its value.
@@ -89,6 +90,7 @@ struct RegisterSetting {
     uint16_t reg = 0;
     QString status;                  // empty: the status bar is left as it is
     bool toConnectedSlave = false;   // the frame goes to CurrentSlaveId, not to the last address used
+    std::function<void()> beforeSend; // runs once the value was accepted, before its frame goes out
 };
 
 enum class WriteOutcome {
@@ -126,8 +128,8 @@ void ForgetKeptMarks();
 void WriteChangesButton(TMainForm *main, int startValue);
 
 // ---- reading ----
-// A measuring page's "read" button: starts or stops cyclic reading; the data
-// page's read button shows the same state.
+// A measuring page's "read" button: stops cyclic reading when it runs, else
+// starts it; every read toggle shows the one state.
 void ReadToggle(TMainForm *main, QWidget *pageButton);
 // A production page's read/stop button, which drives its page's toggle.
 void ProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle);

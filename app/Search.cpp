@@ -17,8 +17,70 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Names a configuration step in the status bar once it has had no answer for
+// 2 s. The line itself waits on: the step is not sent again.
+class ConfigReadWatch : public QObject {
+public:
+    static constexpr int NoAnswerMs = 2000;
+
+    explicit ConfigReadWatch(TMainForm *main) : QObject(main), m_main(main)
+    {
+        setObjectName("ConfigReadWatch");
+        m_timer.setInterval(100);
+        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
+        m_timer.start();
+    }
+
+private:
+    // The step whose answer is awaited (0: none) and its first register.
+    std::pair<int, int> pendingStep() const
+    {
+        // A step counts from the moment its frame went out, not while it waits for the send timer.
+        const DeviceTypeRow *row = m_main->DeviceTable.find(m_main->DeviceType);
+        if (!row || m_main->CmdTimer->isActive() || CommandBlock.FunctionCode != 3
+            || CommandBlock.RequestCode == row->live.requestCode)
+            return {0, 0};
+        const bool ownAnswer = std::find(row->requestCodes.begin(), row->requestCodes.end(),
+                                         CommandBlock.RequestCode) != row->requestCodes.end();
+        const QWidget *options = ownAnswer ? m_main->Page(row->optionsPage) : nullptr;
+        const int step = options ? Tag(options) : 0;
+        if (step <= 0)
+            return {0, 0};
+        return {step, (CommandBlock.AddressHi << 8) | CommandBlock.AddressLo};
+    }
+
+    void check()
+    {
+        const std::pair<int, int> now = pendingStep();
+        if (now != m_step) {
+            m_step = now;
+            m_shown = false;
+            m_since.start();
+            return;
+        }
+        if (m_step.first == 0 || m_shown || m_since.elapsed() < NoAnswerMs)
+            return;
+        m_shown = true;
+        m_main->statusBar()->showMessage(T("IDS_ConfigStepNoAnswer").arg(m_step.first).arg(m_step.second));
+    }
+
+    TMainForm *m_main;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    std::pair<int, int> m_step{0, 0};
+    bool m_shown = false;
+};
+
+} // namespace
 
 void TMainForm::Button5Click()
 {
@@ -169,6 +231,11 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
         CommandBlock.RequestCode = RequestNone;
         return;
     }
+    // Every configuration read starts at its first step, also after one that stalled.
+    if (QWidget *options = Page(row->optionsPage))
+        SetTag(options, 0);
+    if (!findChild<QObject *>("ConfigReadWatch", Qt::FindDirectChildrenOnly))
+        new ConfigReadWatch(this);
     if (!row->device || !row->device->ReadConfigStep(DeviceType))
         CommandBlock.RequestCode = RequestNone;   // nothing to read: no answer is pending
     if (row->configurationMenu) {

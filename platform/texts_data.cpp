@@ -57,6 +57,9 @@ const TextEntry kTexts[] = {
     {"IDS_45", "Write coefficients to Ostrel O2?", "Koeffizienten in Ostrel O2 schreiben?"},
     {"IDS_46", "ISE", "ISE"},
     {"IDS_47", "Configuration was read", "Konfiguration wurde gelesen"},
+    // A configuration step without an answer: step number and register are put in.
+    {"IDS_ConfigStepNoAnswer", "No answer to configuration step %1 (register %2)",
+     "Keine Antwort auf Konfigurationsschritt %1 (Register %2)"},
     {"IDS_48", "Turbidity", "Trübung"},
     // Joined with the address and IDS_52 into the status text after a successful search.
     {"IDS_49", "Modbus Sensor with address ", "Modbus Sensor mit Adresse "},

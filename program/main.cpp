@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/Forms.h"
 #include "app/Main.h"
+#include "protocols/DocumentOutput.h"
 
 int main(int argc, char *argv[])
 {
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     const int code = RunEntryRoutine([&app] {
         CreateApplicationForms();
         MainForm->show();
+        StartPdfConverter();
         app.exec();
     });
     DestroyApplicationForms();

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
 
@@ -47,7 +49,29 @@ bool OpenWithDesktop(const QString &path)
     return DesktopHasPdfViewer() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+struct BusyCursor {
+    const bool shown = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    BusyCursor()
+    {
+        if (shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor()
+    {
+        if (shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
 } // namespace
+
+void StartPdfConverter()
+{
+    const PdfConverterSettings settings = CurrentPdfConverter();
+    OfficeConverter::shared().configure(settings);
+    if (settings.warm)
+        OfficeConverter::shared().start();
+}
 
 void SetPdfConverter(const PdfConverterSettings &settings)
 {
@@ -93,10 +117,16 @@ DocumentResult MakePdfDocument(const DocumentRequest &request, QWidget *parent, 
         return DocumentResult::Cancelled;
     const QString target = PdfTargetName(chosen);
     if (QFileInfo::exists(target)
-        && !Dialogs::question(QStringLiteral("File vorhanden, \u00FCberschreiben?"), QString(), parent))
+        && !Dialogs::questionYesNo(QStringLiteral("File vorhanden, \u00FCberschreiben?"), QString(), parent))
         return DocumentResult::Cancelled;
 
-    const QString failure = MakePdf(request.templatePath, request.steps, target, CurrentPdfConverter());
+    QString failure;
+    {
+        // The window stays painted meanwhile (the converter waits in an event
+        // loop without user input) and shows that it works.
+        BusyCursor busy;
+        failure = MakePdf(request.templatePath, request.steps, target, CurrentPdfConverter());
+    }
     if (!failure.isEmpty()) {
         Dialogs::message(QStringLiteral("Das PDF wurde nicht erstellt.\nVorlage: %1\nGrund: %2")
                              .arg(QDir::toNativeSeparators(request.templatePath), failure),

@@ -32,6 +32,9 @@ DocumentResult MakePdfDocument(const DocumentRequest &request, QWidget *parent =
 // The converter the documents use; tests give each run a profile of its own.
 void SetPdfConverter(const PdfConverterSettings &settings);
 PdfConverterSettings CurrentPdfConverter();
+// Starts the converter the documents use in the background, so that the
+// first document does not wait for the office to start.
+void StartPdfConverter();
 
 namespace PdfViewer {
 // Shows a PDF with the desktop's viewer, or with the program's own viewer

@@ -9,7 +9,7 @@ PKGS=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-pdf-dev libqt6sql6-mysql libgl-dev
   libgtest-dev libmodbus-dev lrzsz poppler-utils fonts-dejavu-core
   mariadb-server mariadb-client
-  libreoffice-writer-nogui libpugixml-dev libzip-dev
+  libreoffice-writer-nogui python3-uno libpugixml-dev libzip-dev
   qt6-translations-l10n
 )
 missing=()

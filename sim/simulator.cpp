@@ -171,6 +171,7 @@ struct Simulator::Impl {
     std::vector<Request> log;
     long clearEpoch = 0;    // counts clearRequests(), so a late correction misses no entry
     std::vector<Fault> faults;
+    std::vector<uint16_t> droppedReads;   // registers whose next read goes unanswered
     long answerable = 0;    // requests to our address that would be answered
     WriteHook writeHook;
     RequestHook requestHook;
@@ -303,6 +304,13 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
         if (mine || broadcast) {
             if (mine)
                 fault = takeFault(++answerable);
+            if (mine && r.function == kFnReadHolding) {
+                const auto dropped = std::find(droppedReads.begin(), droppedReads.end(), r.address);
+                if (dropped != droppedReads.end()) {
+                    fault.drop = true;
+                    droppedReads.erase(dropped);
+                }
+            }
             if (fault.exceptionCode >= 0) {
                 reply = {r.slave, uint8_t(r.function | 0x80), uint8_t(fault.exceptionCode)};
                 appendCrc(reply);
@@ -624,6 +632,12 @@ void Simulator::dropAnswer(int nth)
     f.target = d->answerable + nth;
     f.drop = true;
     d->faults.push_back(f);
+}
+
+void Simulator::dropAnswerToRead(uint16_t reg)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->droppedReads.push_back(reg);
 }
 
 void Simulator::corruptCrc(int nth)

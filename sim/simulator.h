@@ -94,6 +94,8 @@ public:
     void corruptCrc(int nth);
     void splitAnswer(int nth, int firstBytes, int pauseMs);
     void exceptionAnswer(int nth, uint8_t exceptionCode);
+    // The next function-3 read starting at `reg` goes unanswered (once per call).
+    void dropAnswerToRead(uint16_t reg);
 
     // A device that hangs: requests are still logged but none is answered.
     void setSilent(bool silent);

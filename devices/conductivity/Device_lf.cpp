@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -139,8 +141,9 @@ QString TLfPages::MonitorTitle(int, int window) const
 
 std::optional<LiveRequest> TLfPages::CurrentLiveRequest(int) const
 {
-    // Old firmware's raw value while the production page's raw read runs.
-    if (m_main->FirmwareVersion < 202 && Tag(m_main->findChild<QWidget *>("SpeedButton17")) == 1)
+    // Old firmware's raw value while the production page's raw read runs: its
+    // button shows reading and the page is the one shown.
+    if (m_main->FirmwareVersion < 202 && Tag(SpeedButton17) == 1 && m_main->PageControl1->currentWidget() == TabSheet29)
         return LiveRequest{RequestLfRaw, 0x0125, 2};
     return std::nullopt;
 }

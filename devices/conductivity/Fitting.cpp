@@ -503,7 +503,7 @@ void TFittingPage::TabSheet6Hide()
     Panel50->hide();
     // "Measure" stays as it is: other pages (the production page's raw read)
     // go on feeding the table while it is ticked.
-    m_main->ResetReadButtons();
+    m_main->ShowReadingState();
 }
 
 void TFittingPage::ShowSignalLevel(float level, float redAbove)

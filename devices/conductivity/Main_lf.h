@@ -50,6 +50,7 @@ public:
     QString MonitorTitle(int type, int window) const override;
     std::optional<LiveRequest> CurrentLiveRequest(int type) const override;
     QStringList ReadButtons() const override { return {"SpeedButton1"}; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton17", "IDS_69", "IDS_53"}}; }
     QString ProductionPage(int type, int firmware) const override;
     bool ApplyCoefficients(int type) override;
 

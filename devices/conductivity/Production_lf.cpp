@@ -206,12 +206,7 @@ void TLfPages::SendLiveRead()
 void TLfPages::SpeedButton17Click()
 {
     BusyWait(500);
-    const int t = Tag(SpeedButton17);
-    // The measuring page's toggle goes the same way as this button.
-    ProductionReadButton(m_main, SpeedButton17, [this, t] {
-        TMainForm::SetReadButtonState(SpeedButton1, t == 1);
-        SpeedButton1Click();
-    });
+    ProductionReadButton(m_main, SpeedButton17, [this] { SpeedButton1Click(); });
 }
 
 // ---------------------------------------------------------------- writes

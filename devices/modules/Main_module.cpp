@@ -359,7 +359,7 @@ std::vector<DeviceTypeRow> TModulePage::Rows() const
         // Termination first or last, the unit after it, each polynomial after its settings.
         int n = 1;
         auto termination = [&] {
-            if (m_row.switches.empty())
+            if (m_row.switches.empty() || !m_row.terminationInWriteChanges)
                 return;
             const ModuleSwitch &t = m_row.switches.front();
             r.writeSteps.push_back(Marked(n++, {t.on, t.off}, t.write + "Click"));

@@ -216,6 +216,8 @@ ModuleRow twoChannels(const ChannelRow &c)
     s.fitting.valueCaption = c.fitValueCaption;
     s.settingsTitle = c.settingsTitle;
     s.settingsTermination = false;
+    // The termination has its own "write" button; "write changes" leaves it out.
+    s.terminationInWriteChanges = false;
     s.settingsPrefix = c.prefix;
     s.dataButtons[0] = {c.data1, true};
     s.dataButtons[1] = {c.data2, true};

@@ -160,6 +160,7 @@ struct ModuleRow {
     // Termination (the first is the one "write changes" writes); CAN termination.
     std::vector<ModuleSwitch> switches;
     bool terminationFirst = false; // in the write-changes run
+    bool terminationInWriteChanges = true;   // false: only its own "write" button writes it
     ModuleUnit unit;
     std::vector<ModuleSetting> settings;
 

@@ -34,6 +34,7 @@ public:
     void LoadSettings(int, SettingsFileReader &in) override { LoadQjOilSettings(in); }
     void SearchStarted() override;
     QStringList ReadButtons() const override { return {"SpeedButton3"}; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton10", "IDS_69", "IDS_53"}}; }
 
     // ---- "Opt_QJ_Oil" ----
     QWidget *TabSheet10;           // its Tag counts the configuration-read steps

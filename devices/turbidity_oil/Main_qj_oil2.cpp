@@ -339,11 +339,7 @@ bool TQjOil2Pages::Button322Click() { return Completed(WriteRegisterSetting(m_ma
 bool TQjOil2Pages::Button303Click()
 {
     return writeThenReread(
-        SpeedButton33, SpeedButton34,
-        [this] {
-            return WriteRegisterSetting(m_main, PlusComboSetting("ComboBox22", 1, 0x60, PlusRegister::ConfigurationType,
-                                                                 "Write sensor configuration typ"));
-        });
+        PlusComboSetting("ComboBox22", 1, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"));
 }
 
 bool TQjOil2Pages::Button304Click() { return Completed(WriteFloatSetting(m_main, kTemperatureCorrection)); }
@@ -353,9 +349,7 @@ bool TQjOil2Pages::Button306Click() { return TemporaryOffsetClick(m_main, kTempo
 
 bool TQjOil2Pages::Button307Click()
 {
-    return writeThenReread(
-        SpeedButton33, SpeedButton34,
-        [this] { return WriteRegisterSetting(m_main, PlusOffset("Edit238")); });
+    return writeThenReread(PlusOffset("Edit238"));
 }
 
 void TQjOil2Pages::Button288Click() { WriteChangesButton(m_main, WriteChangesStart::All); }

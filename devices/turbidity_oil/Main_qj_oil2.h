@@ -124,5 +124,6 @@ private:
     PlusIndicators indicators() const override;
     PlusLive live() const override;
     QToolButton *readButton() const override { return SpeedButton33; }
+    QPushButton *productionReadButton() const override { return SpeedButton34; }
     QLineEdit *offsetEdit() const override { return Edit238; }
 };

@@ -35,6 +35,7 @@ public:
     void LoadSettings(int, SettingsFileReader &in) override { LoadRohoelSettings(in); }
     void SearchStarted() override;
     QStringList ReadButtons() const override { return {"SpeedButton19"}; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton30", "read", "stop"}}; }
 
     // ---- "Opt_ Rohöl" ----
     QWidget *TabSheet37;           // its Tag counts the configuration-read steps

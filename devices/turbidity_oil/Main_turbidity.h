@@ -44,6 +44,7 @@ public:
     void SearchStarted() override;
     void Identified(int type, int firmware) override;
     QStringList ReadButtons() const override { return {"SpeedButton9"}; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton16", "read", "stop"}}; }
 
     // ---- "Opt_QJ_Turb" ----
     QWidget *TabSheet25;           // its Tag counts the configuration-read steps

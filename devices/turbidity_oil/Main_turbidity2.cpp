@@ -299,38 +299,29 @@ bool TTurbidity2Pages::Button318Click() { return Completed(WriteRegisterSetting(
 
 bool TTurbidity2Pages::Button336Click()
 {
-    return writeThenReread(SpeedButton35, SpeedButton36, [this] {
-        return WriteRegisterSetting(
-            m_main, PlusIntegerSetting("Edit270", 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
-    });
+    return writeThenReread(PlusIntegerSetting("Edit270", 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
 }
 
 bool TTurbidity2Pages::Button337Click()
 {
-    return writeThenReread(SpeedButton35, SpeedButton36, [this] {
-        return WriteRegisterSetting(m_main, PlusIntegerSetting("Edit273", 0, 160, 0x60, PlusRegister::MaxLedCurrent,
-                                                               "Write max. LED current"));
-    });
+    return writeThenReread(
+        PlusIntegerSetting("Edit273", 0, 160, 0x60, PlusRegister::MaxLedCurrent, "Write max. LED current"));
 }
 
 bool TTurbidity2Pages::Button332Click()
 {
-    return writeThenReread(SpeedButton35, SpeedButton36, [this] {
-        return WriteRegisterSetting(m_main, PlusComboSetting("ComboBox21", 2, 0x60, PlusRegister::ConfigurationType,
-                                                             "Write sensor configuration typ"));
-    });
+    return writeThenReread(
+        PlusComboSetting("ComboBox21", 2, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"));
 }
 
 bool TTurbidity2Pages::Button333Click()
 {
-    return writeThenReread(SpeedButton35, SpeedButton36,
-                           [this] { return WriteFloatSetting(m_main, kTemperatureCorrection); });
+    return writeThenReread(kTemperatureCorrection);
 }
 
 bool TTurbidity2Pages::Button331Click()
 {
-    return writeThenReread(SpeedButton35, SpeedButton36,
-                           [this] { return WriteRegisterSetting(m_main, PlusOffset("Edit265")); });
+    return writeThenReread(PlusOffset("Edit265"));
 }
 
 bool TTurbidity2Pages::Button329Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button329, -1); }
@@ -350,10 +341,10 @@ void TTurbidity2Pages::TabSheet62Show() { PlusProductionPageShown(m_main, SpeedB
 
 void TTurbidity2Pages::ClearTurbidity2ChangeMarks()
 {
-    // The wiper page's marks too: a read leaves no mark beside a value it has just shown.
+    // The wiper page's marks stay: a wiper choice made before a re-read is still to be written.
     ::ClearChangeMarks(m_main, QStringList{"RadioButton66", "RadioButton65", "RadioButton63", "RadioButton64",
                                            "Panel81", "Panel83", "Edit244", "Edit243", "Edit250", "Edit277", "Edit278"}
-                                   + kCoefficientEdits + TWiperPage::MarkNames());
+                                   + kCoefficientEdits);
 }
 
 void TTurbidity2Pages::Button339Click() { WriteSerialNumber(m_main, Edit271); }

@@ -118,5 +118,6 @@ private:
     PlusIndicators indicators() const override;
     PlusLive live() const override;
     QToolButton *readButton() const override { return SpeedButton35; }
+    QPushButton *productionReadButton() const override { return SpeedButton36; }
     QLineEdit *offsetEdit() const override { return Edit265; }
 };

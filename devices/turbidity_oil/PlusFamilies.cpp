@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
@@ -276,15 +277,34 @@ void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButt
     productionButton->setText(reading ? "stop" : "read");
 }
 
-WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
-                                 const std::function<WriteOutcome()> &write, const std::function<void()> &reread)
+namespace {
+
+// Stops reading once the value was accepted: a refused value leaves it running.
+std::function<void()> stopReadingBeforeSend(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton)
 {
-    if (main->ReadTimer->isActive() || Tag(productionButton) == 1) {
-        stopReading(main, pageToggle, productionButton);
-        // The live answer still under way comes in before the write goes out.
-        BusyWait(500);
-    }
-    return WriteThenReread(main, write, reread);
+    return [main, pageToggle, productionButton] {
+        if (main->ReadTimer->isActive() || Tag(productionButton) == 1) {
+            stopReading(main, pageToggle, productionButton);
+            // The live answer still under way comes in before the write goes out.
+            BusyWait(500);
+        }
+    };
+}
+
+} // namespace
+
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 RegisterSetting setting, const std::function<void()> &reread)
+{
+    setting.beforeSend = stopReadingBeforeSend(main, pageToggle, productionButton);
+    return WriteThenReread(main, [main, &setting] { return WriteRegisterSetting(main, setting); }, reread);
+}
+
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 FloatSetting setting, const std::function<void()> &reread)
+{
+    setting.beforeSend = stopReadingBeforeSend(main, pageToggle, productionButton);
+    return WriteThenReread(main, [main, &setting] { return WriteFloatSetting(main, setting); }, reread);
 }
 
 // ---------------------------------------------------------------- the page class
@@ -315,15 +335,25 @@ void TPlusPages::ReadToggle(int) { ::ReadToggle(m_main, readButton()); }
 
 QStringList TPlusPages::ReadButtons() const { return {readButton()->objectName()}; }
 
+std::vector<Device::CaptionedReadButton> TPlusPages::CaptionedReadButtons() const
+{
+    return {{productionReadButton()->objectName(), "read", "stop"}};
+}
+
 void TPlusPages::SearchStarted() { offsetEdit()->setText("0"); }
 
 bool TPlusPages::wiperVariant() const { return PlusWiperVariant(m_type, m_record->ConfigurationType); }
 
 void TPlusPages::measuringPageShown() const { PlusMeasuringPageShown(indicators(), wiperVariant()); }
 
-bool TPlusPages::writeThenReread(QWidget *pageToggle, QAbstractButton *productionButton,
-                                 const std::function<WriteOutcome()> &write)
+bool TPlusPages::writeThenReread(const RegisterSetting &setting)
 {
-    return Completed(PlusWriteThenReread(m_main, pageToggle, productionButton, write,
+    return Completed(PlusWriteThenReread(m_main, readButton(), productionReadButton(), setting,
+                                         [this] { PlusReread(m_main, configPage()); }));
+}
+
+bool TPlusPages::writeThenReread(const FloatSetting &setting)
+{
+    return Completed(PlusWriteThenReread(m_main, readButton(), productionReadButton(), setting,
                                          [this] { PlusReread(m_main, configPage()); }));
 }

@@ -93,10 +93,13 @@ void PlusReceive(TMainForm *main, const PlusConfigPage &page, const PlusLive &li
 void PlusProductionReadButton(TMainForm *main, QAbstractButton *button, const std::function<void()> &pageToggle);
 // Shown: its read button tells whether reading runs, as the offset buttons rely on it.
 void PlusProductionPageShown(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton);
-// A production write followed by a re-read. Cyclic reading is stopped first
-// (the buttons show it), so the re-read gets the answers it asks for.
+// A production write followed by a re-read. Once the value is accepted cyclic
+// reading is stopped (the buttons show it), so the re-read gets the answers it
+// asks for; a refused value leaves reading as it was.
 WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
-                                 const std::function<WriteOutcome()> &write, const std::function<void()> &reread);
+                                 RegisterSetting setting, const std::function<void()> &reread);
+WriteOutcome PlusWriteThenReread(TMainForm *main, QWidget *pageToggle, QAbstractButton *productionButton,
+                                 FloatSetting setting, const std::function<void()> &reread);
 
 // ---- the page class ----
 // The shape both second-generation page classes share: the shell's calls go
@@ -111,6 +114,8 @@ public:
     // The measuring page's "read".
     void ReadToggle(int) override;
     QStringList ReadButtons() const override;
+    // The production page's "read" / "stop".
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override;
     // "Start": the production page's offset back to 0.
     void SearchStarted() override;
 
@@ -121,14 +126,16 @@ protected:
     virtual PlusIndicators indicators() const = 0;
     virtual PlusLive live() const = 0;
     virtual QToolButton *readButton() const = 0;
+    virtual QPushButton *productionReadButton() const = 0;
     virtual QLineEdit *offsetEdit() const = 0;
 
     bool wiperVariant() const;
     // The measuring page shown.
     void measuringPageShown() const;
-    // A production write followed by a re-read of the configuration.
-    bool writeThenReread(QWidget *pageToggle, QAbstractButton *productionButton,
-                         const std::function<WriteOutcome()> &write);
+    // A production write followed by a re-read of the configuration; a
+    // refused value leaves reading as it was.
+    bool writeThenReread(const RegisterSetting &setting);
+    bool writeThenReread(const FloatSetting &setting);
 
     TMainForm *m_main;
     TWiperPage *m_wiper;

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -107,15 +108,40 @@ std::vector<pugi::xml_node> FindAll(pugi::xml_node root, const char *ns, std::st
     return found;
 }
 
+// Walked in document order, not by recursion: a template's nesting must
+// not decide how deep our stack grows.
 pugi::xml_node FirstBelow(pugi::xml_node root, const char *ns, std::string_view local)
 {
-    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
-        if (Is(c, ns, local))
-            return c;
-        if (pugi::xml_node deeper = FirstBelow(c, ns, local))
-            return deeper;
-    }
+    for (pugi::xml_node n = Next(root, root); n; n = Next(n, root))
+        if (Is(n, ns, local))
+            return n;
     return {};
+}
+
+// Deeper than any document Word or LibreOffice writes (tables in tables stay
+// far below); pugixml frees a removed subtree recursively, and the office
+// converter would not load such a document either.
+constexpr int kMaxDepth = 1000;
+
+bool TooDeep(const pugi::xml_document &doc)
+{
+    int depth = 0;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (n.first_child()) {
+            n = n.first_child();
+            if (++depth > kMaxDepth)
+                return true;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+    return false;
 }
 
 void SetAttribute(pugi::xml_node node, const std::string &name, const char *value)
@@ -140,7 +166,7 @@ QByteArray Serialize(const pugi::xml_document &doc)
 
 bool Parse(pugi::xml_document &doc, const QByteArray &bytes)
 {
-    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse, pugi::encoding_auto);
+    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse, pugi::encoding_auto) && !TooDeep(doc);
 }
 
 QString FolderOf(const QString &part)
@@ -239,15 +265,66 @@ struct DocxTemplate::Parts {
         pugi::xml_node data;
         pugi::xml_node beginRun;
     };
+    // Found by the name in its field data, else by the bookmark of that
+    // name, as Word's FormFields finds it: LibreOffice writes a check box's
+    // name only into the bookmark, which it starts inside the field or right
+    // behind its end, where Word puts it around the field.
     Field field(const QString &name)
     {
-        const QByteArray wanted = name.toUtf8();
-        for (pugi::xml_node data : FindAll(body(), kW, "ffData")) {
-            const pugi::xml_node nameNode = Child(data, kW, "name");
-            const QString have =
-                QString::fromUtf8(nameNode.attribute(Qualified(nameNode, "val").c_str()).value());
-            if (nameNode && have.compare(name, Qt::CaseInsensitive) == 0)
-                return {data, data.parent().parent()};
+        // One walk for all fields: filling leaves every field's data in place.
+        if (!indexed) {
+            for (pugi::xml_node data : FindAll(body(), kW, "ffData"))
+                if (const pugi::xml_node nameNode = Child(data, kW, "name"))
+                    byName.try_emplace(ValueOf(nameNode).toCaseFolded(), data);
+            indexed = true;
+        }
+        const auto it = byName.find(name.toCaseFolded());
+        if (it != byName.end())
+            return {it->second, it->second.parent().parent()};
+        return byBookmark(name);
+    }
+    std::map<QString, pugi::xml_node> byName;  // the first field of each name
+    bool indexed = false;
+
+    static QString ValueOf(pugi::xml_node node, const char *attribute = "val")
+    {
+        return QString::fromUtf8(node.attribute(Qualified(node, attribute).c_str()).value());
+    }
+
+    Field byBookmark(const QString &name)
+    {
+        std::vector<pugi::xml_node> open;  // begin fldChars of the fields around the walk
+        pugi::xml_node ended;              // a field's begin, until content follows its end
+        QString bookmarkId;                // the bookmark started before its field
+        bool inBookmark = false;
+        const pugi::xml_node top = body();
+        for (pugi::xml_node n = top; n; n = Next(n, top)) {
+            if (Is(n, kW, "fldChar")) {
+                const QString type = ValueOf(n, "fldCharType");
+                ended = {};
+                if (type == u"begin") {
+                    if (inBookmark && Child(n, kW, "ffData"))
+                        return {Child(n, kW, "ffData"), n.parent()};
+                    open.push_back(n);
+                } else if (type == u"end" && !open.empty()) {
+                    ended = open.back();
+                    open.pop_back();
+                }
+            } else if (Is(n, kW, "bookmarkStart") && ValueOf(n, "name").compare(name, Qt::CaseInsensitive) == 0) {
+                for (auto it = open.rbegin(); it != open.rend(); ++it)
+                    if (const pugi::xml_node data = Child(*it, kW, "ffData"))
+                        return {data, it->parent()};
+                if (const pugi::xml_node data = Child(ended, kW, "ffData"))
+                    return {data, ended.parent()};
+                inBookmark = true;
+                bookmarkId = ValueOf(n, "id");
+            } else if (inBookmark && Is(n, kW, "bookmarkEnd") && ValueOf(n, "id") == bookmarkId) {
+                inBookmark = false;
+            } else if (ended && n.type() == pugi::node_element && !Is(n, kW, "r") && !Is(n, kW, "rPr")
+                       && !Is(n, kW, "bookmarkStart") && !Is(n, kW, "bookmarkEnd")
+                       && !Is(n.parent(), kW, "rPr")) {
+                ended = {};  // content after the field: a bookmark there is not the field's
+            }
         }
         return {};
     }
@@ -315,6 +392,10 @@ DocxTemplate::DocxTemplate(const QString &path) : parts_(std::make_unique<Parts>
         p.document.load_buffer(main->data.constData(), size_t(main->data.size()), kParse, pugi::encoding_auto);
     if (!parsed || !Is(p.document.document_element(), kW, "document")) {
         fail(notDocx.arg(QStringLiteral("Hauptdokument nicht lesbar (%1)").arg(QString::fromUtf8(parsed.description()))));
+        return;
+    }
+    if (TooDeep(p.document)) {
+        fail(notDocx.arg(QStringLiteral("Hauptdokument ist mehr als %1 Ebenen tief verschachtelt").arg(kMaxDepth)));
         return;
     }
     const QString folder = FolderOf(p.mainPart);
@@ -564,6 +645,62 @@ void DocxTemplate::replacePicture(int n, const QString &pictureFile, double perc
         }
     }
     p.documentChanged = true;
+}
+
+void DocxTemplate::flattenTextFields()
+{
+    if (!ok())
+        return;
+    Parts &p = *parts_;
+    auto fieldChar = [](pugi::xml_node run) {
+        return Is(run, kW, "r") ? Child(run, kW, "fldChar") : pugi::xml_node();
+    };
+    // A run that is nothing but a field's marks, instruction and look.
+    auto onlyMarks = [](pugi::xml_node run) {
+        for (pugi::xml_node c : run.children())
+            if (c.type() == pugi::node_element && !Is(c, kW, "rPr") && !Is(c, kW, "fldChar") && !Is(c, kW, "instrText"))
+                return false;
+        return true;
+    };
+    for (pugi::xml_node data : FindAll(p.body(), kW, "ffData")) {
+        const pugi::xml_node beginRun = data.parent().parent();
+        if (!Child(data, kW, "textInput") || !Is(beginRun, kW, "r") || !onlyMarks(beginRun))
+            continue;
+        pugi::xml_node separateRun, endRun;
+        bool plain = true;
+        for (pugi::xml_node n = beginRun.next_sibling(); n && plain && !endRun; n = n.next_sibling()) {
+            const pugi::xml_node mark = fieldChar(n);
+            if (!mark) {
+                // Before the separator only the instruction may stand.
+                if (!separateRun && Is(n, kW, "r") && !onlyMarks(n))
+                    plain = false;
+                continue;
+            }
+            const std::string_view type = mark.attribute(Qualified(mark, "fldCharType").c_str()).value();
+            if (type == "begin" || !onlyMarks(n))
+                plain = false;
+            else if (type == "separate")
+                separateRun = n;
+            else if (type == "end")
+                endRun = n;
+        }
+        if (!plain || !separateRun || !endRun)
+            continue;
+        pugi::xml_node container = beginRun.parent();
+        for (pugi::xml_node n = beginRun; n;) {
+            const pugi::xml_node next = n.next_sibling();
+            const bool last = n == separateRun;
+            if (Is(n, kW, "r"))
+                container.remove_child(n);  // marks and instruction; bookmarks stay
+            if (last)
+                break;
+            n = next;
+        }
+        container.remove_child(endRun);
+        p.documentChanged = true;
+    }
+    p.byName.clear();
+    p.indexed = false;
 }
 
 void DocxTemplate::apply(const DocumentStep &step)

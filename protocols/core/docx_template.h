@@ -50,6 +50,12 @@ public:
     void replacePicture(int n, const QString &pictureFile, double percent);
     void apply(const DocumentStep &step);
 
+    // Every text form field becomes its result (the runs between its
+    // separator and its end), for a document that is only printed: it looks
+    // the same and the office loads it faster. Fields that hold other fields
+    // stay as they are; check boxes stay fields.
+    void flattenTextFields();
+
     // The filled package; empty when a step failed.
     QByteArray package();
 

@@ -2,22 +2,32 @@
 
 #include "platform/core/number_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char *kDocxFilter = "MS Word 2007 XML";
+constexpr const char *kPdfFilter = "writer_pdf_Export";
 
 QString Quoted(const QString &text)
 {
@@ -33,7 +43,36 @@ QString FindProgram(const QString &program)
     return QStandardPaths::findExecutable(program);
 }
 
-// What the converter said last, for the operator's message.
+// The interpreter that has LibreOffice's bridge: Debian's python3-uno is
+// installed for the system's python, whatever else PATH offers first.
+QString FindPython()
+{
+    const QFileInfo system(QStringLiteral("/usr/bin/python3"));
+    if (system.isFile() && system.isExecutable())
+        return system.absoluteFilePath();
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+// The helper is installed beside the program (share/modbus-tool next to
+// bin/), or found in the build tree.
+QString FindHelper()
+{
+    const QString name = QStringLiteral("office_converter.py");
+    QStringList folders;
+    if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/modbus-tool");
+#ifdef MT_OFFICE_HELPER_DIR
+    folders << QStringLiteral(MT_OFFICE_HELPER_DIR);
+#endif
+    for (const QString &folder : folders) {
+        const QFileInfo info(QDir(folder).filePath(name));
+        if (info.isFile())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+// What a process said last, for the operator's message.
 QString LastWords(const QByteArray &output)
 {
     const QList<QByteArray> lines = output.trimmed().split('\n');
@@ -63,28 +102,154 @@ bool GroupRunning(pid_t group)
     return false;
 }
 
-}  // namespace
-
-PdfConverterSettings DefaultPdfConverter()
+// Ends a process group of ours and waits (briefly: killed processes go at
+// once) until it is gone, so that its profile can be used again.
+void KillGroup(pid_t group, const QString &profileFolder)
 {
-    static QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/modbus-tool-office-XXXXXX"));
-    PdfConverterSettings settings;
-    settings.profileFolder = profile.path();
-    return settings;
+    if (group <= 0)
+        return;
+    ::kill(-group, SIGKILL);
+    QElapsedTimer dying;
+    dying.start();
+    while (GroupRunning(group) && dying.elapsed() < 5000)
+        QThread::msleep(10);
+    // The killed office leaves its profile locked for the next run.
+    if (!profileFolder.isEmpty())
+        QFile::remove(QDir(profileFolder).filePath(QStringLiteral(".lock")));
 }
 
-PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings)
+QString TimeoutText(int timeoutMs)
+{
+    return QStringLiteral("LibreOffice hat die Umwandlung nach %1 s nicht beendet")
+        .arg(QString::number(timeoutMs / 1000.0, 'g', 4).replace(u'.', SystemDecimalPoint()));
+}
+
+// Waits for the process in an event loop that keeps windows painted and
+// takes no user input. False on the time-out.
+bool WaitForFinished(QProcess &proc, int timeoutMs)
+{
+    if (proc.state() == QProcess::NotRunning)
+        return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return proc.state() == QProcess::NotRunning;
+}
+
+OfficeConverter *g_shared = nullptr;
+
+void DropShared()
+{
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+// The input filter of a file, by its extension; empty when the office is not
+// asked to read such a file.
+QString InputFilter(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    static const std::pair<const char *, const char *> filters[] = {
+        {"docx", "MS Word 2007 XML"}, {"dotx", "MS Word 2007 XML Template"}, {"doc", "MS Word 97"},
+        {"dot", "MS Word 97 Vorlage"}, {"odt", "writer8"},                     {"ott", "writer8_template"},
+    };
+    for (const auto &[e, filter] : filters)
+        if (ext == QLatin1String(e))
+            return QString::fromLatin1(filter);
+    return {};
+}
+
+// The cold way: the office started for this one conversion. The output is
+// named by the office after the input, with the extension of `target`.
+QString ColdConvert(const QString &input, const QString &inFilter, const QString &target, const QString &outFilter,
+                    const PdfConverterSettings &settings)
+{
+    const QString program = FindProgram(settings.program);
+    if (program.isEmpty())
+        return QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings.program);
+    if (settings.profileFolder.isEmpty())
+        return QStringLiteral("kein Profilordner f\u00FCr LibreOffice");
+    const QFileInfo in(input);
+    const QString ext = QFileInfo(target).suffix();
+    QProcess proc;
+    proc.setProgram(program);
+    proc.setArguments({
+        QStringLiteral("-env:UserInstallation=")
+            + QUrl::fromLocalFile(QDir(settings.profileFolder).absolutePath()).toString(QUrl::FullyEncoded),
+        QStringLiteral("--headless"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nologo"),
+        QStringLiteral("--nodefault"),
+        QStringLiteral("--infilter=") + inFilter,
+        QStringLiteral("--convert-to"),
+        ext + u':' + outFilter,
+        QStringLiteral("--outdir"),
+        in.absolutePath(),
+        in.absoluteFilePath(),
+    });
+    proc.setWorkingDirectory(in.absolutePath());
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.setStandardInputFile(QProcess::nullDevice());
+    // A group of its own, so a time-out ends the launcher and the office
+    // process it starts together.
+    proc.setChildProcessModifier([] { ::setsid(); });
+    proc.start();
+    if (!proc.waitForStarted(10000))
+        return QStringLiteral("LibreOffice startet nicht (%1)").arg(proc.errorString());
+    const pid_t group = pid_t(proc.processId());
+    if (!WaitForFinished(proc, settings.timeoutMs)) {
+        KillGroup(group, settings.profileFolder);
+        proc.waitForFinished(5000);
+        return TimeoutText(settings.timeoutMs);
+    }
+    const QByteArray said = proc.readAll();
+    const QString produced = in.absoluteDir().filePath(in.completeBaseName() + u'.' + ext);
+    // The exit code says nothing: a document it cannot load ends with 0 too.
+    if (!QFileInfo(produced).isFile() || QFileInfo(produced).size() == 0) {
+        QString why = QStringLiteral("LibreOffice hat kein %1 erzeugt").arg(ext.toUpper());
+        if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+            why += QStringLiteral(" (Exit-Code %1)").arg(proc.exitCode());
+        const QString last = LastWords(said);
+        if (!last.isEmpty())
+            why += QStringLiteral(": ") + last;
+        return why;
+    }
+    if (produced != QFileInfo(target).absoluteFilePath()) {
+        QFile::remove(target);
+        if (!QFile::rename(produced, target))
+            return QStringLiteral("tempor\u00E4re Datei nicht umbenennbar");
+    }
+    return {};
+}
+
+// One file to another through the warm converter, or the cold way where
+// the bridge is missing.
+QString ConvertFile(const QString &input, const QString &inFilter, const QString &target, const QString &outFilter,
+                    const PdfConverterSettings &settings)
+{
+    if (FindProgram(settings.program).isEmpty())
+        return QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings.program);
+    if (settings.warm) {
+        OfficeConverter &converter = OfficeConverter::shared();
+        converter.configure(settings);
+        const OfficeConverter::Result result = converter.convert(input, inFilter, target, outFilter);
+        if (!result.unavailable)
+            return result.error;
+        static bool told = false;
+        if (!told)
+            qWarning("office converter: no UNO bridge (python3-uno), the office is started for each document");
+        told = true;
+    }
+    return ColdConvert(input, inFilter, target, outFilter, settings);
+}
+
+PdfConversion ConvertDocx(const QByteArray &docx, const PdfConverterSettings &settings, bool warm)
 {
     PdfConversion result;
-    const QString program = FindProgram(settings.program);
-    if (program.isEmpty()) {
-        result.error = QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings.program);
-        return result;
-    }
-    if (settings.profileFolder.isEmpty()) {
-        result.error = QStringLiteral("kein Profilordner f\u00FCr LibreOffice");
-        return result;
-    }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/modbus-tool-pdf-XXXXXX"));
     if (!work.isValid()) {
         result.error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(work.errorString());
@@ -99,68 +264,381 @@ PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &s
             return result;
         }
     }
-
-    QProcess proc;
-    proc.setProgram(program);
-    proc.setArguments({
-        QStringLiteral("-env:UserInstallation=")
-            + QUrl::fromLocalFile(QDir(settings.profileFolder).absolutePath()).toString(QUrl::FullyEncoded),
-        QStringLiteral("--headless"),
-        QStringLiteral("--norestore"),
-        QStringLiteral("--nologo"),
-        QStringLiteral("--nodefault"),
-        QStringLiteral("--infilter=MS Word 2007 XML"),
-        QStringLiteral("--convert-to"),
-        QStringLiteral("pdf:writer_pdf_Export"),
-        QStringLiteral("--outdir"),
-        work.path(),
-        input,
-    });
-    proc.setWorkingDirectory(work.path());
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.setStandardInputFile(QProcess::nullDevice());
-    // A group of its own, so a time-out ends the launcher and the office
-    // process it starts together.
-    proc.setChildProcessModifier([] { ::setsid(); });
-    proc.start();
-    if (!proc.waitForStarted(10000)) {
-        result.error = QStringLiteral("LibreOffice startet nicht (%1)").arg(proc.errorString());
+    PdfConverterSettings use = settings;
+    use.warm = warm;
+    const QString why =
+        ConvertFile(input, QString::fromLatin1(kDocxFilter), output, QString::fromLatin1(kPdfFilter), use);
+    if (!why.isEmpty()) {
+        result.error = why;
         return result;
     }
-    if (!proc.waitForFinished(settings.timeoutMs)) {
-        const pid_t group = pid_t(proc.processId());
-        if (group > 0)
-            ::kill(-group, SIGKILL);
-        proc.waitForFinished(5000);
-        QElapsedTimer dying;
-        dying.start();
-        while (group > 0 && GroupRunning(group) && dying.elapsed() < 5000)
-            QThread::msleep(20);
-        // The killed office leaves its profile locked for the next run.
-        QFile::remove(QDir(settings.profileFolder).filePath(QStringLiteral(".lock")));
-        result.error = QStringLiteral("LibreOffice hat die Umwandlung nach %1 s nicht beendet")
-                           .arg(QString::number(settings.timeoutMs / 1000.0, 'g', 4).replace(u'.', SystemDecimalPoint()));
-        return result;
-    }
-    const QByteArray said = proc.readAll();
-
-    // The exit code says nothing: a document it cannot load ends with 0 too.
+    // Judged by the file: a document the office could not load may still
+    // end without a complaint.
     QFile pdf(output);
     QByteArray bytes;
     if (pdf.open(QIODevice::ReadOnly))
         bytes = pdf.readAll();
-    if (bytes.isEmpty() || !bytes.startsWith("%PDF-")) {
-        QString why = QStringLiteral("LibreOffice hat kein PDF erzeugt");
-        if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
-            why += QStringLiteral(" (Exit-Code %1)").arg(proc.exitCode());
-        const QString last = LastWords(said);
-        if (!last.isEmpty())
-            why += QStringLiteral(": ") + last;
-        result.error = why;
+    if (!bytes.startsWith("%PDF-")) {
+        result.error = QStringLiteral("LibreOffice hat kein PDF erzeugt");
         return result;
     }
     result.pdf = bytes;
     return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The warm converter
+
+struct OfficeConverter::State {
+    QPointer<QProcess> proc;
+    pid_t group = 0;
+    bool ready = false;        // the helper took requests
+    bool everReady = false;    // this helper was ready once
+    bool unavailable = false;  // no helper or no bridge here
+    bool stopping = false;
+    QByteArray buffer;         // stdout up to the next line end
+    QByteArray errors;         // the end of the helper's stderr
+    QString fatal;             // what the helper said before it ended
+
+    // The conversion a convert() waits for.
+    bool waiting = false;
+    bool sent = false;
+    bool answered = false;
+    bool died = false;
+    bool diedReady = false;
+    bool ok = false;
+    QString answer;
+    QByteArray request;
+    QEventLoop *loop = nullptr;
+};
+
+OfficeConverter &OfficeConverter::shared()
+{
+    // An application object that is never destroyed leaves the converter
+    // running into the process's end: its group is killed there, before the
+    // static objects made earlier (a profile folder) go. Only a signal: Qt's
+    // process handling may be gone already.
+    static struct AtExit {
+        ~AtExit()
+        {
+            if (g_shared && g_shared->processGroup() > 0)
+                ::kill(-pid_t(g_shared->processGroup()), SIGKILL);
+        }
+    } atExit;
+    if (!g_shared) {
+        g_shared = new OfficeConverter;
+        // Ends the converter with the application, while Qt still runs.
+        qAddPostRoutine(DropShared);
+    }
+    return *g_shared;
+}
+
+OfficeConverter::OfficeConverter() : d(std::make_unique<State>())
+{
+    settings_.warm = true;
+}
+
+OfficeConverter::~OfficeConverter()
+{
+    stop();
+}
+
+void OfficeConverter::configure(const PdfConverterSettings &settings)
+{
+    const bool other = settings.program != settings_.program || settings.profileFolder != settings_.profileFolder;
+    if (other)
+        stop();
+    settings_ = settings;
+}
+
+qint64 OfficeConverter::processGroup() const
+{
+    return d->proc ? d->group : 0;
+}
+
+void OfficeConverter::start()
+{
+    if (d->proc || d->unavailable || !settings_.warm)
+        return;
+    QString why;
+    launch(&why);
+}
+
+bool OfficeConverter::launch(QString *why)
+{
+    const QString python = FindPython();
+    const QString helper = FindHelper();
+    if (python.isEmpty() || helper.isEmpty()) {
+        d->unavailable = true;
+        return false;
+    }
+    const QString office = FindProgram(settings_.program);
+    if (office.isEmpty()) {
+        *why = QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings_.program);
+        return false;
+    }
+    if (settings_.profileFolder.isEmpty()) {
+        *why = QStringLiteral("kein Profilordner f\u00FCr LibreOffice");
+        return false;
+    }
+    QDir().mkpath(settings_.profileFolder);
+
+    auto *proc = new QProcess(this);
+    proc->setProgram(python);
+    proc->setArguments({helper, QStringLiteral("--office"), office, QStringLiteral("--profile"),
+                        QDir(settings_.profileFolder).absolutePath()});
+    // The helper leads a process group that its office joins: a time-out
+    // ends both with one signal.
+    proc->setChildProcessModifier([] { ::setsid(); });
+    connect(proc, &QProcess::readyReadStandardOutput, this, &OfficeConverter::onOutput);
+    connect(proc, &QProcess::readyReadStandardError, this, [this, proc] {
+        d->errors = (d->errors + proc->readAllStandardError()).right(4096);
+    });
+    connect(proc, &QProcess::finished, this, &OfficeConverter::onFinished);
+    connect(proc, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onFinished();
+    });
+    d->proc = proc;
+    d->ready = false;
+    d->everReady = false;
+    d->buffer.clear();
+    d->errors.clear();
+    d->fatal.clear();
+    ++starts_;
+    proc->start();
+    d->group = pid_t(proc->processId());
+    return true;
+}
+
+void OfficeConverter::onOutput()
+{
+    if (!d->proc)
+        return;
+    d->buffer += d->proc->readAllStandardOutput();
+    qsizetype end;
+    while ((end = d->buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = d->buffer.left(end);
+        d->buffer.remove(0, end + 1);
+        handleLine(line);
+    }
+}
+
+void OfficeConverter::handleLine(const QByteArray &line)
+{
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o.value(QLatin1String("ready")).toBool()) {
+        d->ready = true;
+        d->everReady = true;
+        if (d->waiting && !d->sent) {
+            d->proc->write(d->request);
+            d->sent = true;
+        }
+    } else if (o.contains(QLatin1String("ok"))) {
+        if (d->waiting && d->sent && !d->answered) {
+            d->answered = true;
+            d->ok = o.value(QLatin1String("ok")).toBool();
+            d->answer = o.value(QLatin1String("error")).toString();
+            if (d->loop)
+                d->loop->quit();
+        }
+    } else if (o.contains(QLatin1String("unavailable"))) {
+        d->unavailable = true;
+        d->fatal = o.value(QLatin1String("unavailable")).toString();
+    } else if (o.contains(QLatin1String("fatal"))) {
+        d->fatal = o.value(QLatin1String("fatal")).toString();
+    }
+}
+
+void OfficeConverter::onFinished()
+{
+    QProcess *proc = d->proc;
+    if (!proc || d->stopping)
+        return;
+    onOutput();
+    const bool wasReady = d->everReady;
+    // Whatever is left of its group (an office that outlived it) goes too.
+    KillGroup(d->group, settings_.profileFolder);
+    d->proc = nullptr;
+    d->group = 0;
+    d->ready = false;
+    proc->disconnect(this);
+    proc->deleteLater();
+    if (d->waiting) {
+        d->died = true;
+        d->diedReady = wasReady;
+        if (d->loop)
+            d->loop->quit();
+    } else if (wasReady) {
+        start();  // it died while idle: ready again for the next document
+    }
+}
+
+void OfficeConverter::killGroup()
+{
+    QProcess *proc = d->proc;
+    if (!proc)
+        return;
+    proc->disconnect(this);
+    KillGroup(d->group, settings_.profileFolder);
+    proc->waitForFinished(5000);  // reaped; it is gone already
+    d->proc = nullptr;
+    d->group = 0;
+    d->ready = false;
+    proc->deleteLater();
+}
+
+void OfficeConverter::stop()
+{
+    QProcess *proc = d->proc;
+    if (!proc)
+        return;
+    d->stopping = true;
+    // Its input closed, the helper ends the office in order.
+    proc->closeWriteChannel();
+    proc->waitForFinished(3000);
+    d->stopping = false;
+    killGroup();
+}
+
+OfficeConverter::Result OfficeConverter::convert(const QString &in, const QString &inFilter, const QString &out,
+                                                 const QString &outFilter)
+{
+    Result result;
+    if (!settings_.warm || d->unavailable) {
+        result.unavailable = true;
+        return result;
+    }
+    if (busy_) {
+        result.error = QStringLiteral("eine andere Umwandlung l\u00E4uft noch");
+        return result;
+    }
+    busy_ = true;
+    emit busyChanged(true);
+    struct Idle {
+        OfficeConverter *c;
+        ~Idle()
+        {
+            c->busy_ = false;
+            emit c->busyChanged(false);
+        }
+    } idle{this};
+
+    d->request = QJsonDocument(QJsonObject{{QStringLiteral("in"), QFileInfo(in).absoluteFilePath()},
+                                           {QStringLiteral("out"), QFileInfo(out).absoluteFilePath()},
+                                           {QStringLiteral("in_filter"), inFilter},
+                                           {QStringLiteral("out_filter"), outFilter}})
+                     .toJson(QJsonDocument::Compact)
+                 + '\n';
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!d->proc) {
+            QString why;
+            if (!launch(&why) || !d->proc) {
+                result.unavailable = d->unavailable;
+                result.error = why.isEmpty() ? QStringLiteral("LibreOffice startet nicht") : why;
+                return result;
+            }
+        }
+        d->waiting = true;
+        d->sent = false;
+        d->answered = false;
+        d->died = false;
+        if (d->ready) {
+            d->proc->write(d->request);
+            d->sent = true;
+        }
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(int(std::max<qint64>(0, settings_.timeoutMs - clock.elapsed())));
+        d->loop = &loop;
+        if (!d->answered && !d->died)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        d->loop = nullptr;
+        d->waiting = false;
+
+        if (d->answered) {
+            if (!d->ok)
+                result.error = d->answer.startsWith(QLatin1String("LibreOffice")) ? d->answer
+                                                                                 : QStringLiteral("LibreOffice: ") + d->answer;
+            return result;
+        }
+        if (d->died) {
+            if (d->unavailable) {
+                result.unavailable = true;
+                return result;
+            }
+            if (d->diedReady)
+                continue;  // it was working: once more with a new one
+            QString why = d->fatal.isEmpty() ? LastWords(d->errors) : d->fatal;
+            result.error = QStringLiteral("LibreOffice startet nicht") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            return result;
+        }
+        // No answer in time: helper and office go, a new one starts for the
+        // next document.
+        killGroup();
+        QFile::remove(out);
+        result.error = TimeoutText(settings_.timeoutMs);
+        start();
+        return result;
+    }
+    result.error = QStringLiteral("LibreOffice wurde w\u00E4hrend der Umwandlung beendet");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+PdfConverterSettings DefaultPdfConverter()
+{
+    static QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/modbus-tool-office-XXXXXX"));
+    PdfConverterSettings settings;
+    settings.profileFolder = profile.path();
+    return settings;
+}
+
+PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings)
+{
+    return ConvertDocx(docx, settings, settings.warm);
+}
+
+PdfConversion ConvertToPdfCold(const QByteArray &docx, const PdfConverterSettings &settings)
+{
+    return ConvertDocx(docx, settings, false);
+}
+
+bool TemplateNeedsConversion(const QString &templatePath)
+{
+    return QFileInfo(templatePath).suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) != 0;
+}
+
+QString ConvertTemplateToDocx(const QString &templatePath, const QString &docxPath,
+                              const PdfConverterSettings &settings)
+{
+    const QFileInfo info(templatePath);
+    if (!info.exists())
+        return QStringLiteral("Vorlage nicht gefunden");
+    const QString filter = InputFilter(templatePath);
+    if (filter.isEmpty())
+        return QStringLiteral("Vorlagenformat %1 wird nicht unterst\u00FCtzt (.docx, .dotx, .doc, .dot, .odt, .ott)")
+            .arg(Quoted(info.suffix().isEmpty() ? info.fileName() : u'.' + info.suffix()));
+    // A copy under a fixed name is converted: the office never opens (or
+    // locks) the template, and its name reaches no command line.
+    const QString copy = QFileInfo(docxPath).absoluteDir().filePath(QStringLiteral("template.") + info.suffix().toLower());
+    QFile::remove(copy);
+    if (!QFile::copy(templatePath, copy))
+        return QStringLiteral("Vorlage nicht lesbar");
+    const QString why = ConvertFile(copy, filter, docxPath, QString::fromLatin1(kDocxFilter), settings);
+    QFile::remove(copy);
+    if (!why.isEmpty())
+        return why;
+    if (!QFileInfo(docxPath).isFile() || QFileInfo(docxPath).size() == 0)
+        return QStringLiteral("LibreOffice hat die Vorlage nicht umgewandelt");
+    return {};
 }
 
 QString PdfTargetName(const QString &chosen)
@@ -168,15 +646,39 @@ QString PdfTargetName(const QString &chosen)
     return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".pdf");
 }
 
+QByteArray FilledDocument(const QString &templatePath, const std::vector<DocumentStep> &steps,
+                          const PdfConverterSettings &settings, QString *error)
+{
+    QString source = templatePath;
+    std::optional<QTemporaryDir> work;  // the converted template's private folder
+    if (TemplateNeedsConversion(templatePath)) {
+        work.emplace(QDir::tempPath() + QStringLiteral("/modbus-tool-template-XXXXXX"));
+        if (!work->isValid()) {
+            *error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(work->errorString());
+            return {};
+        }
+        source = work->filePath(QStringLiteral("template.docx"));
+        *error = ConvertTemplateToDocx(templatePath, source, settings);
+        if (!error->isEmpty())
+            return {};
+    }
+    DocxTemplate doc(source);
+    for (const DocumentStep &step : steps)
+        doc.apply(step);
+    doc.flattenTextFields();
+    const QByteArray docx = doc.package();
+    if (!doc.ok())
+        *error = doc.error();
+    return docx;
+}
+
 QString MakePdf(const QString &templatePath, const std::vector<DocumentStep> &steps, const QString &target,
                 const PdfConverterSettings &settings)
 {
-    DocxTemplate doc(templatePath);
-    for (const DocumentStep &step : steps)
-        doc.apply(step);
-    const QByteArray docx = doc.package();
-    if (!doc.ok())
-        return doc.error();
+    QString failure;
+    const QByteArray docx = FilledDocument(templatePath, steps, settings, &failure);
+    if (docx.isEmpty())
+        return failure.isEmpty() ? QStringLiteral("Vorlage nicht f\u00FCllbar") : failure;
 
     // Opened before the slow part, so an unwritable target is told at once;
     // nothing reaches the target name before commit().

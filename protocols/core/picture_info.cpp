@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -62,7 +63,12 @@ std::optional<PictureInfo> Bmp(const QByteArray &b)
     if (header < 40 || b.size() < 14 + 40)
         return std::nullopt;
     info.width = int32_t(Le32(b, 18));
-    info.height = std::abs(int32_t(Le32(b, 22)));  // negative: stored top-down
+    // Negative: stored top-down. Taken in 64 bits, so that -2147483648,
+    // whose amount no int holds, is refused as a size.
+    const int64_t height = std::abs(int64_t(int32_t(Le32(b, 22))));
+    if (height > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    info.height = int(height);
     info.dpiX = DpiFromPpm(Le32(b, 38));
     info.dpiY = DpiFromPpm(Le32(b, 42));
     return info;

@@ -1,5 +1,6 @@
-// Time to make a certificate-sized PDF: filling the template, starting the
-// converter, and the whole way from template to saved PDF.
+// Time to make a certificate-sized PDF: filling the template, the converter,
+// and the whole way from template to saved PDF, with the office started for
+// each document (cold) and with the program's warm office process.
 // Usage: docs_bench [runs]   (default 20)
 
 #include "docs/docx_builder.h"
@@ -7,6 +8,7 @@
 #include "protocols/core/pdf_converter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -53,19 +55,23 @@ QByteArray CertificateTemplate(std::vector<DocumentStep> &steps, const QString &
 }
 
 struct Stats {
-    double mean, min, max;
+    double mean, median, min, max;
 };
 
-Stats Summary(const std::vector<double> &ms)
+Stats Summary(std::vector<double> ms)
 {
     const double sum = std::accumulate(ms.begin(), ms.end(), 0.0);
-    return {sum / ms.size(), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end())};
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    return {sum / n, median, ms.front(), ms.back()};
 }
 
 void Print(const char *what, const std::vector<double> &ms)
 {
     const Stats s = Summary(ms);
-    std::printf("%-34s mean %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", what, s.mean, s.min, s.max, ms.size());
+    std::printf("%-40s median %7.1f ms   mean %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", what, s.median,
+                s.mean, s.min, s.max, ms.size());
 }
 
 // The converter's fixed cost: start, load and export of an empty document.
@@ -74,9 +80,47 @@ double EmptyConversion(const PdfConverterSettings &converter)
     static const QByteArray nothing = docx::Package(docx::Para({}));
     QElapsedTimer t;
     t.start();
-    if (ConvertToPdf(nothing, converter).pdf.isEmpty())
+    if (ConvertToPdfCold(nothing, converter).pdf.isEmpty())
         return -1;
     return t.nsecsElapsed() / 1e6;
+}
+
+struct Times {
+    std::vector<double> fill, convert, save, total;
+};
+
+// Template to saved PDF, `runs` times; false on a failure (told on stderr).
+bool Documents(const QString &templatePath, const std::vector<DocumentStep> &steps, const QString &folder,
+               const PdfConverterSettings &converter, int runs, Times &times)
+{
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const QByteArray docx = FilledDocument(templatePath, steps, converter, &error);  // as the program fills
+        const double filled = t.nsecsElapsed() / 1e6;
+        if (docx.isEmpty()) {
+            std::fprintf(stderr, "fill: %s\n", qPrintable(error));
+            return false;
+        }
+        const PdfConversion pdf = converter.warm ? ConvertToPdf(docx, converter) : ConvertToPdfCold(docx, converter);
+        const double converted = t.nsecsElapsed() / 1e6;
+        if (pdf.pdf.isEmpty()) {
+            std::fprintf(stderr, "convert: %s\n", qPrintable(pdf.error));
+            return false;
+        }
+        QSaveFile out(QDir(folder).filePath(QString("Zertifikat %1 %2.pdf").arg(converter.warm).arg(i)));
+        if (!out.open(QIODevice::WriteOnly) || out.write(pdf.pdf) != pdf.pdf.size() || !out.commit()) {
+            std::fprintf(stderr, "save failed\n");
+            return false;
+        }
+        const double done = t.nsecsElapsed() / 1e6;
+        times.fill.push_back(filled);
+        times.convert.push_back(converted - filled);
+        times.save.push_back(done - converted);
+        times.total.push_back(done);
+    }
+    return true;
 }
 
 }  // namespace
@@ -106,42 +150,41 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> fill, convert, save, total;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        DocxTemplate doc(templatePath);
-        for (const DocumentStep &s : steps)
-            doc.apply(s);
-        const QByteArray docx = doc.package();
-        const double filled = t.nsecsElapsed() / 1e6;
-        if (!doc.ok()) {
-            std::fprintf(stderr, "fill: %s\n", qPrintable(doc.error()));
-            return 1;
-        }
-        const PdfConversion pdf = ConvertToPdf(docx, converter);
-        const double converted = t.nsecsElapsed() / 1e6;
-        if (pdf.pdf.isEmpty()) {
-            std::fprintf(stderr, "convert: %s\n", qPrintable(pdf.error));
-            return 1;
-        }
-        QSaveFile out(dir.filePath(QString("Zertifikat %1.pdf").arg(i)));
-        if (!out.open(QIODevice::WriteOnly) || out.write(pdf.pdf) != pdf.pdf.size() || !out.commit()) {
-            std::fprintf(stderr, "save failed\n");
-            return 1;
-        }
-        const double done = t.nsecsElapsed() / 1e6;
-        fill.push_back(filled);
-        convert.push_back(converted - filled);
-        save.push_back(done - converted);
-        total.push_back(done);
-    }
+    const int coldRuns = std::max(3, runs / 4);
+    Times cold;
+    converter.warm = false;
+    if (!Documents(templatePath, steps, dir.path(), converter, coldRuns, cold))
+        return 1;
 
-    std::printf("%-34s      %7.1f ms\n", "converter start, new profile", firstStart);
+    // The program's converter: started once (in the program at its start),
+    // then every document goes to the running office.
+    converter.warm = true;
+    converter.profileFolder = dir.filePath("warm-profile");
+    QElapsedTimer warmStart;
+    warmStart.start();
+    Times first;
+    if (!Documents(templatePath, steps, dir.path(), converter, 1, first))
+        return 1;
+    const double firstWarm = warmStart.nsecsElapsed() / 1e6;
+    Times warm;
+    if (!Documents(templatePath, steps, dir.path(), converter, runs, warm))
+        return 1;
+
+    std::printf("%-40s        %7.1f ms\n", "converter start, new profile", firstStart);
     Print("converter start (empty document)", starts);
-    Print("filling (open, fill, package)", fill);
-    Print("conversion (start + convert)", convert);
-    Print("saving the PDF", save);
-    Print("per PDF, template to saved file", total);
+    std::printf("-- cold: the office started for each document\n");
+    Print("filling (open, fill, package)", cold.fill);
+    Print("conversion (start + convert)", cold.convert);
+    Print("saving the PDF", cold.save);
+    Print("per PDF, template to saved file", cold.total);
+    std::printf("-- warm: one office process kept running\n");
+    std::printf("%-40s        %7.1f ms\n", "first document (office start included)", firstWarm);
+    Print("filling (open, fill, package)", warm.fill);
+    Print("conversion", warm.convert);
+    Print("saving the PDF", warm.save);
+    Print("per PDF, template to saved file", warm.total);
+    std::printf("per PDF, template to saved file: cold median %.1f ms, warm median %.1f ms\n",
+                Summary(cold.total).median, Summary(warm.total).median);
+    OfficeConverter::shared().stop();  // before its profile folder goes
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "protocols/DocumentOutput.h"
 #include "protocols/core/docx_template.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,12 +48,15 @@ inline QString PdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// A LibreOffice profile of the test's own, and the viewer replaced by a list
-// of what it was asked to show.
-inline void UseTestConverter(const QTemporaryDir &dir, QStringList *viewed)
+// A LibreOffice profile of the test program's own, and the viewer replaced
+// by a list of what it was asked to show. The profile outlives each test's
+// folder: the warm office keeps running from one test to the next and ends
+// with the application, before the profile goes.
+inline void UseTestConverter(const QTemporaryDir &, QStringList *viewed)
 {
+    static QTemporaryDir profiles(QDir::tempPath() + "/modbus-tool-test-office-XXXXXX");
     PdfConverterSettings converter;
-    converter.profileFolder = dir.filePath("office-profile");
+    converter.profileFolder = profiles.filePath("office-profile");
     SetPdfConverter(converter);
     PdfViewer::setDesktopOpener([viewed](const QString &path) {
         *viewed << path;

@@ -164,6 +164,30 @@ inline QByteArray SampleTemplate()
                           {"rId11", "media/image2.png", Image(20, 10, "PNG", Qt::green)}});
 }
 
+// The sample template with `depth` elements nested around its first
+// picture's blip.
+inline QByteArray DeepTemplate(int depth)
+{
+    const QByteArray sample = SampleTemplate();
+    QString error;
+    auto part = [&](const char *name) {
+        const auto entries = ReadZip(sample, &error);
+        for (const ZipEntry &e : *entries)
+            if (e.name == name)
+                return e.data;
+        return QByteArray();
+    };
+    QByteArray xml = part("word/document.xml");
+    const qsizetype blip = xml.indexOf("<a:blip ");
+    xml.insert(xml.indexOf("/>", blip) + 2, QByteArray("</w:x>").repeated(depth));
+    xml.insert(blip, QByteArray("<w:x>").repeated(depth));
+    return WriteZip({{"[Content_Types].xml", part("[Content_Types].xml")},
+                     {"_rels/.rels", part("_rels/.rels")},
+                     {"word/document.xml", xml},
+                     {"word/_rels/document.xml.rels", part("word/_rels/document.xml.rels")}},
+                    &error);
+}
+
 inline bool Save(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -3,6 +3,7 @@
 #include "docs/docx_builder.h"
 #include "protocols/core/docx_template.h"
 #include "protocols/core/pdf_converter.h"
+#include "protocols/core/picture_info.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,17 @@ TEST(DocxFill, RefusedTemplatesAndSteps)
     Save(text, "Seriennummer: 1\r\n");
     const QString notAPicture = f.dir.filePath("chart.bmp.txt");
     Save(notAPicture, "BMnot really");
+    // A BMP whose header gives a height of -2147483648: no int holds its amount.
+    const QString minHeight = f.dir.filePath("minheight.bmp");
+    {
+        QByteArray bmp = Image(64, 32, "BMP", Qt::red);
+        const char min[] = {0, 0, 0, char(0x80)};
+        bmp.replace(22, 4, QByteArray(min, 4));
+        Save(minHeight, bmp);
+    }
+    // 120000 elements nested around the inline picture's blip.
+    const QString deep = f.dir.filePath("deep.docx");
+    Save(deep, DeepTemplate(120000));
 
     struct Case {
         const char *name;
@@ -163,6 +175,8 @@ TEST(DocxFill, RefusedTemplatesAndSteps)
         {"picture 3 of 2", f.templatePath, {DocumentStep::Picture(3, f.picturePath, 40)}, "Bild 3 fehlt in der Vorlage (sie hat 2)"},
         {"no picture file", f.templatePath, {DocumentStep::Picture(1, f.dir.filePath("none.bmp"), 40)}, "nicht lesbar"},
         {"not a picture", f.templatePath, {DocumentStep::Picture(1, notAPicture, 40)}, "kein BMP- oder PNG-Bild"},
+        {"height INT_MIN", f.templatePath, {DocumentStep::Picture(1, minHeight, 40)}, "kein BMP- oder PNG-Bild"},
+        {"nested 120000 deep", deep, {DocumentStep::Picture(1, f.picturePath, 40)}, "tief verschachtelt"},
         // The first failure is kept; the steps after it do nothing.
         {"first failure counts", f.templatePath,
          {DocumentStep::Text("Kunde", "ok"), DocumentStep::Text("Fehlt1", "x"), DocumentStep::Text("Fehlt2", "y")},
@@ -207,4 +221,110 @@ TEST(PdfName, PdfAppendedOnceInAnyCase)
     };
     for (const auto &c : cases)
         EXPECT_EQ(PdfTargetName(c[0]), QString(c[1]));
+}
+
+TEST(DocxFill, PictureSizesFromTheHeader)
+{
+    using namespace docx;
+    QByteArray bmp = Image(64, 32, "BMP", Qt::red, 254);
+    std::optional<PictureInfo> info = ReadPictureInfo(bmp);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 64);
+    EXPECT_EQ(info->height, 32);
+    EXPECT_NEAR(info->dpiX, 254, 0.01);
+
+    struct Case {
+        const char *name;
+        qint32 height;
+        int expected;  // 0: refused
+    };
+    const Case cases[] = {{"top-down", -32, 32}, {"INT_MIN", INT32_MIN, 0}, {"zero", 0, 0}, {"INT_MAX", INT32_MAX, INT32_MAX}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint32 v = quint32(c.height);
+        const char le[] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+        bmp.replace(22, 4, QByteArray(le, 4));
+        info = ReadPictureInfo(bmp);
+        EXPECT_EQ(info ? info->height : 0, c.expected);
+    }
+}
+
+// Word puts a form field's bookmark around the field; LibreOffice starts it
+// inside the field and gives a check box no name in its field data (and a
+// text field a "_Copy_1" name when the bookmark holds the plain one).
+TEST(DocxFill, FieldsFoundByTheirBookmark)
+{
+    using namespace docx;
+    auto bookmark = [](int id, const QString &name) {
+        return QString("<w:bookmarkStart w:id=\"%1\" w:name=\"%2\"/>").arg(id).arg(name);
+    };
+    auto end = [](int id) { return QString("<w:bookmarkEnd w:id=\"%1\"/>").arg(id); };
+    const QString box3 = QString::fromUtf8("Kontrollkästchen3");
+    // LibreOffice: begin, instruction, separate, bookmark start, end, bookmark end.
+    const QString officeBox =
+        docx::Run("<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"\"/><w:enabled/><w:calcOnExit w:val=\"0\"/>"
+            "<w:checkBox><w:sizeAuto></w:sizeAuto></w:checkBox></w:ffData></w:fldChar>")
+        + docx::Run("<w:instrText xml:space=\"preserve\"> FORMCHECKBOX </w:instrText>") + docx::Run("<w:fldChar w:fldCharType=\"separate\"/>")
+        + bookmark(1, box3) + bookmark(2, "__Fieldmark__12_345") + end(2) + docx::Run("<w:fldChar w:fldCharType=\"end\"/>") + end(1);
+    QString officeText = TextField("SerienNr_Copy_1");
+    officeText.insert(officeText.indexOf("<w:r><w:fldChar w:fldCharType=\"separate\""), bookmark(3, "SerienNr"));
+    officeText += end(3);
+    // Word: the bookmark around the field, which has no name of its own here.
+    QString wordBox = CheckBox("", false);
+    wordBox = bookmark(4, "Rohr") + wordBox + end(4);
+    // LibreOffice's .dotx: the bookmark starts right behind the field's end.
+    const QString behind = CheckBox("", false) + bookmark(6, "Hinten") + Text(" Tauch") + end(6);
+    // A bookmark that ends before the next field, or starts after text
+    // behind one, names none.
+    const QString loose = bookmark(5, "Lose") + Text("x") + end(5) + CheckBox("Andere", false) + Text("y")
+                          + bookmark(7, "Weiter") + end(7);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.docx");
+    ASSERT_TRUE(Save(path, Package(Para(officeBox) + Para(Text("Nr: ") + officeText) + Para(wordBox) + Para(behind) + Para(loose))));
+    DocxTemplate doc(path);
+    doc.setCheckBox(box3.toLower(), true);
+    doc.setText("SerienNr", "40123");
+    doc.setCheckBox("Rohr", true);
+    doc.setCheckBox("Hinten", true);
+    const QString xml = QString::fromUtf8(Part(doc.package(), "word/document.xml"));
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+    EXPECT_EQ(xml.count("<w:checked w:val=\"1\"/>"), 3) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<w:t xml:space=\"preserve\">40123</w:t>"));
+    EXPECT_LT(xml.indexOf("<w:checked w:val=\"1\"/>"), xml.indexOf("SerienNr_Copy_1")) << "the first box is checked";
+
+    for (const char *name : {"Lose", "Weiter"}) {
+        DocxTemplate other(path);
+        other.setCheckBox(name, true);
+        EXPECT_TRUE(other.error().contains(QString("Feld \u201E%1\u201C fehlt").arg(name))) << other.error().toStdString();
+    }
+}
+
+// For the PDF the filled text fields become plain runs: results and their
+// look stay, marks and instructions go; check boxes and a field holding
+// another field stay fields.
+TEST(DocxFill, TextFieldsFlattenedForPrinting)
+{
+    using namespace docx;
+    const QString nested = docx::Run("<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Aussen\"/><w:textInput/></w:ffData></w:fldChar>")
+                           + docx::Run("<w:instrText xml:space=\"preserve\"> FORMTEXT </w:instrText>") + docx::Run("<w:fldChar w:fldCharType=\"separate\"/>")
+                           + docx::Run("<w:fldChar w:fldCharType=\"begin\"/>") + docx::Run("<w:instrText> PAGE </w:instrText>")
+                           + docx::Run("<w:fldChar w:fldCharType=\"end\"/>") + docx::Run("<w:fldChar w:fldCharType=\"end\"/>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.docx");
+    ASSERT_TRUE(Save(path, Package(Para(Text("Nr: ") + "<w:bookmarkStart w:id=\"1\" w:name=\"SerienNr\"/>"
+                                        + TextField("SerienNr", "     ", "<w:rPr><w:b/></w:rPr>") + "<w:bookmarkEnd w:id=\"1\"/>")
+                                   + Para(CheckBox("Tauch", false)) + Para(nested))));
+    DocxTemplate doc(path);
+    doc.setText("SerienNr", "40123");
+    doc.setCheckBox("Tauch", true);
+    doc.flattenTextFields();
+    const QString xml = QString::fromUtf8(Part(doc.package(), "word/document.xml"));
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+    EXPECT_TRUE(xml.contains("<w:p><w:r><w:t xml:space=\"preserve\">Nr: </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"SerienNr\"/>"
+                             "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">40123</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"))
+        << xml.toStdString();
+    EXPECT_EQ(xml.count("FORMTEXT"), 1) << "the field holding a field stays";
+    EXPECT_EQ(xml.count("FORMCHECKBOX"), 1);
+    EXPECT_TRUE(xml.contains("<w:checked w:val=\"1\"/>"));
 }

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -24,12 +28,12 @@ public:
         static int argc = 1;
         static char name[] = "test_pdf_documents";
         static char *argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
+        app_ = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app_.reset(); }
 
 private:
-    std::unique_ptr<QCoreApplication> app_;
+    std::unique_ptr<QApplication> app_;
 };
 [[maybe_unused]] auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
@@ -71,24 +75,66 @@ bool HasImage(const std::vector<PdfImage> &images, int width, int height, int pp
     return false;
 }
 
-// Processes whose command line names the folder: the converter runs of a
-// test are found by its private profile.
-int ProcessesUsing(const QString &folder)
-{
-    int n = 0;
-    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        QFile f("/proc/" + pid + "/cmdline");
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(folder.toUtf8()))
-            ++n;
-    }
-    return n;
-}
-
 QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The office process (soffice.bin) that runs with the profile, 0 when none.
+qint64 OfficeProcess(const QString &profile)
+{
+    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        QFile f("/proc/" + pid + "/cmdline");
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray cmdline = f.readAll();
+        if (cmdline.contains(profile.toUtf8()) && cmdline.startsWith(QByteArray("/")) && cmdline.contains("soffice.bin"))
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// Running, not a zombie that nobody reaped.
+bool Alive(qint64 pid)
+{
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = f.readAll();
+    const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+    return state != 'Z' && state != 'X';
+}
+
+// The check boxes of the PDF in page order: the office draws each as a
+// square and a checked one with its cross inside.
+std::vector<bool> CheckMarks(const QString &pdf)
+{
+    std::vector<bool> marks;
+    const QByteArray bytes = ReadAll(pdf);
+    static const QRegularExpression square("([\\d.]+) ([\\d.]+) re S\\n([\\d. ]+m [\\d. ]+l S\\n[\\d. ]+m [\\d. ]+l S)?");
+    for (qsizetype at = bytes.indexOf("stream"); at >= 0; at = bytes.indexOf("stream", at + 1)) {
+        qsizetype start = at + 6;
+        if (bytes.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (bytes.at(start) == '\n')
+            ++start;
+        const qsizetype end = bytes.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        QByteArray data = bytes.mid(start, end - start);
+        QByteArray sized(4, '\0');
+        sized[1] = 0x10;  // a size hint; qUncompress grows as it needs
+        const QString content = QString::fromLatin1(qUncompress(sized + data));
+        for (auto m = square.globalMatch(content); m.hasNext();) {
+            const auto match = m.next();
+            if (std::abs(match.captured(1).toDouble() - match.captured(2).toDouble()) < 0.01 && match.captured(1).toDouble() < 20)
+                marks.push_back(!match.captured(3).isEmpty());
+        }
+        at = end;
+    }
+    return marks;
 }
 
 class PdfDocuments : public ::testing::Test {
@@ -184,6 +230,7 @@ TEST_F(PdfDocuments, ExistingPdfInOtherCaseIsAskedAbout)
     EXPECT_EQ(MakePdfDocument(Request()), DocumentResult::Cancelled);
     ASSERT_EQ(dialogs->count("question"), 1);
     EXPECT_EQ(dialogs->asked.back().text, QString::fromUtf8("File vorhanden, überschreiben?"));
+    EXPECT_EQ(dialogs->asked.back().buttons, "Yes No");
     EXPECT_EQ(ReadAll(existing), "old");
     EXPECT_FALSE(QFile::exists(existing + ".pdf"));
     EXPECT_TRUE(viewed.isEmpty());
@@ -196,6 +243,10 @@ TEST_F(PdfDocuments, FailuresNameTemplateAndReasonAndLeaveNoPdf)
     ASSERT_TRUE(docx::Save(textFile, "Seriennummer\r\n"));
     const QString aFile = dir.filePath("ordner");
     ASSERT_TRUE(docx::Save(aFile, "x"));
+    const QString deep = dir.filePath("Vorlage tief.docx");
+    ASSERT_TRUE(docx::Save(deep, docx::DeepTemplate(120000)));
+    const QString textTemplate = dir.filePath("Vorlage.txt");
+    ASSERT_TRUE(docx::Save(textTemplate, "Seriennummer\r\n"));
 
     struct Case {
         const char *name;
@@ -209,6 +260,8 @@ TEST_F(PdfDocuments, FailuresNameTemplateAndReasonAndLeaveNoPdf)
         {"field missing", templatePath, {DocumentStep::Text("Kabel", "5 m")}, dir.filePath("a"), "soffice",
          "Feld \u201EKabel\u201C fehlt in der Vorlage"},
         {"no .docx", textFile, {}, dir.filePath("b"), "soffice", "keine Word-Vorlage (.docx)"},
+        {"nested 120000 deep", deep, {}, dir.filePath("e"), "soffice", "tief verschachtelt"},
+        {"no office format", textTemplate, {}, dir.filePath("f"), "soffice", "Vorlagenformat \u201E.txt\u201C"},
         {"target not writable", templatePath, {}, aFile + "/c", "soffice", "nicht schreibbar"},
         {"converter missing", templatePath, {}, dir.filePath("d"), dir.filePath("bin/soffice"),
          "LibreOffice (" },
@@ -239,34 +292,153 @@ TEST_F(PdfDocuments, FailuresNameTemplateAndReasonAndLeaveNoPdf)
     }
 }
 
-TEST_F(PdfDocuments, TimedOutConversionLeavesTheOldPdfAndTheNextOneWorks)
+TEST_F(PdfDocuments, HungConversionTimesOutWithItsOfficeAndTheNextOneWorks)
 {
     const QString target = dir.filePath("alt.pdf");
+    dialogs->fileAnswers.push_back(target);
+    ASSERT_EQ(MakePdfDocument(Request()), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
     ASSERT_TRUE(docx::Save(target, "old PDF"));
+
+    // The warm office stops answering.
     PdfConverterSettings converter = CurrentPdfConverter();
-    converter.timeoutMs = 400;  // well before a first conversion ends
+    const qint64 helper = OfficeConverter::shared().processGroup();
+    const qint64 office = OfficeProcess(converter.profileFolder);
+    ASSERT_TRUE(Alive(helper));
+    ASSERT_TRUE(Alive(office));
+    ::kill(pid_t(office), SIGSTOP);
+    converter.timeoutMs = 1500;
     SetPdfConverter(converter);
+    dialogs->asked.clear();
     dialogs->fileAnswers.push_back(target);
     dialogs->questionAnswers.push_back(true);
 
     EXPECT_EQ(MakePdfDocument(Request()), DocumentResult::Failed);
     ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages()[0].contains("nicht beendet")) << dialogs->messages()[0].toStdString();
+    EXPECT_TRUE(dialogs->messages()[0].contains("nach 1,5 s nicht beendet") || dialogs->messages()[0].contains("nach 1.5 s nicht beendet"))
+        << dialogs->messages()[0].toStdString();
     EXPECT_EQ(ReadAll(target), "old PDF");
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"Vorlage Zertifikat.docx", "alt.pdf", "lf_0.bmp"}));
-    EXPECT_TRUE(viewed.isEmpty());
-    EXPECT_EQ(ProcessesUsing(converter.profileFolder), 0) << "the office process went with its launcher";
+    EXPECT_TRUE(viewed.size() == 1) << "only the first document was shown";
+    EXPECT_FALSE(Alive(helper)) << "the helper went";
+    EXPECT_FALSE(Alive(office)) << "the office went with it";
 
-    // The profile stays usable: the same profile converts the next document.
+    // A new converter with the same profile makes the next document.
     converter.timeoutMs = 120000;
     SetPdfConverter(converter);
     dialogs->asked.clear();
     dialogs->fileAnswers.push_back(target);
     dialogs->questionAnswers.push_back(true);
     EXPECT_EQ(MakePdfDocument(Request()), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
-    EXPECT_EQ(dialogs->count("question"), 1);
     EXPECT_TRUE(ReadAll(target).startsWith("%PDF-"));
     EXPECT_TRUE(PdfText(target).contains("Seriennummer: 40123"));
+}
+
+TEST_F(PdfDocuments, KilledConverterIsStartedAgainForTheNextDocument)
+{
+    const char *victims[] = {"office", "helper"};
+    for (const char *victim : victims) {
+        SCOPED_TRACE(victim);
+        const QString first = dir.filePath(QString("erstes %1").arg(victim));
+        const QString second = dir.filePath(QString("zweites %1").arg(victim));
+        dialogs->fileAnswers.push_back(first);
+        ASSERT_EQ(MakePdfDocument(Request()), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        const int starts = OfficeConverter::shared().starts();
+        const qint64 helper = OfficeConverter::shared().processGroup();
+        const qint64 office = OfficeProcess(CurrentPdfConverter().profileFolder);
+        ASSERT_TRUE(Alive(helper));
+        ASSERT_TRUE(Alive(office));
+
+        ::kill(pid_t(std::string(victim) == "office" ? office : helper), SIGKILL);
+        dialogs->fileAnswers.push_back(second);
+        EXPECT_EQ(MakePdfDocument(Request()), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        EXPECT_TRUE(PdfText(second + ".pdf").contains("Seriennummer: 40123"));
+        EXPECT_EQ(OfficeConverter::shared().starts(), starts + 1);
+        EXPECT_FALSE(Alive(helper));
+        EXPECT_FALSE(Alive(office)) << "nothing of the old converter is left";
+        EXPECT_TRUE(Alive(OfficeProcess(CurrentPdfConverter().profileFolder)));
+        EXPECT_TRUE(dialogs->messages().isEmpty());
+    }
+}
+
+TEST_F(PdfDocuments, WindowStaysPaintedAndShowsItIsBusy)
+{
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    int ticks = 0, busyTicks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor)
+            ++busyTicks;
+    });
+    clock.start(5);
+    dialogs->fileAnswers.push_back(dir.filePath("Zertifikat"));
+    // A conversion takes tens of milliseconds at the least: time for ticks.
+    EXPECT_EQ(MakePdfDocument(Request(), &window), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+    clock.stop();
+    EXPECT_GT(busyTicks, 0) << "timers run during the conversion, with the busy cursor up";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is back";
+}
+
+// Templates as LibreOffice itself makes them, through its own API: text
+// form fields, check boxes named by the bookmark around them, an inline
+// picture; saved as Word 97 template and document, ODF text and template,
+// and Word template.
+TEST_F(PdfDocuments, TemplatesMadeByLibreOfficeInEveryFormat)
+{
+    const QString maker = qEnvironmentVariable("MT_SOURCE_DIR") + "/tests/docs/office_template.py";
+    const QString helper = qEnvironmentVariable("MT_BINARY_DIR") + "/share/modbus-tool/office_converter.py";
+    const QString placeholder = dir.filePath("platzhalter.png");
+    ASSERT_TRUE(docx::Save(placeholder, docx::Image(10, 10, "PNG", Qt::blue)));
+    const QStringList formats = {"dot", "doc", "odt", "ott", "dotx"};
+    QStringList args = {maker, helper, "soffice", dir.filePath("maker-profile"), placeholder};
+    for (const QString &ext : formats)
+        args << dir.filePath("protocol." + ext);
+    QProcess make;
+    make.setChildProcessModifier([] { ::setsid(); });
+    make.start("/usr/bin/python3", args);
+    ASSERT_TRUE(make.waitForStarted());
+    const pid_t group = pid_t(make.processId());
+    const bool made = make.waitForFinished(300000);
+    if (group > 1)
+        ::kill(-group, SIGKILL);  // its office, should it outlive it
+    ASSERT_TRUE(made);
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    const QString box = QString::fromUtf8("Kontrollkästchen3");
+    for (const QString &ext : formats) {
+        SCOPED_TRACE(ext.toStdString());
+        const QString path = dir.filePath("protocol." + ext);
+        const QByteArray before = ReadAll(path);
+        ASSERT_FALSE(before.isEmpty());
+
+        // The ODF and Word 2007 formats carry the box's name only in its bookmark.
+        if (ext == "odt" || ext == "ott" || ext == "dotx") {
+            QTemporaryDir work;
+            ASSERT_EQ(ConvertTemplateToDocx(path, work.filePath("t.docx"), CurrentPdfConverter()), QString());
+            const QString xml = QString::fromUtf8(docx::Part(ReadAll(work.filePath("t.docx")), "word/document.xml"));
+            EXPECT_FALSE(xml.contains("w:val=\"" + box + "\"")) << "no field data names the box";
+            EXPECT_TRUE(xml.contains("w:name=\"" + box + "\"")) << xml.toStdString();
+        }
+
+        DocumentRequest request{path,
+                                {DocumentStep::Text("SerienNr", "40123"),
+                                 DocumentStep::Text("Kunde", QString::fromUtf8("Müller & Söhne")),
+                                 DocumentStep::CheckBox(box, true), DocumentStep::CheckBox("Rohr", false),
+                                 DocumentStep::Picture(1, picturePath, 50)},
+                                "Protokoll"};
+        const QString pdf = dir.filePath("Protokoll " + ext);
+        dialogs->fileAnswers.push_back(pdf);
+        ASSERT_EQ(MakePdfDocument(request), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        const QString text = PdfText(pdf + ".pdf");
+        EXPECT_TRUE(text.contains("Seriennummer: 40123")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Kunde: Müller & Söhne"))) << text.toStdString();
+        EXPECT_EQ(CheckMarks(pdf + ".pdf"), (std::vector<bool>{true, false}));
+        EXPECT_TRUE(HasImage(PdfImages(pdf + ".pdf"), 64, 32, 508)) << "the chart replaced the placeholder";
+        EXPECT_EQ(ReadAll(path), before) << "the template is only read";
+    }
+    EXPECT_TRUE(FilesIn(dir.path()).filter(".~lock").isEmpty()) << FilesIn(dir.path()).join(' ').toStdString();
 }
 
 TEST_F(PdfDocuments, WithoutADesktopViewerTheProgramsViewerShowsThePdf)

@@ -68,9 +68,9 @@ TEST_F(CyclicTest, EachTypesLiveAnswerReachesItsOwnDecoder)
 TEST_F(CyclicTest, RawValueVariantOfOldConductivityFirmware)
 {
     ConnectSimulator();
-    auto *speed17 = new QToolButton(Main());
-    speed17->setObjectName("SpeedButton17");
-    SetTag(speed17, 1);
+    // The production page shown and its read button pressed.
+    Main()->ShowPage(Main()->Page("TabSheet29"));
+    SetTag(Main()->findChild<QToolButton *>("SpeedButton17"), 1);
     Main()->DeviceType = 101;
     for (auto [firmware, code, start, count] : {std::tuple{201, 18, 0x0125, 2}, std::tuple{202, 3, 0x0100, 18}}) {
         device->clearRequests();

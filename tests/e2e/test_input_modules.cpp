@@ -161,7 +161,7 @@ TEST_F(InputModulesTest, NoChannelChosenTakesNoValue)
     EXPECT_TRUE(dialogs->messages().isEmpty());   // no box each second
 }
 
-TEST_F(InputModulesTest, WriteChangesWritesAMarkedTerminationLast)
+TEST_F(InputModulesTest, WriteChangesLeavesAMarkedTerminationToItsOwnButton)
 {
     for (const char *profile : {"strom", "voltage"}) {
         SCOPED_TRACE(profile);
@@ -169,17 +169,18 @@ TEST_F(InputModulesTest, WriteChangesWritesAMarkedTerminationLast)
         TModulePage *m = Module();
         ClickTreeChild(ModuleNode::Parameter);
         Type(m->CoefficientEdits[1][5], "2,5");
-        ClickAsUserAt(m->TerminationOff, QPoint(8, m->TerminationOff->height() / 2));
-        ASSERT_EQ(Tag(m->TerminationOff), 1);
+        const uint16_t termination = device->holding(211);
+        QRadioButton *other = termination != 0 ? m->TerminationOff : m->TerminationOn;
+        ClickAsUserAt(other, QPoint(8, other->height() / 2));
+        ASSERT_EQ(Tag(other), 1);
         device->clearRequests();
         dialogs->questionAnswers = {true};
         ClickAsUser(m->WriteChanges);
         ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }, 9000));
-        EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({46, 211}));
-        EXPECT_EQ(Writes()[1].function, 6);
-        EXPECT_EQ(device->holding(211), 0);
+        EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>({46}));
+        EXPECT_EQ(device->holding(211), termination);
         EXPECT_FLOAT_EQ(device->holdingFloat(46), 2.5f);
-        EXPECT_TRUE(m->TerminationOff->isChecked());   // as read back
+        EXPECT_EQ(m->TerminationOn->isChecked(), termination != 0);   // as read back
         EXPECT_TRUE(Marked().isEmpty());
     }
 }

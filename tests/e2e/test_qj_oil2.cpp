@@ -287,8 +287,8 @@ TEST_F(QjOil2Test, TemporaryOffsetWhileTheProductionReadRunsPausesAroundItsWrite
     ASSERT_TRUE(WaitUntil([&] { return live > before; }, 3000));
     Main()->ReadTimer->stop();
 
-    // Without reading, no pause.
-    ClickAsUser(oil->SpeedButton34);
+    // Without reading, no pause. The button shows that reading stopped.
+    ASSERT_EQ(oil->SpeedButton34->text(), "read");
     ASSERT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_TRUE(ClickReturnsWithoutPause(oil->Button305));
     EXPECT_FALSE(Main()->ReadTimer->isActive());

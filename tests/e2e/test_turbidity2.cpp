@@ -1,6 +1,6 @@
 // The second-generation turbidity sensor against the simulator: its
 // configuration read, live block and log, the fitted coefficients, the
-// production writes and the wiper marks its read clears.
+// production writes and the wiper marks its read leaves.
 #include "e2e/test_plus_fixture.h"
 
 #include "app/Forms.h"
@@ -62,7 +62,7 @@ TEST_F(Turbidity2Test, ConfigurationReadAndTheWiperOfEachConfiguration)
     EXPECT_TRUE(turb->Shape1->isHidden());
 }
 
-TEST_F(Turbidity2Test, ItsReadClearsTheWiperMarks)
+TEST_F(Turbidity2Test, ItsReadLeavesTheWiperMarks)
 {
     Connect();
     OpenNode("Wiper");
@@ -71,10 +71,10 @@ TEST_F(Turbidity2Test, ItsReadClearsTheWiperMarks)
     ClearRequests();
     Turb2()->ReadConfigStepTurbidity2();
     ASSERT_TRUE(WaitForRead(1));
-    // The interval shows the device's value again, so no mark is left beside it.
+    // The interval shows the device's value, and the choice made before is still marked to be written.
     EXPECT_EQ(Wiper()->ComboBox24->currentText(), "10 min");
-    EXPECT_EQ(Tag(Wiper()->Panel91), 0);
-    EXPECT_FALSE(Red(Wiper()->Panel91));
+    EXPECT_EQ(Tag(Wiper()->Panel91), 1);
+    EXPECT_TRUE(Red(Wiper()->Panel91));
 }
 
 TEST_F(Turbidity2Test, LiveBlockGoesToEditsChartsAndLog)

@@ -162,12 +162,12 @@ TEST_F(FittingPageTest, ConductivitySetUpStartsMeasuringInTheFirstRow)
         EXPECT_EQ(dialogs->asked.back().caption, "Temperatur:");
         EXPECT_EQ(cell(1, 1), "1413   21");
     }
-    // Leaving puts the read buttons back to idle; "Measure" and the reading stay.
-    SetTag(Main()->SpeedButton2, 1);
+    // "Measure" and the reading stay when the page is left, and the read buttons show that reading runs.
+    SetTag(Main()->SpeedButton2, 0);
     Main()->ShowPage(Main()->TabSheet2);
     EXPECT_TRUE(page->CheckBox2->isChecked());
     EXPECT_TRUE(Main()->ReadTimer->isActive());
-    EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
+    EXPECT_EQ(Tag(Main()->SpeedButton2), 1);
     EXPECT_TRUE(page->Panel50->isHidden());
 }
 

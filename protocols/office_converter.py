@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""Keeps one headless LibreOffice warm and converts documents on request.
+
+The program starts this helper as the leader of a process group of its own;
+the office runs in that group too, so ending the group ends both.
+
+Arguments: --office PROGRAM --profile FOLDER
+Requests, one JSON object a line on stdin:
+    {"in": path, "out": path, "in_filter": name, "out_filter": name}
+Answers, one JSON object a line on stdout:
+    {"ready": true}                 once the office takes requests
+    {"ok": true} / {"ok": false, "error": text}   for each request, in order
+    {"fatal": text}                 the office is gone; the helper ends
+End of stdin ends the office and the helper.
+"""
+
+import argparse
+import json
+import os
+import secrets
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+try:
+    import uno
+    from com.sun.star.beans import PropertyValue
+    from com.sun.star.connection import NoConnectException
+except ImportError as e:
+    sys.stdout.write(json.dumps({"unavailable": "python3-uno fehlt (%s)" % e}) + "\n")
+    sys.stdout.flush()
+    sys.exit(3)
+
+_out_lock = threading.Lock()
+_stopping = threading.Event()
+
+
+def say(**answer):
+    line = json.dumps(answer, ensure_ascii=True) + "\n"
+    with _out_lock:
+        sys.stdout.write(line)
+        sys.stdout.flush()
+
+
+def end_group():
+    """Ends the office and this helper at once (the program made us leader)."""
+    if os.getpgrp() == os.getpid():
+        os.killpg(os.getpid(), signal.SIGKILL)
+    os._exit(1)
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def start_office(program, profile, pipe):
+    def parent_death_kills():
+        try:
+            import ctypes
+            ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+        except Exception:
+            pass
+
+    return subprocess.Popen(
+        [program,
+         "-env:UserInstallation=" + uno.systemPathToFileUrl(os.path.abspath(profile)),
+         "--headless", "--invisible", "--nocrashreport", "--nodefault", "--nologo",
+         "--nofirststartwizard", "--norestore", "--nolockcheck",
+         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        close_fds=True, preexec_fn=parent_death_kills)
+
+
+def quiet_profile(ctx):
+    """No spell checking of documents nobody reads on screen (a tenth of a load)."""
+    provider = ctx.ServiceManager.createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider", ctx)
+    access = provider.createInstanceWithArguments(
+        "com.sun.star.configuration.ConfigurationUpdateAccess",
+        (prop("nodepath", "/org.openoffice.Office.Linguistic/SpellChecking"),))
+    access.setPropertyValue("IsSpellAuto", False)
+    access.commitChanges()
+
+
+def connect(office, pipe):
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    while True:
+        try:
+            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            try:
+                quiet_profile(ctx)
+            except Exception:
+                pass  # only slower
+            return ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+        except NoConnectException:
+            if office.poll() is not None:
+                raise RuntimeError("LibreOffice ended at its start (exit code %s)" % office.returncode)
+            time.sleep(0.02)
+
+
+def convert(desktop, request):
+    source = uno.systemPathToFileUrl(request["in"])
+    target = uno.systemPathToFileUrl(request["out"])
+    # Templates come from outside: their macros never run, their links are not updated.
+    load = (prop("Hidden", True), prop("ReadOnly", True), prop("FilterName", request["in_filter"]),
+            prop("MacroExecutionMode", 0), prop("UpdateDocMode", 0))
+    doc = desktop.loadComponentFromURL(source, "_blank", 0, load)
+    if doc is None:
+        raise RuntimeError("LibreOffice kann die Datei nicht laden")
+    try:
+        doc.storeToURL(target, (prop("FilterName", request["out_filter"]), prop("Overwrite", True)))
+    except Exception:
+        close(doc)
+        raise
+    return doc
+
+
+def close(doc):
+    try:
+        doc.close(True)
+    except Exception:
+        try:
+            doc.dispose()
+        except Exception:
+            pass  # an office that went is noticed by its watcher
+
+
+def warm_up(desktop, folder):
+    """One small export, so the first document does not pay for loading the filters."""
+    doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+    try:
+        doc.getText().setString("warm")
+        target = os.path.join(folder, ".warm-up.pdf")
+        doc.storeToURL(uno.systemPathToFileUrl(target), (prop("FilterName", "writer_pdf_Export"),))
+        os.remove(target)
+    finally:
+        doc.close(True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--office", required=True)
+    parser.add_argument("--profile", required=True)
+    args = parser.parse_args()
+
+    signal.signal(signal.SIGTERM, lambda *_: end_group())
+    pipe = "modbus-tool-%d-%s" % (os.getpid(), secrets.token_hex(8))
+    try:
+        office = start_office(args.office, args.profile, pipe)
+    except OSError as e:
+        say(fatal="LibreOffice startet nicht (%s)" % e.strerror)
+        return 1
+
+    def watch():
+        office.wait()
+        if not _stopping.is_set():
+            say(fatal="LibreOffice wurde beendet (Exit-Code %s)" % office.returncode)
+            end_group()
+
+    try:
+        desktop = connect(office, pipe)
+        threading.Thread(target=watch, daemon=True).start()
+        warm_up(desktop, args.profile)
+    except Exception as e:
+        say(fatal=str(e) or type(e).__name__)
+        end_group()
+    say(ready=True)
+
+    while True:
+        line = sys.stdin.readline()
+        if not line:
+            break
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            doc = convert(desktop, json.loads(line))
+        except Exception as e:
+            message = (getattr(e, "Message", "") or str(e) or type(e).__name__).strip()
+            if office.poll() is not None or "DisposedException" in type(e).__name__ or "disposed" in message:
+                # The office went under the request: the program starts a new one.
+                say(fatal="LibreOffice wurde beendet (%s)" % message[:300])
+                end_group()
+            say(ok=False, error=message.splitlines()[0][:300] if message else type(e).__name__)
+            continue
+        say(ok=True)  # the file is written; the document is closed after the answer
+        close(doc)
+
+    # The program closed our input: end the office in order, else by force.
+    _stopping.set()
+    try:
+        desktop.terminate()
+    except Exception:
+        pass
+    try:
+        office.wait(timeout=5)
+        return 0
+    except subprocess.TimeoutExpired:
+        end_group()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Makes a template as LibreOffice itself makes one, through its UNO API:
+named text form fields, named check boxes and an inline picture, saved in
+the formats asked for.
+
+Usage: office_template.py HELPER OFFICE PROFILE PICTURE OUT...
+HELPER is the program's office_converter.py (its office start is reused);
+each OUT is saved in the format of its extension (.dot, .doc, .odt, ...).
+"""
+
+import importlib.util
+import os
+import secrets
+import sys
+import time
+
+FILTERS = {".dot": "MS Word 97 Vorlage", ".doc": "MS Word 97", ".odt": "writer8", ".ott": "writer8_template",
+           ".dotx": "MS Word 2007 XML Template", ".docx": "MS Word 2007 XML"}
+
+
+def main():
+    helper_path, office_program, profile, picture = sys.argv[1:5]
+    outputs = sys.argv[5:]
+    spec = importlib.util.spec_from_file_location("office_converter", helper_path)
+    helper = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(helper)
+    import uno
+    from com.sun.star.awt import Size
+
+    pipe = "modbus-tool-test-%d-%s" % (os.getpid(), secrets.token_hex(6))
+    office = helper.start_office(office_program, profile, pipe)
+    try:
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        for _ in range(3000):
+            try:
+                ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:
+                if office.poll() is not None:
+                    raise
+                time.sleep(0.02)
+        smgr = ctx.ServiceManager
+        desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+        doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (helper.prop("Hidden", True),))
+        text = doc.getText()
+        cursor = text.createTextCursor()
+
+        def text_field(label, name):
+            text.insertString(cursor, label, False)
+            text.insertString(cursor, "     ", False)
+            cursor.goLeft(5, True)
+            mark = doc.createInstance("com.sun.star.text.Fieldmark")
+            mark.setName(name)
+            text.insertTextContent(cursor, mark, True)
+            mark.setFieldType("vnd.oasis.opendocument.field.FORMTEXT")
+            cursor.gotoEnd(False)
+            text.insertControlCharacter(cursor, 0, False)  # paragraph break
+
+        boxes = []
+
+        # The office names a check box itself; its name is the bookmark
+        # around it, as in a template it imported from Word.
+        def check_box(name, label):
+            mark = doc.createInstance("com.sun.star.text.FormFieldmark")
+            text.insertTextContent(cursor, mark, False)
+            mark.setFieldType("vnd.oasis.opendocument.field.FORMCHECKBOX")
+            cursor.gotoEnd(False)
+            text.insertString(cursor, " " + label, False)
+            span = text.createTextCursorByRange(mark.getAnchor().getStart())
+            span.gotoRange(cursor.getEnd(), True)
+            bookmark = doc.createInstance("com.sun.star.text.Bookmark")
+            bookmark.setName(name)
+            text.insertTextContent(span, bookmark, True)
+            boxes.append((name, mark))
+            cursor.gotoEnd(False)
+            text.insertControlCharacter(cursor, 0, False)
+
+        text_field("Seriennummer: ", "SerienNr")
+        text_field("Kunde: ", "Kunde")
+        check_box("Kontrollk\u00e4stchen3", "Tauch")
+        check_box("Rohr", "Rohr")
+
+        provider = smgr.createInstanceWithContext("com.sun.star.graphic.GraphicProvider", ctx)
+        graphic = doc.createInstance("com.sun.star.text.TextGraphicObject")
+        graphic.Graphic = provider.queryGraphic((helper.prop("URL", uno.systemPathToFileUrl(os.path.abspath(picture))),))
+        graphic.AnchorType = uno.Enum("com.sun.star.text.TextContentAnchorType", "AS_CHARACTER")
+        graphic.Size = Size(2540, 2540)
+        text.insertTextContent(cursor, graphic, False)
+
+        # Word 97 files last: the office writes a check box's bookmark there
+        # under its own generated name, and the field data's name only from
+        # the field's "name" parameter.
+        word97 = [o for o in outputs if os.path.splitext(o)[1].lower() in (".dot", ".doc")]
+        for out in [o for o in outputs if o not in word97] + word97:
+            ext = os.path.splitext(out)[1].lower()
+            if out in word97:
+                for name, mark in boxes:
+                    if not mark.getParameters().hasByName("name"):
+                        mark.getParameters().insertByName("name", name)
+            doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)), (helper.prop("FilterName", FILTERS[ext]),))
+        doc.close(True)
+        desktop.terminate()
+    finally:
+        try:
+            office.wait(timeout=0 if sys.exc_info()[0] else 10)
+        except Exception:
+            pass
+        if office.poll() is None:
+            office.kill()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
