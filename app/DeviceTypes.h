@@ -142,6 +142,19 @@ struct DeviceTypeRow {
         bool readBack = false;                // configuration read 2 s after the run
     } coefficientWrite;
 
+    // --- production record: what the database asks of the type ---
+    struct Record {
+        QString serialField;             // the production page's serial field ("Edit102"); empty: none
+        bool firstGeneration = false;    // red number, no number in the write button's caption
+        bool ownPage = true;             // the sensor's own production tab, not the modules' shared one
+        bool confirm = true;             // the writer asks whether all tests and settings are done
+        bool dataSheetFirst = false;     // the writer hands over to the test protocol's data sheet first
+        QString massUnitChoice;          // the radio button choosing mg/l, shown on the review page
+        // Resolved when the device registers.
+        class QLineEdit *serial = nullptr;
+        class QRadioButton *massUnit = nullptr;
+    } record;
+
     // The last step number of the write-changes run (0: no steps).
     int lastWriteStep() const;
 };

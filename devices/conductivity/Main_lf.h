@@ -51,6 +51,7 @@ public:
     std::optional<LiveRequest> CurrentLiveRequest(int type) const override;
     QStringList ReadButtons() const override { return {"SpeedButton1"}; }
     QString ProductionPage(int type, int firmware) const override;
+    void RecordWritten(int type, int firmware) override;
     bool ApplyCoefficients(int type) override;
 
     // ---- "Opt_LF" ----
