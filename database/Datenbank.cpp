@@ -252,7 +252,7 @@ WriteResult TDatenbank::Button150Click()
     }
 
     LfRowExtras lf;
-    if (type == 101)
+    if (facts->activeSet)
         RefreshLfActiveSet();   // the set of the record as it is written
     std::copy(std::begin(LfActiveSet), std::end(LfActiveSet), lf.activeSet.begin());
     if (m_host.lfTestValues)

@@ -70,6 +70,7 @@ struct DeviceRecordFacts {
     bool confirm = true;             // the writer asks whether all tests and settings are done
     bool dataSheetFirst = false;     // the test protocol's data sheet is made before the row goes in
     std::function<bool()> massInMgL; // the review's unit choice; unset: none
+    bool activeSet = false;          // the record stores the active coefficient set (LfActiveSet)
     std::function<void(int firmware)> written;   // the row is in its table
 };
 

@@ -87,7 +87,7 @@ void TDatenbank::TabSheet32Show()
         SetCell(StringGrid3, row, 1, header[row][1]);
     }
 
-    if (type == 101 && firmware >= 300)
+    if (facts && facts->activeSet && firmware >= 300)
         RefreshLfActiveSet();
     const bool mgl = facts && facts->massInMgL && facts->massInMgL();
     const ReviewLayout layout = ReviewLayoutOf(type, firmware, mgl);

@@ -131,6 +131,7 @@ void CreateDatabase(TMainForm *main)
             facts.sensor = row.record.ownPage;
             facts.confirm = row.record.confirm;
             facts.dataSheetFirst = row.record.dataSheetFirst;
+            facts.activeSet = row.record.activeSet;
             if (QRadioButton *mgl = row.record.massUnit)
                 facts.massInMgL = [mgl] { return mgl->isChecked(); };
             facts.written = [device = row.device, type = row.code](int firmware) {

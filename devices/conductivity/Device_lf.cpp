@@ -90,6 +90,7 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     r.record.serialField = "Edit102";
     r.record.firstGeneration = true;
     r.record.confirm = false;
+    r.record.activeSet = true;
     return {r};
 }
 

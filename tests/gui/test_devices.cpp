@@ -58,6 +58,11 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         EXPECT_EQ(db->SerialField(table.deviceType), row->record.serial);
     }
     EXPECT_EQ(Main()->DeviceTable.find(DeviceO2)->record.massUnit->objectName(), "RadioButton11");
+    // The turbidity sensors of both generations show their serial number 70000 higher.
+    for (int code = 101; code <= 116; ++code)
+        EXPECT_EQ(ShownSerialOffset(Main()->DeviceTable, code),
+                  code == DeviceTurbidity || code == DeviceTurbidity2 ? 70000 : 0)
+            << code;
 }
 
 TEST_F(DevicesTest, ARecordWithoutSerialFieldFailsNamingItsType)
