@@ -84,4 +84,7 @@ public:
     virtual bool ApplyCoefficients(int type) { return false; }
     // Channel under calibration of two-channel types (1 or 2; 0: none chosen).
     virtual int CalibratedChannel(int type) const { return 0; }
+
+    // The type's production record went into its table.
+    virtual void RecordWritten(int type, int firmware) {}
 };

@@ -99,3 +99,9 @@ void DeviceTypeTable::add(DeviceTypeRow row)
                                        + std::to_string(other.code));
     m_rows.push_back(std::move(row));
 }
+
+long ShownSerialOffset(const DeviceTypeTable &table, int code)
+{
+    const DeviceTypeRow *row = table.find(code);
+    return row ? row->shownSerialOffset : 0;
+}

@@ -70,6 +70,9 @@ struct DeviceTypeRow {
     QStringList pagesStoppingRead;
     QStringList pagesOpeningFitting;
 
+    // Added to the serial register for the serial number as shown and typed.
+    long shownSerialOffset = 0;
+
     // The device that serves this row; set when the device registers.
     class Device *device = nullptr;
     // A row without pages yet: its names are not resolved and nothing is bound.
@@ -142,6 +145,20 @@ struct DeviceTypeRow {
         bool readBack = false;                // configuration read 2 s after the run
     } coefficientWrite;
 
+    // --- production record: what the database asks of the type ---
+    struct Record {
+        QString serialField;             // the production page's serial field ("Edit102"); empty: none
+        bool firstGeneration = false;    // red number, no number in the write button's caption
+        bool ownPage = true;             // the sensor's own production tab, not the modules' shared one
+        bool confirm = true;             // the writer asks whether all tests and settings are done
+        bool dataSheetFirst = false;     // the writer hands over to the test protocol's data sheet first
+        QString massUnitChoice;          // the radio button choosing mg/l, shown on the review page
+        bool activeSet = false;          // the record stores the coefficient set the range chose
+        // Resolved when the device registers.
+        class QLineEdit *serial = nullptr;
+        class QRadioButton *massUnit = nullptr;
+    } record;
+
     // The last step number of the write-changes run (0: no steps).
     int lastWriteStep() const;
 };
@@ -176,3 +193,6 @@ public:
 private:
     std::vector<DeviceTypeRow> m_rows;
 };
+
+// The shown serial offset of a type's row; 0 for a type without one.
+long ShownSerialOffset(const DeviceTypeTable &table, int code);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <stdexcept>
 
@@ -83,6 +84,10 @@ void TMainForm::RegisterDevice(Device *device)
         }
         for (const QString &name : row.coefficientWrite.edits + row.coefficientWrite.edits2)
             resolve<QLineEdit>(this, row, name, "line edit");
+        if (!row.record.serialField.isEmpty())
+            row.record.serial = resolve<QLineEdit>(this, row, row.record.serialField, "line edit");
+        if (!row.record.massUnitChoice.isEmpty())
+            row.record.massUnit = resolve<QRadioButton>(this, row, row.record.massUnitChoice, "radio button");
         for (const QString &item : row.logHeader)
             if (item.startsWith('@')) {
                 QObject *found = findChild<QObject *>(item.mid(1));

@@ -266,7 +266,8 @@ void readBackIdentity(TMainForm *main)
 bool WriteSerialNumber(TMainForm *main, const QLineEdit *field)
 {
     const std::optional<long long> shown = ParseInteger(field->text());
-    const std::optional<uint16_t> value = shown ? SerialRegisterValue(main->DeviceType, *shown) : std::nullopt;
+    const long offset = ShownSerialOffset(main->DeviceTable, main->DeviceType);
+    const std::optional<uint16_t> value = shown ? SerialRegisterValue(offset, *shown) : std::nullopt;
     if (!value) {
         Dialogs::message("'" + field->text().trimmed() + "' is no serial number of this device: nothing written.",
                          QString(), main);

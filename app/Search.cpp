@@ -189,7 +189,8 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
 
     if (requestCode == RequestIdentityReadBack) {
         const uint8_t *rx = frame.data();
-        Edit3->setText(QString::number(ShownSerialNumber(DeviceType, RxRegister(rx, 2))));
+        Edit3->setText(
+            QString::number(ShownSerialNumber(ShownSerialOffset(DeviceTable, DeviceType), RxRegister(rx, 2))));
         Edit6->setText(ProductionDateText(RxRegister(rx, 5), RxRegister(rx, 6)));
         CommandBlock.RequestCode = RequestNone;
         return;
@@ -204,7 +205,7 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
     DeviceType = RxRegister(rx, 0);
     FirmwareVersion = RxRegister(rx, 1);
     ShowFirmwareText(FirmwareVersion);
-    Edit3->setText(QString::number(ShownSerialNumber(DeviceType, RxRegister(rx, 2))));
+    Edit3->setText(QString::number(ShownSerialNumber(ShownSerialOffset(DeviceTable, DeviceType), RxRegister(rx, 2))));
     Edit4->setText(QString::number(RxRegister(rx, 3) & 0xFF));
     switch (RxRegister(rx, 4) & 0xFF) {
     case 0: Edit5->setText(T("IDS_63")); break;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -40,19 +41,6 @@ QString Cell(const QTableWidget *grid, int row)
 }
 
 } // namespace
-
-SerialField SerialFieldOf(int deviceType)
-{
-    switch (deviceType) {
-    case 101: return {"Edit102", true, true};
-    case 102: return {"Edit95", true, true};
-    case 109: return {"Edit107", true, true};
-    case 114: return {"Edit150", true, true};
-    case 115: return {"Edit233", false, true};
-    case 116: return {"Edit271", false, true};
-    default: return {"Edit91", false, false};   // the module production page
-    }
-}
 
 TDatenbank::TDatenbank(const DatabaseHost &host, QObject *parent)
     : QObject(parent ? parent : host.window), m_host(host)
@@ -78,6 +66,41 @@ TDatenbank::TDatenbank(const DatabaseHost &host, QObject *parent)
 }
 
 TDatenbank::~TDatenbank() = default;
+
+void TDatenbank::RegisterDevice(int deviceType, DeviceRecordFacts facts)
+{
+    if (!facts.serial)
+        throw std::logic_error(QString("device type %1: no serial field for its production record")
+                                   .arg(deviceType)
+                                   .toStdString());
+    if (!m_devices.emplace(deviceType, std::move(facts)).second)
+        throw std::logic_error(QString("device type %1: production record registered twice")
+                                   .arg(deviceType)
+                                   .toStdString());
+}
+
+const DeviceRecordFacts *TDatenbank::Facts(int deviceType) const
+{
+    const auto it = m_devices.find(deviceType);
+    return it == m_devices.end() ? nullptr : &it->second;
+}
+
+QLineEdit *TDatenbank::SerialField(int deviceType) const
+{
+    const DeviceRecordFacts *facts = Facts(deviceType);
+    return facts ? facts->serial : nullptr;
+}
+
+QString TDatenbank::recordRefusal(int type, const ProductionTable *&table, const DeviceRecordFacts *&facts) const
+{
+    table = TableOfDevice(type);
+    facts = Facts(type);
+    if (!table)
+        return NoTableMessage(type);
+    if (!facts)
+        return QString("Device type %1 has no production page to take its serial number from.").arg(type);
+    return {};
+}
 
 void TDatenbank::BindProductionButtons()
 {
@@ -158,14 +181,13 @@ ReviewSnapshot TDatenbank::Review() const
 
 bool TDatenbank::SerialReady()
 {
-    const int type = m_host.deviceType();
-    const ProductionTable *table = TableOfDevice(type);
-    if (!table) {
-        message(NoTableMessage(type));
+    const ProductionTable *table;
+    const DeviceRecordFacts *facts;
+    if (const QString why = recordRefusal(m_host.deviceType(), table, facts); !why.isEmpty()) {
+        message(why);
         return false;
     }
-    const auto *field = m_host.window->findChild<QLineEdit *>(SerialFieldOf(type).edit);
-    const QString refusal = SerialRefusal(*table, field ? field->text() : QString());
+    const QString refusal = SerialRefusal(*table, facts->serial->text());
     if (!refusal.isEmpty())
         message(refusal);
     return refusal.isEmpty();
@@ -173,9 +195,8 @@ bool TDatenbank::SerialReady()
 
 void TDatenbank::ClearSerialFields()
 {
-    for (const char *name : {"Edit91", "Edit95", "Edit102", "Edit107", "Edit150", "Edit233", "Edit271"})
-        if (auto *field = m_host.window->findChild<QLineEdit *>(name))
-            field->clear();
+    for (const auto &[type, facts] : m_devices)
+        facts.serial->clear();
     Button150->setText(WriteCaption);
 }
 
@@ -212,16 +233,17 @@ WriteResult TDatenbank::Button150Click()
 
     const int type = m_host.deviceType();
     const int firmware = m_host.firmwareVersion();
-    const ProductionTable *table = TableOfDevice(type);
-    if (!table) {
-        message(NoTableMessage(type));
+    const ProductionTable *table;
+    const DeviceRecordFacts *facts;
+    if (const QString why = recordRefusal(type, table, facts); !why.isEmpty()) {
+        message(why);
         return WriteResult::NoTable;
     }
     if (!connectFor(1000)) {
         message("No connection to database");
         return WriteResult::NoConnection;
     }
-    if (type != 101
+    if (facts->confirm
         && !Dialogs::question(QString::fromUtf8("Es müssen alle Prüfungen und Einstellungen vorgenommen worden "
                                                 "sein!!!   Eintrag schreiben?"),
                               QString(), m_host.window)) {
@@ -230,7 +252,7 @@ WriteResult TDatenbank::Button150Click()
     }
 
     LfRowExtras lf;
-    if (type == 101)
+    if (facts->activeSet)
         RefreshLfActiveSet();   // the set of the record as it is written
     std::copy(std::begin(LfActiveSet), std::end(LfActiveSet), lf.activeSet.begin());
     if (m_host.lfTestValues)
@@ -243,13 +265,12 @@ WriteResult TDatenbank::Button150Click()
     }
 
     // The row is complete before the window opens; what is changed there does not change it.
-    const bool dataSheet = (type == 102 || type == 115 || type == 116) && DataSheet.show;
+    const bool dataSheet = facts->dataSheetFirst && DataSheet.show;
     if (dataSheet) {
         const QDate date = m_host.productionDate();
         DataSheetFields f;
         f.testDate = QString("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year());
-        if (auto *serial = m_host.window->findChild<QLineEdit *>(SerialFieldOf(type).edit))
-            f.serial = serial->text();
+        f.serial = facts->serial->text();
         f.firmware = m_host.firmwareText();
         f.tester = record.operatorName;
         f.terminationOn = record.terminationOn;
@@ -265,15 +286,8 @@ WriteResult TDatenbank::Button150Click()
     if (dataSheet && DataSheet.recordWritten)
         DataSheet.recordWritten();
     status("Write data to database");
-    if (type == 101 && firmware > 299) {
-        if (QWidget *wizard = m_host.window->findChild<QWidget *>("TabSheet46")) {
-            m_host.pages->setCurrentWidget(wizard);
-            auto *steps = wizard->findChild<QTabWidget *>("PageControl2");
-            auto *first = wizard->findChild<QWidget *>("TabSheet47");
-            if (steps && first)
-                steps->setCurrentWidget(first);
-        }
-    }
+    if (facts->written)
+        facts->written(firmware);
     return WriteResult::Written;
 }
 
@@ -286,10 +300,10 @@ std::optional<long long> TDatenbank::ReadMaxSerialNumber(const ProductionTable &
 
 void TDatenbank::Button146Click()
 {
-    const int type = m_host.deviceType();
-    const ProductionTable *table = TableOfDevice(type);
-    if (!table) {
-        message(NoTableMessage(type));
+    const ProductionTable *table;
+    const DeviceRecordFacts *facts;
+    if (const QString why = recordRefusal(m_host.deviceType(), table, facts); !why.isEmpty()) {
+        message(why);
         return;
     }
     if (!connectFor(250)) {
@@ -307,15 +321,13 @@ void TDatenbank::Button146Click()
         return;
     }
     const QString next = QString::number(*highest + 1);
-    const SerialField field = SerialFieldOf(type);
-    if (auto *edit = m_host.window->findChild<QLineEdit *>(field.edit)) {
-        edit->setText(next);
-        if (field.firstGeneration) {
-            QPalette p = edit->palette();
-            p.setColor(QPalette::Text, Qt::red);
-            edit->setPalette(p);
-        }
+    QLineEdit *edit = facts->serial;
+    edit->setText(next);
+    if (facts->firstGeneration) {
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Text, Qt::red);
+        edit->setPalette(p);
     }
-    Button150->setText(WriteCaption + (field.firstGeneration ? QString() : next));
+    Button150->setText(WriteCaption + (facts->firstGeneration ? QString() : next));
     Button151Click();
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QAbstractProxyModel;
@@ -60,13 +61,18 @@ struct DataSheetFields {
     QString modbusAddress;   // Edit20
 };
 
-// The production tab's serial-number field of a device type.
-struct SerialField {
-    const char *edit;
-    bool firstGeneration;   // red number, no number in the write button's caption
-    bool sensor;            // a sensor's own tab, not the modules' shared one
+// What the database asks of a device type, handed over when the device
+// registers: its production tab's serial field and how its record is written.
+struct DeviceRecordFacts {
+    QLineEdit *serial = nullptr;     // the production tab's serial-number field
+    bool firstGeneration = false;    // red number, no number in the write button's caption
+    bool sensor = true;              // a sensor's own tab, not the modules' shared one
+    bool confirm = true;             // the writer asks whether all tests and settings are done
+    bool dataSheetFirst = false;     // the test protocol's data sheet is made before the row goes in
+    std::function<bool()> massInMgL; // the review's unit choice; unset: none
+    bool activeSet = false;          // the record stores the active coefficient set (LfActiveSet)
+    std::function<void(int firmware)> written;   // the row is in its table
 };
-SerialField SerialFieldOf(int deviceType);
 
 struct DataSheetWindow {
     // Shows the window modally on its data-sheet tab; returns when it closed.
@@ -145,6 +151,14 @@ public:
     // number belong to the previous device.
     void ClearSerialFields();
 
+    // The record facts of a device type; a type registers once and names its
+    // serial field, or start-up stops naming the type (std::logic_error).
+    void RegisterDevice(int deviceType, DeviceRecordFacts facts);
+    // The registered facts of a type; nullptr when the type registered none.
+    const DeviceRecordFacts *Facts(int deviceType) const;
+    // The type's serial field; nullptr when the type registered none.
+    QLineEdit *SerialField(int deviceType) const;
+
     // Connects the "Next free No" and "--> Database" buttons of the production
     // tabs that exist; a tab made later calls it again.
     void BindProductionButtons();
@@ -157,7 +171,11 @@ private:
     void message(const QString &text);
     bool connectFor(int waitMs);
 
+    // Why the connected type cannot be written; empty when it can. Fills table and facts.
+    QString recordRefusal(int type, const ProductionTable *&table, const DeviceRecordFacts *&facts) const;
+
     DatabaseHost m_host;
+    std::map<int, DeviceRecordFacts> m_devices;
     ProductionDatabase m_db;
     bool m_writing = false;
     // The table of the last "read": a double click shows its rows whatever

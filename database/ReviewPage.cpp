@@ -72,12 +72,11 @@ void TDatenbank::TabSheet32Show()
 
     const int type = m_host.deviceType();
     const int firmware = m_host.firmwareVersion();
-    const SerialField field = SerialFieldOf(type);
-    const auto *serial = m_host.window->findChild<QLineEdit *>(field.edit);
-    if (field.sensor)
+    const DeviceRecordFacts *facts = Facts(type);
+    if (facts && facts->sensor)
         Button150->setText("write data to database");
     const QString header[5][2] = {
-        {"Serial Nr", serial ? serial->text() : QString()},
+        {"Serial Nr", facts ? facts->serial->text() : QString()},
         {"Entry date", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
         {"User Name", *m_host.userName},
         {"Production date", m_host.productionDateText()},
@@ -88,10 +87,10 @@ void TDatenbank::TabSheet32Show()
         SetCell(StringGrid3, row, 1, header[row][1]);
     }
 
-    if (type == 101 && firmware >= 300)
+    if (facts && facts->activeSet && firmware >= 300)
         RefreshLfActiveSet();
-    const auto *mgl = m_host.window->findChild<QRadioButton *>("RadioButton11");
-    const ReviewLayout layout = ReviewLayoutOf(type, firmware, mgl && mgl->isChecked());
+    const bool mgl = facts && facts->massInMgL && facts->massInMgL();
+    const ReviewLayout layout = ReviewLayoutOf(type, firmware, mgl);
     if (layout.known) {
         StringGrid3->setRowCount(layout.rows3);
         StringGrid4->setRowCount(layout.rows4);

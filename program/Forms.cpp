@@ -2,6 +2,7 @@
 // the windows are created in their fixed order and the devices registered.
 #include "app/Forms.h"
 
+#include "app/Device.h"
 #include "app/Main.h"
 #include "app/Monitor.h"
 #include "app/PageFamilies.h"
@@ -28,6 +29,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -123,6 +125,35 @@ void CreateDatabase(TMainForm *main)
         }
     };
     auto *db = new TDatenbank(host, main);
+    // Each device's record facts, from its rows as they resolved at registration.
+    try {
+        for (const DeviceTypeRow &row : main->DeviceTable.rows()) {
+            if (!row.record.serial)
+                continue;
+            DeviceRecordFacts facts;
+            facts.serial = row.record.serial;
+            facts.firstGeneration = row.record.firstGeneration;
+            facts.sensor = row.record.ownPage;
+            facts.confirm = row.record.confirm;
+            facts.dataSheetFirst = row.record.dataSheetFirst;
+            facts.activeSet = row.record.activeSet;
+            if (QRadioButton *mgl = row.record.massUnit)
+                facts.massInMgL = [mgl] { return mgl->isChecked(); };
+            facts.written = [device = row.device, type = row.code](int firmware) {
+                device->RecordWritten(type, firmware);
+            };
+            db->RegisterDevice(row.code, std::move(facts));
+        }
+        // A type with a production table writes its record from its own serial field.
+        for (const ProductionTable &table : ProductionTables())
+            if (!db->SerialField(table.deviceType))
+                throw std::logic_error(QString("device type %1: table %2 has no serial field")
+                                           .arg(table.deviceType)
+                                           .arg(table.name)
+                                           .toStdString());
+    } catch (const std::logic_error &e) {
+        qFatal("Device table: %s", e.what());
+    }
     // The oil and plus sensors make their test protocol before their row goes in.
     db->DataSheet.show = [](const DataSheetFields &f) {
         if (!TestProtokoll)

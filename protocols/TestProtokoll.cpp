@@ -1460,15 +1460,25 @@ DocumentRequest TTestProtokoll::ConductivityDataSheetRequest() const
     return {LfTemplateFolder + LfTemplateKestrom, DataSheetSteps(in, LfRecord, TestValues), "Vellix_" + Edit46->text()};
 }
 
+namespace {
+
+// The production page's serial number of a type, from the field its device registered.
+QString SerialText(int type)
+{
+    const DeviceTypeRow *row = MainForm ? MainForm->DeviceTable.find(type) : nullptr;
+    return row && row->record.serial ? row->record.serial->text() : QString();
+}
+
+} // namespace
+
 DocumentRequest TTestProtokoll::QjOilProtocolRequest() const
 {
     OilProtocolInput in;
     in.head = HeadTexts(Edit46, Edit47, Edit48, Edit19, ComboBox3, Edit21, Edit20, Edit43);
     in.termination = CheckBox5->isChecked();
     in.picture = TempFile("fit_dump.bmp");
-    const auto *serial = MainForm ? MainForm->findChild<QLineEdit *>("Edit95") : nullptr;
     return {QjTemplateFolder + QjTemplateQuenor, OilProtocolSteps(in, QjOilRecord.Gain),
-            "Test protocol Quenor " + (serial ? serial->text() : QString())};
+            "Test protocol Quenor " + SerialText(DeviceQjOil)};
 }
 
 DocumentRequest TTestProtokoll::PlusProtocolRequest() const
@@ -1490,10 +1500,9 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
         known = record;
     const QString name = PlusTemplateName(oil ? 115 : 116, record.ConfigurationType, QjTemplateQuenorPlusO,
                                           QjTemplateQuenorPlusT, QjTemplateQuenor20T);
-    const auto *serial = MainForm ? MainForm->findChild<QLineEdit *>(oil ? "Edit233" : "Edit271") : nullptr;
     return {QjTemplateFolder + name, PlusProtocolSteps(in, oil ? 115 : 116, known),
             (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ")
-                + (serial ? serial->text() : QString())};
+                + SerialText(oil ? DeviceQjOil2 : DeviceTurbidity2)};
 }
 
 void TTestProtokoll::Button5Click()

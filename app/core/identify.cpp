@@ -20,18 +20,14 @@ QString ProductionDateText(uint16_t dayMonth, uint16_t year)
     return QString("%1.%2.%3").arg(dayMonth >> 8).arg(dayMonth & 0xFF).arg(year);
 }
 
-namespace {
-bool shownPlus70000(int deviceType) { return deviceType == 109 || deviceType == 116; }
-} // namespace
-
-long ShownSerialNumber(int deviceType, uint16_t serial)
+long ShownSerialNumber(long offset, uint16_t serial)
 {
-    return shownPlus70000(deviceType) ? 70000L + serial : long(serial);
+    return offset + serial;
 }
 
-std::optional<uint16_t> SerialRegisterValue(int deviceType, long long shown)
+std::optional<uint16_t> SerialRegisterValue(long offset, long long shown)
 {
-    const long long value = shownPlus70000(deviceType) ? shown - 70000 : shown;
+    const long long value = shown - offset;
     if (value < 1 || value > 65535)
         return std::nullopt;
     return uint16_t(value);

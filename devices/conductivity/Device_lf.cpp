@@ -7,6 +7,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
+#include "devices/conductivity/Wizard_lf.h"
 #include "devices/conductivity/core/fitting_workbench.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
@@ -17,6 +18,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -85,6 +88,11 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     r.fittingSetup.conductivity = true;
     r.coefficientWrite.question = "IDS_86";
     r.coefficientWrite.edits = {"Edit113", "Edit114", "Edit115", "Edit116"};
+    // Its record is written without the question whether everything was done.
+    r.record.serialField = "Edit102";
+    r.record.firstGeneration = true;
+    r.record.confirm = false;
+    r.record.activeSet = true;
     return {r};
 }
 
@@ -92,6 +100,15 @@ void TLfPages::buildCalibrationPage()
 {
     TabSheet33 = new QWidget;
     m_main->AddPage(TabSheet33, "TabSheet33", "Cal_LF");
+}
+
+void TLfPages::RecordWritten(int, int firmware)
+{
+    // From firmware 300 on the wizard starts again at its first step for the next sensor.
+    if (firmware > 299) {
+        m_main->PageControl1->setCurrentWidget(Wizard->TabSheet46);
+        Wizard->PageControl2->setCurrentWidget(Wizard->TabSheet47);
+    }
 }
 
 QString TLfPages::ProductionPage(int, int firmware) const

@@ -52,6 +52,7 @@ public:
     QStringList ReadButtons() const override { return {"SpeedButton1"}; }
     std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton17", "IDS_69", "IDS_53"}}; }
     QString ProductionPage(int type, int firmware) const override;
+    void RecordWritten(int type, int firmware) override;
     bool ApplyCoefficients(int type) override;
 
     // ---- "Opt_LF" ----

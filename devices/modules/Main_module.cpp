@@ -400,6 +400,12 @@ std::vector<DeviceTypeRow> TModulePage::Rows() const
     if (m_row.channels.present())
         r.coefficientWrite.edits2 = m_row.coefficients[1].edits;
     r.fittingSetup = m_row.fitting;
+    // Every module's record takes its serial number from the shared production page.
+    r.record.serialField = "Edit91";
+    r.record.ownPage = false;
+    // The review shows the unit as the record stores it (oxygen: mg/l is the first of the pair).
+    if (m_row.unit.present())
+        r.record.massUnitChoice = m_row.unit.first;
     return {r};
 }
 

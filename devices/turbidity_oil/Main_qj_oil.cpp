@@ -137,6 +137,9 @@ std::vector<DeviceTypeRow> TQjOilPages::Rows() const
     r.coefficientWrite.question = "IDS_88";
     r.coefficientWrite.edits = EditRange(20, 25);
     r.coefficientWrite.readBack = true;
+    r.record.serialField = "Edit95";
+    r.record.firstGeneration = true;
+    r.record.dataSheetFirst = true;
     return {r};
 }
 

@@ -108,6 +108,8 @@ std::vector<DeviceTypeRow> TQjOil2Pages::Rows() const
     r.coefficientWrite.question = "IDS_88";
     r.coefficientWrite.edits = kCoefficientEdits;
     r.coefficientWrite.readBack = true;
+    r.record.serialField = "Edit233";
+    r.record.dataSheetFirst = true;
     return {r};
 }
 

@@ -100,6 +100,8 @@ std::vector<DeviceTypeRow> TRohoelPages::Rows() const
     r.coefficientWrite.question = "IDS_125";
     r.coefficientWrite.edits = EditRange(142, 147);
     r.coefficientWrite.readBack = false;
+    r.record.serialField = "Edit150";
+    r.record.firstGeneration = true;
     return {r};
 }
 

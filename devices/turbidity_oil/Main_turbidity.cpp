@@ -385,6 +385,9 @@ std::vector<DeviceTypeRow> TTurbidityPages::Rows() const
     r.coefficientWrite.question = "IDS_89";
     r.coefficientWrite.edits = EditRange(81, 86);
     r.coefficientWrite.readBack = true;
+    r.shownSerialOffset = 70000;
+    r.record.serialField = "Edit107";
+    r.record.firstGeneration = true;
     return {r};
 }
 

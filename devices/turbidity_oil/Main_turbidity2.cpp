@@ -98,6 +98,9 @@ std::vector<DeviceTypeRow> TTurbidity2Pages::Rows() const
     r.coefficientWrite.question = "IDS_88";
     r.coefficientWrite.edits = kCoefficientEdits;
     r.coefficientWrite.readBack = true;
+    r.shownSerialOffset = 70000;
+    r.record.serialField = "Edit271";
+    r.record.dataSheetFirst = true;
     return {r};
 }
 

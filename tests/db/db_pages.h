@@ -58,7 +58,8 @@ protected:
     {
         Main()->DeviceType = type;
         Main()->FirmwareVersion = firmware;
-        SerialEdit(type)->setText(serial);
+        if (QLineEdit *edit = SerialEdit(type))
+            edit->setText(serial);
         Main()->UserName = operatorName;
         Main()->Edit6->setText("2024-03-01");
         Main()->Edit2->setText("3.10");
@@ -66,15 +67,9 @@ protected:
         Main()->ShowPage(db->TabSheet32);
     }
 
-    // The device type's serial-number field, on a production tab of its own
-    // when no tab brought it.
-    QLineEdit *SerialEdit(int type)
-    {
-        const char *name = SerialFieldOf(type).edit;
-        if (!Find<QLineEdit>(name))
-            ProductionTab(QString("Tab_%1").arg(name).toUtf8().constData(), {name}, {});
-        return Find<QLineEdit>(name);
-    }
+    // The device type's serial-number field as its device registered it;
+    // nullptr for a type without one (no device identified).
+    QLineEdit *SerialEdit(int type) { return db->SerialField(type); }
 
     // A stand-in for a production tab that no device page brings yet; fields
     // and buttons of the pages that stand are the real ones.

@@ -85,7 +85,7 @@ TEST_F(DbDataSheet, CreateTestProtocolWritesOneRowPerDataSheetAndNoneWithoutIt)
     SaveChart(Main()->TempPath, "lf_0.bmp");
     SaveChart(Main()->TempPath, "lf_1.bmp");
     // As the serial-number step of the production leaves it.
-    auto *serial = Main()->findChild<QLineEdit *>(SerialFieldOf(101).edit);
+    auto *serial = Main()->findChild<TDatenbank *>()->SerialField(101);
     ASSERT_NE(serial, nullptr);
     serial->setText("40123");
     TTestProtokoll *w = TestProtokoll;

@@ -34,15 +34,12 @@ const QString WriteCaption = "write data with Serial No ";
 
 TEST_F(DbPages, WritingAsksForEveryTypeButTheConductivitySensor)
 {
-    // The conductivity wizard page with its steps, as the wizard brings it.
-    auto *wizard = new QWidget;
-    auto *steps = new QTabWidget(wizard);
-    steps->setObjectName("PageControl2");
-    steps->addTab(new QWidget, "Fertigung 0");
-    auto *first = new QWidget;
-    first->setObjectName("TabSheet47");
-    steps->addTab(first, "Fertigung 1");
-    Main()->AddPage(wizard, "TabSheet46", "Fert_LF_3");
+    // The conductivity wizard page with its steps.
+    QWidget *wizard = Main()->Page("TabSheet46");
+    ASSERT_NE(wizard, nullptr);
+    auto *steps = wizard->findChild<QTabWidget *>("PageControl2");
+    auto *first = wizard->findChild<QWidget *>("TabSheet47");
+    ASSERT_TRUE(steps && first);
     Main()->DeviceNode = new QTreeWidgetItem(Main()->TreeView1, QStringList("device"));
 
     const struct {
@@ -63,7 +60,7 @@ TEST_F(DbPages, WritingAsksForEveryTypeButTheConductivitySensor)
         ClearTables();
         dialogs->asked.clear();
         Main()->statusBar()->clearMessage();
-        steps->setCurrentIndex(0);
+        steps->setCurrentIndex(steps->count() - 1);   // away from the first step
         Main()->TreeView1->setCurrentItem(nullptr);
         Review(c.type, c.firmware, "815");
         if (c.answer)

@@ -29,7 +29,7 @@ protected:
     {
         Main()->DeviceType = type;
         Main()->FirmwareVersion = firmware;
-        Find<QLineEdit>(SerialFieldOf(type).edit)->setText(serial);
+        SerialEdit(type)->setText(serial);
         Main()->UserName = "Operator";
         Main()->Edit6->setText("2024-03-01");
         Main()->Edit2->setText("3.10");

@@ -6,6 +6,8 @@
 #include "app/Device.h"
 #include "app/PageFamilies.h"
 #include "app/Tags.h"
+#include "database/Datenbank.h"
+#include "database/core/tables.h"
 #include "devices/conductivity/Fitting.h"
 #include "devices/modules/ProductionPage.h"
 #include "devices/turbidity_oil/Main_turbidity.h"
@@ -50,6 +52,45 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
     // Every type of the table has its row, each served once.
     for (int code = 101; code <= 116; ++code)
         EXPECT_NE(Main()->DeviceTable.find(code), nullptr) << code;
+    // Every production table writes from the serial field its device named,
+    // and the database holds that very field.
+    auto *db = Main()->findChild<TDatenbank *>();
+    ASSERT_NE(db, nullptr);
+    for (const ProductionTable &table : ProductionTables()) {
+        SCOPED_TRACE(table.deviceType);
+        const DeviceTypeRow *row = Main()->DeviceTable.find(table.deviceType);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->record.serial, nullptr);
+        EXPECT_EQ(row->record.serial->objectName(), row->record.serialField);
+        EXPECT_EQ(db->SerialField(table.deviceType), row->record.serial);
+    }
+    EXPECT_EQ(Main()->DeviceTable.find(DeviceO2)->record.massUnit->objectName(), "RadioButton11");
+    // The turbidity sensors of both generations show their serial number 70000 higher.
+    for (int code = 101; code <= 116; ++code)
+        EXPECT_EQ(ShownSerialOffset(Main()->DeviceTable, code),
+                  code == DeviceTurbidity || code == DeviceTurbidity2 ? 70000 : 0)
+            << code;
+}
+
+TEST_F(DevicesTest, ARecordWithoutSerialFieldFailsNamingItsType)
+{
+    auto *db = Main()->findChild<TDatenbank *>();
+    ASSERT_NE(db, nullptr);
+    try {
+        db->RegisterDevice(917, DeviceRecordFacts{});
+        ADD_FAILURE() << "registered";
+    } catch (const std::logic_error &e) {
+        EXPECT_NE(std::string(e.what()).find("917"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(db->SerialField(917), nullptr);
+    try {
+        DeviceRecordFacts twice;
+        twice.serial = db->SerialField(101);
+        db->RegisterDevice(101, twice);
+        ADD_FAILURE() << "registered twice";
+    } catch (const std::logic_error &e) {
+        EXPECT_NE(std::string(e.what()).find("101"), std::string::npos) << e.what();
+    }
 }
 
 // A device whose row names what the test chooses.
@@ -78,6 +119,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         d->row.treeChildren = {{"IDS_26", "TrialPage"}};
         d->row.writeSteps = {steps::Last(steps::Marked(1, {"TrialEdit"}, "TrialWriteClick"))};
         d->row.coefficientWrite.edits = {"TrialEdit"};
+        d->row.record.serialField = "TrialEdit";
         d->handlers = {{"TrialWriteClick", ok}};
         return std::unique_ptr<TrialDevice>(d);
     };
@@ -95,6 +137,11 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
          "TrialButton"},
         {"missing page", [](TrialDevice &d) { d.row.treeChildren.push_back({"IDS_28", "TabSheet999"}); },
          "TabSheet999"},
+        {"missing serial field", [](TrialDevice &d) { d.row.record.serialField = "Edit9998"; }, "Edit9998"},
+        {"serial field not an edit", [](TrialDevice &d) { d.row.record.serialField = "TrialButton"; },
+         "TrialButton"},
+        {"unit choice not a radio button", [](TrialDevice &d) { d.row.record.massUnitChoice = "TrialEdit"; },
+         "TrialEdit"},
         {"log header control", [](TrialDevice &d) { d.row.logHeader = {"@TrialEdit"}; }, "TrialEdit"},
         {"handler twice", [&](TrialDevice &d) { d.handlers.push_back({"TrialWriteClick", ok}); }, "TrialWriteClick"},
         {"handler of another device", [&](TrialDevice &d) { d.handlers.push_back({"Button6Click", ok}); },
@@ -113,6 +160,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
             EXPECT_EQ(Main()->DeviceTable.rows().size(), rows + 1);
             // Registered: its handler resolved and its mark is the edit.
             EXPECT_EQ(Main()->DeviceTable.find(code)->writeSteps[0].markWidgets.at(0), edit);
+            EXPECT_EQ(Main()->DeviceTable.find(code)->record.serial, edit);
             Main()->Devices.pop_back();
             Main()->DeviceTable.rows().pop_back();
             Main()->PageHandlers.pop_back();
