@@ -2,6 +2,7 @@
 // read, live values and log, single writes, "write changes", settings files,
 // "apply coefficients" and the temperature presets.
 #include "e2e/test_module_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Monitor.h"
 #include "app/PageFamilies.h"
@@ -213,7 +214,7 @@ TEST_F(ModulesTest, SavedSettingsLoadIntoAFreshConnectionAndAreWrittenInStepOrde
     ConnectModule("redox", 1, other);
     m = Module();
     dialogs->fileAnswers.push_back(file);
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     EXPECT_EQ(m->CoefficientEdits[1][5]->text(), savedA5T);
     EXPECT_EQ(MarkedControls(m).size(), 12);
     device->clearRequests();

@@ -3,13 +3,20 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <functional>
+#include <gtest/gtest.h>
 
 // A click at `at` (in the control's coordinates).
 inline void ClickAsUserAt(QWidget *control, QPoint at, Qt::MouseButton button = Qt::LeftButton)
@@ -70,4 +77,70 @@ inline bool ClickReturnsWithoutPause(QAbstractButton *button)
     });
     ClickAsUser(button);
     return handled && !paused;
+}
+
+// A button pressed as a person presses it: on the window's screen, on the page
+// that is open. A button hidden, on a closed page or in a hidden window fails.
+inline void PressAsUser(QAbstractButton *button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible()) << "cannot press a hidden button: " << button->objectName().toStdString();
+    ASSERT_TRUE(button->isEnabled()) << "cannot press a disabled button: " << button->objectName().toStdString();
+    ClickAsUser(button);
+}
+
+// A radio button or check box takes clicks on its indicator and caption only.
+inline void CheckAsUser(QAbstractButton *box)
+{
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible()) << "cannot check a hidden box: " << box->objectName().toStdString();
+    ClickAsUserAt(box, QPoint(6, box->height() / 2));
+}
+
+// A menu item chosen with the mouse: its menu opened from the window's menu
+// bar, then the item clicked. A menu or item that is hidden or disabled fails.
+inline void ChooseMenuItemAsUser(QMainWindow *window, QAction *item)
+{
+    ASSERT_NE(item, nullptr);
+    QMenu *menu = nullptr;
+    for (QObject *o : item->associatedObjects())
+        if (auto *m = qobject_cast<QMenu *>(o))
+            menu = m;
+    ASSERT_NE(menu, nullptr) << "the item is in no menu: " << item->text().toStdString();
+    QMenuBar *bar = window->menuBar();
+    ASSERT_TRUE(window->isVisible()) << "the window is not shown";
+    ASSERT_TRUE(bar->actions().contains(menu->menuAction())) << "not a menu of the bar: " << menu->title().toStdString();
+    ASSERT_TRUE(menu->menuAction()->isVisible()) << "hidden menu: " << menu->title().toStdString();
+    ASSERT_TRUE(menu->menuAction()->isEnabled()) << "disabled menu: " << menu->title().toStdString();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    auto waitFor = [](const std::function<bool()> &pred) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < 5000)
+            QTest::qWait(5);
+        return pred();
+    };
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); })) << "menu did not open: " << menu->title().toStdString();
+    ASSERT_TRUE(item->isVisible()) << "hidden item: " << item->text().toStdString();
+    ASSERT_TRUE(item->isEnabled()) << "disabled item: " << item->text().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); })) << "menu did not close: " << menu->title().toStdString();
+}
+
+// An item of a closed combo box chosen with the arrow keys, as a person does
+// with the keyboard; each step is one choice the box reports.
+inline void ChooseComboItemAsUser(QComboBox *combo, int index)
+{
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->isVisible()) << "cannot choose in a hidden box: " << combo->objectName().toStdString();
+    ASSERT_TRUE(combo->isEnabled()) << "cannot choose in a disabled box: " << combo->objectName().toStdString();
+    ASSERT_TRUE(index >= 0 && index < combo->count());
+    combo->setFocus();
+    while (combo->currentIndex() != index) {
+        const int before = combo->currentIndex();
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(combo->currentIndex(), before) << "the box does not move to " << index;
+    }
 }
