@@ -123,6 +123,7 @@ TEST_F(CyclicTest, MonitorWindowsTitlesPointsAndClosing)
         ConnectSimulator(p);
         PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // a new search forgets the previous device
         PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // and stopping it leaves the port to us
+        SentSoFar();   // a probe sent before the stop has been answered: no answer crosses the identification
         Identify();
         ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr && Main()->DeviceType == p.deviceType; }));
         OpenDataPage(Main());

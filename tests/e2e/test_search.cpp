@@ -147,6 +147,7 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         ConnectSimulator(p);
         PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // a new search forgets the previous device
         PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // and stopping it at once leaves the port to us
+        SentSoFar();   // a probe sent before the stop has been answered: no answer crosses the identification
         Main()->Configuration1->menuAction()->setVisible(false);
         Main()->Edit1->clear();
         Identify();

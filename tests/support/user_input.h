@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 // A click at `at` (in the control's coordinates).
@@ -98,23 +99,29 @@ inline void CheckAsUser(QAbstractButton *box)
 }
 
 // A menu item chosen with the mouse: its menu opened from the window's menu
-// bar, then the item clicked. A menu or item that is hidden or disabled fails.
+// bar (through any submenus on the way), then the item clicked. A menu or
+// item that is hidden or disabled fails.
 inline void ChooseMenuItemAsUser(QMainWindow *window, QAction *item)
 {
     ASSERT_NE(item, nullptr);
-    QMenu *menu = nullptr;
-    for (QObject *o : item->associatedObjects())
-        if (auto *m = qobject_cast<QMenu *>(o))
-            menu = m;
-    ASSERT_NE(menu, nullptr) << "the item is in no menu: " << item->text().toStdString();
     QMenuBar *bar = window->menuBar();
+    auto menuHolding = [](QAction *action) -> QMenu * {
+        for (QObject *o : action->associatedObjects())
+            if (auto *m = qobject_cast<QMenu *>(o))
+                return m;
+        return nullptr;
+    };
+    // The menus from the bar down to the item's own.
+    std::vector<QMenu *> path;
+    for (QMenu *m = menuHolding(item); m; m = menuHolding(m->menuAction())) {
+        path.insert(path.begin(), m);
+        if (bar->actions().contains(m->menuAction()))
+            break;
+    }
+    ASSERT_FALSE(path.empty()) << "the item is in no menu: " << item->text().toStdString();
+    ASSERT_TRUE(bar->actions().contains(path.front()->menuAction()))
+        << "not under the menu bar: " << path.front()->title().toStdString();
     ASSERT_TRUE(window->isVisible()) << "the window is not shown";
-    ASSERT_TRUE(bar->actions().contains(menu->menuAction())) << "not a menu of the bar: " << menu->title().toStdString();
-    ASSERT_TRUE(menu->menuAction()->isVisible()) << "hidden menu: " << menu->title().toStdString();
-    ASSERT_TRUE(menu->menuAction()->isEnabled()) << "disabled menu: " << menu->title().toStdString();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     auto waitFor = [](const std::function<bool()> &pred) {
         QElapsedTimer t;
         t.start();
@@ -122,11 +129,25 @@ inline void ChooseMenuItemAsUser(QMainWindow *window, QAction *item)
             QTest::qWait(5);
         return pred();
     };
-    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); })) << "menu did not open: " << menu->title().toStdString();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    for (size_t i = 0; i < path.size(); ++i) {
+        QAction *opener = path[i]->menuAction();
+        ASSERT_TRUE(opener->isVisible()) << "hidden menu: " << path[i]->title().toStdString();
+        ASSERT_TRUE(opener->isEnabled()) << "disabled menu: " << path[i]->title().toStdString();
+        if (i == 0)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opener).center());
+        else
+            QTest::mouseClick(path[i - 1], Qt::LeftButton, {}, path[i - 1]->actionGeometry(opener).center());
+        ASSERT_TRUE(waitFor([&] { return path[i]->isVisible(); }))
+            << "menu did not open: " << path[i]->title().toStdString();
+    }
+    QMenu *menu = path.back();
     ASSERT_TRUE(item->isVisible()) << "hidden item: " << item->text().toStdString();
     ASSERT_TRUE(item->isEnabled()) << "disabled item: " << item->text().toStdString();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); })) << "menu did not close: " << menu->title().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !path.front()->isVisible(); }))
+        << "menu did not close: " << path.front()->title().toStdString();
 }
 
 // An item of a closed combo box chosen with the arrow keys, as a person does
