@@ -1,5 +1,6 @@
 // Cyclic reading and the monitor windows.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Monitor.h"
 #include "app/Tags.h"
@@ -116,8 +117,19 @@ TEST_F(CyclicTest, ClosedPortShowsTheMessageEveryTick)
 
 TEST_F(CyclicTest, MonitorWindowsTitlesPointsAndClosing)
 {
-    Main()->DeviceType = 105;
-    Main()->Button13Click();
+    // The data page of an identified device, as its tree node opens it.
+    auto identified = [&](const char *profile) {
+        const sim::Profile p = sim::profileByName(profile);
+        ConnectSimulator(p);
+        PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // a new search forgets the previous device
+        PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // and stopping it leaves the port to us
+        SentSoFar();   // a probe sent before the stop has been answered: no answer crosses the identification
+        Identify();
+        ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr && Main()->DeviceType == p.deviceType; }));
+        OpenDataPage(Main());
+    };
+    identified("ise");
+    PressAsUser(Main()->Button13);
     ASSERT_TRUE(Form2->isVisible());
     EXPECT_EQ(Form2->Title(), "Temperature [°C]");
     EXPECT_EQ(Form2->windowTitle(), "Real time chart");
@@ -129,22 +141,24 @@ TEST_F(CyclicTest, MonitorWindowsTitlesPointsAndClosing)
     EXPECT_EQ(Form2->PointCount(), 0);
     Form2->AddPoint(1.0);   // hidden windows take no points
     EXPECT_EQ(Form2->PointCount(), 0);
-    Main()->Button13Click();
+    PressAsUser(Main()->Button13);
     EXPECT_EQ(Form2->Title(), "Temperature [°C]");
     EXPECT_EQ(Form2->PointCount(), 0);
 
-    Main()->DeviceType = 109;
-    Main()->Button14Click();
+    identified("turbidity");
+    PressAsUser(Main()->Button14);
     EXPECT_EQ(Form3->Title(), "TSS [mg/l]");
-    Main()->DeviceType = 114;
-    Main()->Button13Click();   // no title for this window: it keeps the last one
+    // The crude-oil sensor has no temperature window: its button is hidden,
+    // and the window keeps the last title.
+    identified("rohoel");
+    EXPECT_FALSE(Main()->Button13->isVisible());
     EXPECT_EQ(Form2->Title(), "Temperature [°C]");
 
     // The oxygen module names its unit from its own page.
     auto *unit = new QLabel("mg/l", Main());
     unit->setObjectName("Label74");
-    Main()->DeviceType = 104;
-    Main()->Button12Click();
+    identified("o2");
+    PressAsUser(Main()->Button12);
     EXPECT_EQ(Form1->Title(), "O2 [mg/l]");
 }
 

@@ -1,5 +1,6 @@
 // The "Firmware" page: boot command, boot-menu keys, leaving the page, transfers.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -60,8 +61,23 @@ protected:
     {
         ASSERT_FALSE(pty.path.isEmpty());
         dialogs->portAnswers.push_back(pty.path);
-        Main()->Button3Click();
+        PressOnPage(Main(), Main()->TabSheet1, Main()->Button3);
         ASSERT_TRUE(Main()->ApdComPort1->isOpen());
+    }
+    // Ctrl+U shows the "Tools" menu; its "Firmware Update" opens the page.
+    void OpenFirmwarePage()
+    {
+        Main()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
+        QTest::keyClick(Main()->TreeView1, Qt::Key_U, Qt::ControlModifier);
+        ChooseFromMenu(Main(), Main()->FirmwareUpdate1);
+        ASSERT_EQ(current(), Main()->TabSheet28);
+    }
+    void Press(QAbstractButton *button) { PressOnPage(Main(), Main()->TabSheet28, button); }
+    void OpenSerialPage()
+    {
+        ShowSettled(Main());
+        OpenNodeAsUser(Main(), Main()->RootNode->child(0));
     }
     QWidget *current() { return Main()->PageControl1->currentWidget(); }
     Pty pty;
@@ -76,7 +92,7 @@ TEST_F(FirmwareTest, ToolsMenuAppearsWithCtrlUAndOpensThePage)
     EXPECT_TRUE(Main()->Tools1->menuAction()->isVisible());
     EXPECT_TRUE(Main()->FirmwareUpdate1->isVisible());
     EXPECT_TRUE(Main()->FirmwareUpdate1->isEnabled());
-    Main()->FirmwareUpdate1->trigger();
+    ChooseFromMenu(Main(), Main()->FirmwareUpdate1);
     EXPECT_EQ(current(), Main()->TabSheet28);
 }
 
@@ -84,10 +100,10 @@ TEST_F(FirmwareTest, StartUpdateSendsTheBootCommand)
 {
     ConnectSimulator();
     Main()->ReadTimer->start();
-    Main()->FirmwareUpdate1Click();
+    OpenFirmwarePage();
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(CommandBlock.RequestCode, RequestNone);
-    Main()->Button101Click();
+    Press(Main()->Button101);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Enter Boot Mode...");
     ASSERT_TRUE(WaitUntil([&] { return !device->requests().empty(); }));
     const sim::Request r = device->requests().at(0);
@@ -99,32 +115,32 @@ TEST_F(FirmwareTest, StartUpdateSendsTheBootCommand)
 TEST_F(FirmwareTest, BootMenuKeysAndTheTerminal)
 {
     connectPty();
-    Main()->FirmwareUpdate1Click();
+    OpenFirmwarePage();
     pty.write("Boot loader 1.0\r\n1 Download\r\n");
     ASSERT_TRUE(WaitUntil([&] { return Main()->AdTerminal1->toPlainText().contains("1 Download"); }));
     EXPECT_EQ(Main()->AdTerminal1->toPlainText(), "Boot loader 1.0\n1 Download\n");
 
     QByteArray keys;
     auto keysArrived = [&](int n) { return WaitUntil([&] { return (keys += pty.readAll()).size() >= n; }); };
-    Main()->Button_x1Click();
+    Press(Main()->Button_x1);
     ASSERT_TRUE(keysArrived(1));
     EXPECT_EQ(keys, QByteArray("1"));
     keys.clear();
-    Main()->Button_x3Click();
-    Main()->Button_xaClick();
+    Press(Main()->Button_x3);
+    Press(Main()->Button_xa);
     ASSERT_TRUE(keysArrived(2));
     EXPECT_EQ(keys, QByteArray("3a"));
 
-    Main()->Button100Click();
+    Press(Main()->Button100);
     EXPECT_TRUE(Main()->AdTerminal1->toPlainText().isEmpty());
 }
 
 TEST_F(FirmwareTest, LeavingThePageReopensThePortAtThePcBaud)
 {
     connectPty();
-    Main()->FirmwareUpdate1Click();
+    OpenFirmwarePage();
     Main()->ComboBox14->setCurrentIndex(2);
-    Main()->TreeNodeClicked(Main()->RootNode->child(0));
+    OpenSerialPage();
     EXPECT_EQ(current(), Main()->TabSheet1);
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->ApdComPort1->baudRate(), 57600);
@@ -141,30 +157,30 @@ TEST_F(FirmwareTest, TransferBlocksTreeClicksUntilItEnds)
     f.write(QByteArray(3000, 'x'));
     f.close();
 
-    Main()->FirmwareUpdate1Click();
+    OpenFirmwarePage();
     Main()->ApdProtocol1->setHandshakeTimeout(800);   // nobody answers on the line
     dialogs->fileAnswers.push_back(image);
-    Main()->Button99Click();
+    Press(Main()->Button99);
     EXPECT_EQ(Tag(Main()->ApdProtocol1), 1);
     ASSERT_EQ(dialogs->count("open"), 1);
 
-    Main()->TreeNodeClicked(Main()->RootNode->child(0));
+    OpenSerialPage();
     EXPECT_EQ(current(), Main()->TabSheet28);
 
     ASSERT_TRUE(WaitUntil([&] { return Tag(Main()->ApdProtocol1) == 0; }));
     EXPECT_FALSE(Main()->statusBar()->currentMessage().isEmpty());
-    Main()->TreeNodeClicked(Main()->RootNode->child(0));
+    OpenSerialPage();
     EXPECT_EQ(current(), Main()->TabSheet1);
 }
 
 TEST_F(FirmwareTest, UnreadableImageOrCancelStartsNothing)
 {
     connectPty();
-    Main()->FirmwareUpdate1Click();
-    Main()->Button99Click();   // dialog cancelled
+    OpenFirmwarePage();
+    Press(Main()->Button99);   // dialog cancelled
     EXPECT_EQ(Tag(Main()->ApdProtocol1), 0);
     dialogs->fileAnswers.push_back("/nonexistent/fw.bin");
-    Main()->Button99Click();
+    Press(Main()->Button99);
     EXPECT_EQ(Tag(Main()->ApdProtocol1), 0);
     EXPECT_FALSE(Main()->ApdProtocol1->isRunning());
     EXPECT_FALSE(Main()->statusBar()->currentMessage().isEmpty());

@@ -3,6 +3,7 @@
 // calibration on the fitting page, "write changes" with the termination,
 // settings files and the channel-2 pre-calibration.
 #include "e2e/test_module_fixture.h"
+#include "support/main_input.h"
 
 #include "app/PageFamilies.h"
 #include "devices/conductivity/Fitting.h"
@@ -95,7 +96,7 @@ TEST_F(InputModulesTest, OwnPagesReadLiveValuesAndLog)
         ClickAsUser(m->ReadButton);
         ASSERT_TRUE(WaitUntil([&] { return !m->LiveEdits[1]->text().isEmpty(); }, 2500));
         ClickAsUser(m->ReadButton);
-        Main()->Button91Click();
+        PressInWindow(Main(), Main()->Button91);
         // Input 2 from offsets 3-4, not from the register after input 1.
         EXPECT_EQ(m->LiveEdits[0]->text(), in.live1);
         EXPECT_EQ(m->LiveEdits[1]->text(), in.live2);
@@ -214,7 +215,7 @@ TEST_F(InputModulesTest, VoltageSettingsRoundTripMarksAndRewritesBothChannels)
     Reconnect("voltage", other);
     m = Module();
     dialogs->fileAnswers.push_back(file);
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     QStringList loaded;
     for (const auto &group : m->CoefficientEdits)
         for (QLineEdit *e : group)
@@ -241,7 +242,7 @@ TEST_F(InputModulesTest, VoltageSettingsRoundTripMarksAndRewritesBothChannels)
     hand.close();
     dialogs->fileAnswers.push_back(hand.fileName());
     const QString a1 = m->CoefficientEdits[1][1]->text();
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     EXPECT_EQ(m->CoefficientEdits[1][4]->text(), "7.5");
     EXPECT_EQ(m->CoefficientEdits[1][1]->text(), a1);
 }

@@ -2,6 +2,7 @@
 // configuration read, the register settings with their limits, the settings
 // file, live values, the sensor and unit writes with their re-read.
 #include "e2e/test_module_fixture.h"
+#include "support/main_input.h"
 
 #include "platform/wait.h"
 
@@ -166,7 +167,7 @@ TEST_F(IoModulesTest, PulseSettingsRoundTripWritesTheLoadedValuesInTheRunsOrder)
     Reconnect("puls", other);
     m = Module();
     dialogs->fileAnswers.push_back(file);
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     EXPECT_EQ(Control<QComboBox>("ComboBox12")->currentIndex(), 1);
     EXPECT_EQ(Control<QComboBox>("ComboBox13")->currentIndex(), 2);
     EXPECT_EQ(Control<QLineEdit>("Edit185")->text(), "20");
@@ -212,8 +213,8 @@ TEST_F(IoModulesTest, ModbusCanReadAndItsTreeWithoutDataRoot)
     EXPECT_EQ(Main()->DataNode, nullptr);
     EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 2);
     // "Start" removes the nodes and leaves no data root behind.
-    Main()->Button5Click();
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     EXPECT_EQ(Main()->DeviceNode, nullptr);
     EXPECT_EQ(Main()->DataNode, nullptr);
     EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 1);

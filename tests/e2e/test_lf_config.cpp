@@ -1,6 +1,7 @@
 // The conductivity sensor's configuration read, live values, monitor windows
 // and measurement log, against the simulated sensor.
 #include "e2e/test_lf_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Monitor.h"
 #include "app/PageFamilies.h"
@@ -156,16 +157,17 @@ TEST_F(LfLiveTest, MeasuringPageMonitorsCaptureAndLog)
     EXPECT_EQ(Main()->LogFileName, dir.filePath("run1.csv"));
     EXPECT_FALSE(Main()->DataLoggerStatusPanel->isHidden());
     EXPECT_EQ(Main()->ReadTimer->interval(), 1000);
-    Main()->ComboBox5->setCurrentIndex(4);
-    Main()->ComboBox5Change();
+    OpenDataPage(Main());
+    ChooseComboItemAsUser(Main()->ComboBox5, 4);
     EXPECT_EQ(Main()->ReadTimer->interval(), 30000);
 
-    Lf()->SpeedButton1Click();   // the read toggle
+    OpenDeviceChild(Main(), "Measuring");
+    PressAsUser(Lf()->SpeedButton1);   // the read toggle
     EXPECT_TRUE(Main()->ReadTimer->isActive());
     EXPECT_EQ(Tag(Lf()->SpeedButton1), 1);
     Tick();
     Tick();
-    Lf()->SpeedButton1Click();
+    PressAsUser(Lf()->SpeedButton1);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
 
     EXPECT_EQ(Lf()->Edit11->text(), "1413.000");
@@ -188,7 +190,7 @@ TEST_F(LfLiveTest, MeasuringPageMonitorsCaptureAndLog)
     EXPECT_FALSE(QFile::exists(dir.filePath("run1")));
 
     // "Stop" ends logging; a second run appends its own header after the rows.
-    Main()->Button91Click();
+    PressInWindow(Main(), Main()->Button91);
     EXPECT_EQ(Tag(Main()->SaveDialog1), 0);
     EXPECT_FALSE(Main()->CheckBox1->isChecked());
     EXPECT_TRUE(Main()->DataLoggerStatusPanel->isHidden());

@@ -1,6 +1,7 @@
 // Settings files of the conductivity sensor: "Save" and "Load" of the
 // "Configuration" menu, and loaded values reaching the sensor by "write changes".
 #include "e2e/test_lf_fixture.h"
+#include "support/main_input.h"
 
 #include "app/PageFamilies.h"
 
@@ -57,7 +58,7 @@ protected:
     void Load(const QString &name)
     {
         dialogs->fileAnswers.push_back(dir.filePath(name));
-        Main()->Load1Click();
+        ChooseFromMenu(Main(), Main()->Load1);
     }
 
     std::shared_ptr<AcceptingDialogs> accepting;
@@ -67,7 +68,7 @@ TEST_F(LfSettingsTest, SaveProposesTheNameAndAppendsTheBlock)
 {
     ConnectLf(310, {{2, 12345}});
     Lf()->RadioButton51->setChecked(true);   // flow-through µS is saved as "0 - 3000µS"
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
     EXPECT_EQ(accepting->proposed, "Conductivity_12345");
     EXPECT_EQ(accepting->folder, dir.path());
 
@@ -84,12 +85,12 @@ TEST_F(LfSettingsTest, SaveProposesTheNameAndAppendsTheBlock)
                                  .toLatin1();
     EXPECT_EQ(FileBytes("Conductivity_12345.cfg"), block);
 
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
     EXPECT_EQ(FileBytes("Conductivity_12345.cfg"), block + block);
 
     // A name with an extension of its own is kept.
     dialogs->fileAnswers.push_back(dir.filePath("settings.txt"));
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
     EXPECT_EQ(FileBytes("settings.txt"), block);
     EXPECT_FALSE(QFile::exists(dir.filePath("settings.txt.cfg")));
 
@@ -101,7 +102,7 @@ TEST_F(LfSettingsTest, SaveProposesTheNameAndAppendsTheBlock)
 TEST_F(LfSettingsTest, SaveChangeLoadAndWriteChangesReproducesTheRegisters)
 {
     ConnectLf(310);
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
 
     // The sensor is changed meanwhile and read again.
     device->setHoldingFloat(28, 30.0f);
@@ -124,7 +125,8 @@ TEST_F(LfSettingsTest, SaveChangeLoadAndWriteChangesReproducesTheRegisters)
     EXPECT_EQ(Tag(Lf()->Edit217), 0);
 
     device->clearRequests();
-    Lf()->Button92Click();
+    OpenDeviceChild(Main(), "Parameter");
+    PressAsUser(Lf()->Button92);
     ASSERT_TRUE(WaitUntil([&] { return !Main()->KonfigTimer->isActive() && Read(16, 12) && Tag(Lf()->TabSheet3) == 0; }));
     EXPECT_EQ(Writes().size(), 3u);
     EXPECT_FLOAT_EQ(device->holdingFloat(28), 25.0f);
@@ -135,17 +137,17 @@ TEST_F(LfSettingsTest, SaveChangeLoadAndWriteChangesReproducesTheRegisters)
 
 TEST_F(LfSettingsTest, LoadingTwoBlocksKeepsTheSecondAndOtherFilesOnlyTheirKeys)
 {
-    Main()->DeviceType = 101;
+    ConnectLf(310);
     TLfPages *lf = Lf();
     lf->Edit7->setText("25.0000");
     lf->Edit9->setText("0.64");
     lf->RadioButton3->setChecked(true);
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
     lf->Edit9->setText("0.5");
     lf->RadioButton4->setChecked(true);
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
     lf->Edit9->setText("");
-    Load("Conductivity_.cfg");
+    Load("Conductivity_123.cfg");
     EXPECT_EQ(lf->Edit9->text(), "0.5");
     EXPECT_TRUE(lf->RadioButton4->isChecked());
 
@@ -176,28 +178,31 @@ TEST_F(LfSettingsTest, LoadingTwoBlocksKeepsTheSecondAndOtherFilesOnlyTheirKeys)
 
 TEST_F(LfSettingsTest, CancelMissingFileAndTypesWithoutSettings)
 {
-    Main()->DeviceType = 101;
-    Main()->Load1Click();   // cancelled
+    ConnectLf(310);
+    ChooseFromMenu(Main(), Main()->Load1);   // cancelled
     dialogs->fileAnswers.push_back(QString());
-    Main()->Save1Click();   // cancelled
+    ChooseFromMenu(Main(), Main()->Save1);   // cancelled
     EXPECT_TRUE(dialogs->messages().isEmpty());
 
     Load("none.cfg");
     EXPECT_EQ(dialogs->messages(), QStringList({"File error!!!\n" + dir.filePath("none.cfg")}));
 
-    // The current-output module has no settings file: no dialog, no file.
-    Main()->DeviceType = 110;
+    // The current-output module has no settings file: its menu offers neither
+    // item, so no dialog and no file.
+    ConnectIdentified("stromout", 310, {});
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceType == 110; }));
     dialogs->asked.clear();
-    Main()->Save1Click();
-    Main()->Load1Click();
+    EXPECT_FALSE(Main()->Save1->isVisible());
+    EXPECT_FALSE(Main()->Load1->isVisible());
     EXPECT_TRUE(dialogs->asked.empty());
 
     // The second-generation sensors say so and create no file.
-    for (int type : {115, 116}) {
+    for (const char *type : {"qjoil2", "turbidity2"}) {
+        ConnectIdentified(type, 310, {});
+        ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceType == int(sim::profileByName(type).deviceType); }));
         dialogs->asked.clear();
-        Main()->DeviceType = type;
         dialogs->fileAnswers.push_back(dir.filePath("plus"));
-        Main()->Save1Click();
+        ChooseFromMenu(Main(), Main()->Save1);
         Load("plus.cfg");
         EXPECT_EQ(dialogs->messages(), QStringList({"not yet implemented", "not yet implemented"})) << type;
         EXPECT_EQ(FileBytes("plus.cfg"), QByteArray("<missing>")) << type;

@@ -1,6 +1,7 @@
 // The conductivity pages' write buttons, the write-changes runs and the baud
 // rate switch, against the simulated sensor.
 #include "e2e/test_lf_fixture.h"
+#include "support/main_input.h"
 
 #include "app/PageFamilies.h"
 #include "platform/core/number_text.h"
@@ -25,6 +26,13 @@ protected:
         return !Main()->KonfigTimer->isActive() && Tag(Main()->KonfigTimer) == 99 && Read(16, 12)
             && Tag(Lf()->TabSheet3) == 0;
     }
+    // Presses a write button on its page; true when it took the text (no message).
+    bool PressAccepted(QPushButton *button)
+    {
+        const qsizetype before = dialogs->messages().size();
+        PressOnItsPage(Main(), button);
+        return dialogs->messages().size() == before;
+    }
     void ConnectOnce(int firmware)
     {
         AppFixture::ConnectOnce(firmware, [this, firmware] { ConnectLf(firmware); });
@@ -38,26 +46,26 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
     struct Case {
         const char *name;
         std::function<void()> edit;
-        std::function<bool()> write;
+        QPushButton *button;
         uint8_t function;
         uint16_t reg;
         std::function<void()> check;
         const char *status;
     };
     const Case cases[] = {
-        {"termination off", [&] { lf->RadioButton2->setChecked(true); }, [&] { return lf->Button6Click(); }, 6, 209,
+        {"termination off", [&] { lf->RadioButton2->setChecked(true); }, lf->Button6, 6, 209,
          [&] { EXPECT_EQ(device->holding(209), 0); }, "Write RS485 Termination"},
-        {"TDS 0.237", [&] { lf->Edit9->setText("0.237"); }, [&] { return lf->Button10Click(); }, 6, 211,
+        {"TDS 0.237", [&] { lf->Edit9->setText("0.237"); }, lf->Button10, 6, 211,
          [&] { EXPECT_EQ(device->holding(211), 24); }, "Write new TDS factor"},
-        {"chloride 600", [&] { lf->Edit217->setText("600"); }, [&] { return lf->Button285Click(); }, 6, 212,
+        {"chloride 600", [&] { lf->Edit217->setText("600"); }, lf->Button285, 6, 212,
          [&] { EXPECT_EQ(device->holding(212), 60000); }, "Write new Chlorid factor"},
-        {"reference temperature", [&] { lf->Edit7->setText("23,5"); }, [&] { return lf->Button8Click(); }, 16, 28,
+        {"reference temperature", [&] { lf->Edit7->setText("23,5"); }, lf->Button8, 16, 28,
          [&] { EXPECT_FLOAT_EQ(device->holdingFloat(28), 23.5f); }, "Write new Temperature correction"},
-        {"factor", [&] { lf->Edit8->setText("0.021"); }, [&] { return lf->Button9Click(); }, 16, 30,
+        {"factor", [&] { lf->Edit8->setText("0.021"); }, lf->Button9, 16, 30,
          [&] { EXPECT_FLOAT_EQ(device->holdingFloat(30), 0.021f); }, "Write new temperature correction factor"},
-        {"coefficient A0", [&] { lf->Edit113->setText("2.5E-03"); }, [&] { return lf->Button138Click(); }, 0x60, 20,
+        {"coefficient A0", [&] { lf->Edit113->setText("2.5E-03"); }, lf->Button138, 0x60, 20,
          [&] { EXPECT_FLOAT_EQ(device->holdingFloat(20), 2.5e-3f); }, "Write new coefficient A0"},
-        {"temperature A1", [&] { lf->Edit105->setText("1.1"); }, [&] { return lf->Button123Click(); }, 16, 38,
+        {"temperature A1", [&] { lf->Edit105->setText("1.1"); }, lf->Button123, 16, 38,
          [&] { EXPECT_FLOAT_EQ(device->holdingFloat(38), 1.1f); }, "Write new Temperature coefficient A1"},
         {"sensor assignment",
          [&] {
@@ -65,7 +73,7 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
              lf->ComboBox3->setCurrentIndex(4);
              lf->ComboBox4->setCurrentIndex(6);
          },
-         [&] { return lf->Button11Click(); }, 16, 224,
+         lf->Button11, 16, 224,
          [&] {
              EXPECT_EQ(device->holding(224), 5);
              EXPECT_EQ(device->holding(225), 4);
@@ -79,7 +87,7 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
         SCOPED_TRACE(c.name);
         c.edit();
         device->clearRequests();
-        EXPECT_TRUE(c.write());
+        EXPECT_TRUE(PressAccepted(c.button));
         const std::vector<sim::Request> sent = SentSoFar();
         ASSERT_EQ(sent.size(), 1u);
         const sim::Request r = sent[0];
@@ -96,13 +104,13 @@ TEST_F(LfWritesTest, SingleWritesReachTheSensor)
     // Refused: nothing is sent.
     device->clearRequests();
     lf->Edit9->setText("1.01");
-    EXPECT_TRUE(lf->Button10Click());
+    EXPECT_TRUE(PressAccepted(lf->Button10));
     lf->Edit9->setText("much");
-    EXPECT_FALSE(lf->Button10Click());
+    EXPECT_FALSE(PressAccepted(lf->Button10));
     lf->Edit217->setText("-1");
-    EXPECT_TRUE(lf->Button285Click());
+    EXPECT_TRUE(PressAccepted(lf->Button285));
     lf->Edit113->setText("1.2.3");
-    EXPECT_FALSE(lf->Button138Click());
+    EXPECT_FALSE(PressAccepted(lf->Button138));
     EXPECT_TRUE(SentSoFar().empty());
     EXPECT_EQ(dialogs->messages().size(), 2);
 }
@@ -114,7 +122,7 @@ TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
     lf->RadioButton52->setChecked(true);
     device->clearRequests();
     dialogs->questionAnswers = {false};
-    lf->Button7Click();
+    PressOnItsPage(Main(), lf->Button7);
     EXPECT_TRUE(SentSoFar().empty());
     EXPECT_FALSE(Main()->KonfigTimer->isActive());
     device->clearRequests();
@@ -124,7 +132,7 @@ TEST_F(LfWritesTest, RangeWriteAsksThenWritesAssignmentAndRereads)
     ASSERT_NE(table, nullptr);
     table->setRowCount(3);
     Main()->ReadTimer->start();
-    lf->Button7Click();
+    PressOnItsPage(Main(), lf->Button7);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(table->rowCount(), 1);   // one empty row stays
     ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
@@ -213,11 +221,12 @@ TEST_F(LfWritesTest, WriteChangesWritesOnlyTheMarkedAndReadsBack)
         SCOPED_TRACE(c.name);
         ConnectOnce(c.firmware);
         TLfPages *lf = Lf();
+        OpenDeviceChild(Main(), "Parameter");
         c.edit(lf);
         device->clearRequests();
         dialogs->asked.clear();
         QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
-        lf->Button92Click();
+        PressOnItsPage(Main(), lf->Button92);
         EXPECT_EQ(dialogs->count("question"), 1);   // "Write changes?"
         ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
         std::vector<uint16_t> written;
@@ -244,7 +253,7 @@ TEST_F(LfWritesTest, MeasuringPageWriteChangesWritesTheAssignment)
     ConnectLf(310);
     Lf()->ComboBox3->setCurrentIndex(5);
     device->clearRequests();
-    Lf()->Button178Click();
+    PressOnItsPage(Main(), Lf()->Button178);
     ASSERT_TRUE(WaitUntil([&] { return RunEnded(); }));
     ASSERT_EQ(Writes().size(), 1u);
     EXPECT_EQ(Writes()[0].values, (std::vector<uint16_t>{1, 5, 3}));
@@ -261,7 +270,7 @@ TEST_F(LfWritesTest, CoefficientAndTemperatureCoefficientRuns)
     const Case cases[] = {
         // The starters of firmware 300 on wrote A0..A3 themselves: the run only ends.
         {"from 22, firmware 310", 310, [this] { StartWriteChanges(Main(), 22); }, {}},
-        {"temperature coefficients", 310, [this] { Lf()->Button124Click(); }, {{16, 36}, {16, 38}}},
+        {"temperature coefficients", 310, [this] { PressOnItsPage(Main(), Lf()->Button124); }, {{16, 36}, {16, 38}}},
         {"from 22, firmware 250", 250, [this] { StartWriteChanges(Main(), 22); },
          {{0x60, 20}, {0x60, 22}, {0x60, 24}, {0x60, 26}}},
     };
@@ -294,7 +303,7 @@ TEST_F(LfWritesTest, BaudRateWriteSwitchesSensorAndPort)
     TLfPages *lf = Lf();
     device->clearRequests();
     lf->ComboBox15->setCurrentIndex(1);
-    lf->Button249Click();
+    PressOnItsPage(Main(), lf->Button249);
     // The device switches as it takes the write; its answer is not awaited.
     ASSERT_TRUE(WaitUntil([&] { return device->baud() == 19200; }));
     const std::vector<sim::Request> writes = Writes();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 #include "support/sim_requests.h"
 #include "support/user_input.h"
 
@@ -129,7 +130,7 @@ protected:
     {
         const QString file = dir.filePath(name);
         dialogs->fileAnswers.push_back(file);
-        Main()->Save1Click();
+        ChooseFromMenu(Main(), Main()->Save1);
         QFile saved(file);
         return saved.open(QIODevice::ReadOnly) ? saved.readAll().split('\n') : QList<QByteArray>();
     }

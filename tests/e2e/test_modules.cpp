@@ -2,6 +2,7 @@
 // read, live values and log, single writes, "write changes", settings files,
 // "apply coefficients" and the temperature presets.
 #include "e2e/test_module_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Monitor.h"
 #include "app/PageFamilies.h"
@@ -213,7 +214,7 @@ TEST_F(ModulesTest, SavedSettingsLoadIntoAFreshConnectionAndAreWrittenInStepOrde
     ConnectModule("redox", 1, other);
     m = Module();
     dialogs->fileAnswers.push_back(file);
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     EXPECT_EQ(m->CoefficientEdits[1][5]->text(), savedA5T);
     EXPECT_EQ(MarkedControls(m).size(), 12);
     device->clearRequests();
@@ -284,7 +285,7 @@ TEST_F(ModulesTest, TemperaturePresetsFillAndWriteUnderADotLocale)
     QMenu *menu = Main()->Configuration1->findChild<QMenu *>("LoadTempCoeff1");
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(Main()->Configuration1->menuAction()->isVisible());
-    menu->findChild<QAction *>("Semi8331")->trigger();
+    ChooseFromMenu(Main(), menu->findChild<QAction *>("Semi8331"));
     EXPECT_EQ(m->CoefficientEdits[1][0]->objectName(), "Edit71");
     EXPECT_EQ(m->CoefficientEdits[1][0]->text(), "-1.406720E+01");
     EXPECT_EQ(m->CoefficientEdits[1][5]->text(), "3.711060E-16");
@@ -301,12 +302,22 @@ TEST_F(ModulesTest, TemperaturePresetsFillAndWriteUnderADotLocale)
         EXPECT_FLOAT_EQ(device->holdingFloat(36 + 2 * i), float(modules::Semi833Preset[size_t(i)]));
 
     // PT1000 the same way; a type without temperature presets is left alone.
-    menu->findChild<QAction *>("PT10001")->trigger();
+    ChooseFromMenu(Main(), menu->findChild<QAction *>("PT10001"));
     EXPECT_EQ(m->CoefficientEdits[1][1]->text(), "4.878865E-02");
-    Main()->DeviceType = DeviceO2;
-    const QString kept = m->CoefficientEdits[1][1]->text();
-    menu->findChild<QAction *>("Semi8331")->trigger();
-    EXPECT_EQ(m->CoefficientEdits[1][1]->text(), kept);
+    // An oxygen module: its coefficients stay as read and nothing is marked.
+    Reconnect("o2");
+    m = Module();
+    auto texts = [&] {
+        QStringList out;
+        for (const auto &group : m->CoefficientEdits)
+            for (QLineEdit *e : group)
+                out << e->text();
+        return out;
+    };
+    const QStringList kept = texts();
+    ChooseFromMenu(Main(), Main()->Configuration1->findChild<QMenu *>("LoadTempCoeff1")->findChild<QAction *>("Semi8331"));
+    EXPECT_EQ(texts(), kept);
+    EXPECT_TRUE(MarkedControls(m).isEmpty());
     QLocale::setDefault(before);
 }
 

@@ -2,6 +2,7 @@
 // configuration read and its write, the one-point calibration on its own
 // page, the log header with the unit and the settings file's unit line.
 #include "e2e/test_module_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Monitor.h"
 #include "devices/conductivity/core/fitting_workbench.h"
@@ -107,7 +108,8 @@ TEST_F(O2Test, UnitWriteSendsTheRadioAndSwitchesThePage)
         EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write O2 Unit");
     }
     // The monitor names the unit the page shows.
-    Main()->Button12Click();
+    OpenDataPage(Main());
+    PressAsUser(Main()->Button12);
     EXPECT_EQ(Form1->Title(), "O2 [mg/l]");
     Form1->hide();
 }
@@ -201,7 +203,7 @@ TEST_F(O2Test, PercentModeIgnoresTheReferenceAndLogsTheUnit)
     EXPECT_EQ(m->LiveEdits[1]->text(), "25.000");
     EXPECT_EQ(Tag(m->ReadButton), 1);   // the measuring page's button shows the same state
     ClickAsUser(m->CalibrationReadButton);
-    Main()->Button91Click();
+    PressInWindow(Main(), Main()->Button91);
 
     QFile log(dir.filePath("o2.csv"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -264,7 +266,7 @@ TEST_F(O2Test, SettingsFileCarriesTheUnitAndItsMarkWritesIt)
     Connect(0);
     TModulePage *m = Module();
     dialogs->fileAnswers.push_back(file);
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     EXPECT_TRUE(m->UnitSecond->isChecked());
     EXPECT_EQ(Tag(m->UnitSecond), 1);
     device->clearRequests();

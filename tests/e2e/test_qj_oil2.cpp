@@ -2,6 +2,7 @@
 // configuration read, live block, option and production writes, the wiper
 // page and its settings file.
 #include "e2e/test_plus_fixture.h"
+#include "support/main_input.h"
 
 #include "platform/wait.h"
 
@@ -383,9 +384,9 @@ TEST_F(QjOil2Test, SettingsFilesSayNotYetImplementedAndTouchNoFile)
     for (const QString &name : {existing, dir.filePath("new")}) {
         dialogs->asked.clear();
         dialogs->fileAnswers.push_back(name);
-        Main()->Save1->trigger();
+        ChooseFromMenu(Main(), Main()->Save1);
         dialogs->fileAnswers.push_back(name);
-        Main()->Load1->trigger();
+        ChooseFromMenu(Main(), Main()->Load1);
         EXPECT_EQ(dialogs->messages(), QStringList({"not yet implemented", "not yet implemented"}));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("new.cfg")));

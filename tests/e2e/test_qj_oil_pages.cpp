@@ -2,6 +2,7 @@
 // read, live values, the fitting page's capture and level, and the
 // "Production" node.
 #include "e2e/test_qj_oil_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Forms.h"
 #include "app/Monitor.h"
@@ -226,11 +227,11 @@ TEST_F(QjOilPagesTest, ProductionNodeOpensTheProductionPageAndLeavingItStopsRead
     EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
 
     // In German the node is "Fertigung" and still opens the page.
-    Main()->Deutsch1Click();
+    ChooseFromMenu(Main(), Main()->Deutsch1);
     EXPECT_EQ(Children().value(4), "Fertigung");
     OpenNode("Fertigung");
     EXPECT_EQ(Current(), oil->TabSheet7);
-    Main()->English1Click();
+    ChooseFromMenu(Main(), Main()->English1);
 }
 
 } // namespace

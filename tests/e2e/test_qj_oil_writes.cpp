@@ -2,6 +2,7 @@
 // writes with their re-read, the temporary offset, fitted coefficients and
 // settings files.
 #include "e2e/test_qj_oil_fixture.h"
+#include "support/main_input.h"
 
 #include "platform/wait.h"
 
@@ -326,7 +327,7 @@ TEST_F(QjOilWritesTest, SettingsFileSavedAndLoadedReachesTheSensorByWriteChanges
     TQjOilPages *oil = Oil();
     const QDate day = Main()->CCalendar1->selectedDate();
     dialogs->fileAnswers.push_back(dir.filePath("oil"));
-    Main()->Save1Click();
+    ChooseFromMenu(Main(), Main()->Save1);
     QFile saved(dir.filePath("oil.cfg"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QString("Quenor Oil in water\r\nSerial Number: 123\r\nSlave ID: 1\r\nGain: 8\r\n"
@@ -345,7 +346,7 @@ TEST_F(QjOilWritesTest, SettingsFileSavedAndLoadedReachesTheSensorByWriteChanges
     oil->ReadConfigStepQjOil();
     ASSERT_TRUE(WaitUntil([&] { return oil->ComboBox6->currentText() == "1" && Tag(oil->TabSheet10) == 0; }, 3000));
     dialogs->fileAnswers.push_back(dir.filePath("oil.cfg"));
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     EXPECT_EQ(oil->Edit20->text(), "1.000000E+00");
     EXPECT_EQ(oil->ComboBox6->currentText(), "8");
     for (QWidget *w : std::initializer_list<QWidget *>{oil->Edit20, oil->Edit25, oil->Panel9})
@@ -369,7 +370,7 @@ TEST_F(QjOilWritesTest, SettingsLinesTakeTheirValuesAsGiven)
     f.write("Quenor Oil in water\r\nGain: \r\nGain: 8\r\nA1: 9\r\n A2: 7\r\nA3: abc\r\n");
     f.close();
     dialogs->fileAnswers.push_back(f.fileName());
-    Main()->Load1Click();
+    ChooseFromMenu(Main(), Main()->Load1);
     // An empty gain is no factor 1; the same factor is no change.
     EXPECT_EQ(oil->ComboBox6->currentText(), "8");
     EXPECT_EQ(Tag(oil->Panel9), 0);

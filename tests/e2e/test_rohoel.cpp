@@ -2,6 +2,7 @@
 // tree, live values and log, the option page's writes, the production page's
 // plain offset and potentiometer and its re-reads, and its settings file.
 #include "e2e/test_turbidity_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Forms.h"
 #include "app/Monitor.h"
@@ -165,11 +166,17 @@ TEST_F(RohoelTest, TerminationWithNeitherRadioCheckedWritesNothingUntilOneIsChos
         b->setChecked(false);
         b->setAutoExclusive(true);
     }
+    // The termination's own "write" is hidden: "write changes" is the way in,
+    // and with neither radio chosen it writes no termination.
+    OpenNode("Parameter");
+    EXPECT_FALSE(r->Button179->isVisible());
     ClearRequests();
-    EXPECT_TRUE(r->Button179Click());
-    Pump(200);
-    EXPECT_TRUE(SentSoFar().empty());
+    ClickAsUser(r->Button188);
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(1); }, 8000));
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_TRUE(Writes().empty());
 
+    ClearRequests();
     OpenNode("Parameter");
     ClickAsUser(r->RadioButton44);
     EXPECT_EQ(Tag(r->RadioButton44), 1);

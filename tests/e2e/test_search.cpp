@@ -1,5 +1,6 @@
 // Search, identification, the device tree and the slave address, against a simulated device.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Tags.h"
 #include "app/core/transport.h"
@@ -39,7 +40,7 @@ TEST_F(SearchTest, StartFindsTheDeviceAtAddressFiveAndReadsItsIdentification)
     QSignalSpy status(Main()->statusBar(), &QStatusBar::messageChanged);
     TestProtokoll->Button5->setEnabled(true);
 
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     EXPECT_EQ(Main()->Button5->text(), "Stop");
     EXPECT_FALSE(TestProtokoll->Button5->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }));
@@ -89,7 +90,7 @@ TEST_F(SearchTest, CancelAtTheQuestionKnowsTheDeviceByAddressOnly)
     p.slaveId = 2;
     ConnectSimulator(p);
     dialogs->questionAnswers.push_back(false);
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     ASSERT_TRUE(WaitUntil([&] { return dialogs->count("question") == 1; }));
     Pump(400);
     EXPECT_EQ(CurrentSlaveId, 2);
@@ -144,8 +145,9 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
         p.serial = c.serial;
         p.baudCode = c.baudCode;
         ConnectSimulator(p);
-        Main()->Button5Click();   // a new search forgets the previous device
-        Main()->Button5Click();   // and stopping it at once leaves the port to us
+        PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // a new search forgets the previous device
+        PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // and stopping it at once leaves the port to us
+        SentSoFar();   // a probe sent before the stop has been answered: no answer crosses the identification
         Main()->Configuration1->menuAction()->setVisible(false);
         Main()->Edit1->clear();
         Identify();
@@ -187,7 +189,7 @@ TEST_F(SearchTest, SearchTimingAndStop)
     p.slaveId = 200;
     ConnectSimulator(p);
     const auto started = std::chrono::steady_clock::now();
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     long long at12 = -1;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -202,7 +204,7 @@ TEST_F(SearchTest, SearchTimingAndStop)
     // "Start". A loaded machine delivers ticks late, never early.
     EXPECT_GE(at12, 5150);
 
-    Main()->Button5Click();   // "Stop"
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // "Stop"
     EXPECT_EQ(Main()->Button5->text(), "Start");
     EXPECT_FALSE(Main()->IDSearchTimer->isActive());
     EXPECT_EQ(Tag(Main()->IDSearchTimer), 0);
@@ -212,10 +214,10 @@ TEST_F(SearchTest, SearchTimingAndStop)
 
     // The next "Start" begins at address 1 again.
     device->clearRequests();
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(device->requests().at(0).slave, 1);
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
 }
 
 TEST_F(SearchTest, NoDeviceUpTo230SaysSo)
@@ -242,7 +244,7 @@ TEST_F(SearchTest, StartWithThePortClosedAsksForAPortThenSearches)
     device = std::make_unique<sim::Simulator>(sim::profileByName("generic"));
     ASSERT_TRUE(device->start());
     dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->Button5->text(), "Stop");
     ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }));
@@ -273,14 +275,14 @@ TEST_F(SearchTest, ChangingTheSlaveAddress)
     ConnectSimulator(sim::profileByName("ph"));
     for (const char *bad : {"0", "231", "abc"}) {
         dialogs->inputAnswers.push_back(QString(bad));
-        Main()->Button2Click();
+        PressOnPage(Main(), Main()->TabSheet1, Main()->Button2);
     }
     EXPECT_EQ(dialogs->messages(), QStringList({"Input Error!", "Input Error!", "Input Error!"}));
     dialogs->inputAnswers.push_back(QString("1"));   // the current address: nothing to do
-    Main()->Button2Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button2);
 
     dialogs->inputAnswers.push_back(QString("7"));
-    Main()->Button2Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button2);
     // The device has moved, so its log holds the change, and nothing before it.
     ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 7; }));
     ASSERT_EQ(device->requests().size(), 1u);
@@ -296,7 +298,7 @@ TEST_F(SearchTest, ChangingTheSlaveAddress)
     ASSERT_TRUE(WaitUntil([&] { return Main()->Edit4->text() == "7"; }));
     EXPECT_EQ(device->requests().back().slave, 7);
 
-    Main()->Button4Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button4);
     ASSERT_TRUE(WaitUntil([&] { return device->slaveId() == 1; }));
     const sim::Request reset = device->requests().back();
     EXPECT_EQ(reset.slave, 0);
@@ -364,13 +366,13 @@ TEST_F(SearchTest, StartTwiceRemovesNothingTheSecondTime)
     ConnectSimulator(sim::profileByName("relais"));
     Identify();
     ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }));
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     EXPECT_EQ(Main()->DeviceNode, nullptr);
     EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 1);
-    Main()->Button5Click();
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     EXPECT_EQ(Main()->TreeView1->topLevelItemCount(), 1);
-    Main()->Button5Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
 }
 
 } // namespace

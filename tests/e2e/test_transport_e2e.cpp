@@ -1,5 +1,6 @@
 // The transport of the real main window against a simulated device on a pty.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/core/transport.h"
 #include "platform/seriallink.h"
@@ -217,8 +218,9 @@ TEST_F(TransportTest, ClosedPortShowsTheMessageOncePerSend)
 
 TEST_F(TransportTest, PcBaudRateReopensThePort)
 {
-    Main()->ComboBox14->setCurrentIndex(1);
-    Main()->ComboBox14Change();
+    Main()->show();
+    Main()->ShowPage(Main()->TabSheet1);
+    ChooseComboItemAsUser(Main()->ComboBox14, 1);
     EXPECT_TRUE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(Main()->ApdComPort1->baudRate(), 19200);
     sendRead(RequestIdentify, 0, 7);

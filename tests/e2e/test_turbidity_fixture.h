@@ -4,6 +4,7 @@
 #pragma once
 
 #include "e2e/test_qj_oil_fixture.h"
+#include "support/main_input.h"
 
 #include "devices/turbidity_oil/Main_rohoel.h"
 #include "devices/turbidity_oil/Main_turbidity.h"
@@ -41,7 +42,7 @@ protected:
     QString SavedSettings(const QString &name)
     {
         dialogs->fileAnswers.push_back(dir.filePath(name));
-        Main()->Save1Click();
+        ChooseFromMenu(Main(), Main()->Save1);
         QFile f(dir.filePath(name + ".cfg"));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
@@ -60,7 +61,7 @@ protected:
     void Load(const QString &file)
     {
         dialogs->fileAnswers.push_back(file);
-        Main()->Load1Click();
+        ChooseFromMenu(Main(), Main()->Load1);
     }
     QString WriteFile(const QString &name, const QByteArray &content)
     {

@@ -1,5 +1,6 @@
 // Language switching at run time and its memory across starts.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/core/transport.h"
 #include "app/Monitor.h"
@@ -63,7 +64,7 @@ TEST_F(LanguageTest, GermanSwitchesAtOnceAndSurvivesARestart)
     ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }));
     Main()->ShowPage(Main()->TabSheet2);
 
-    Main()->Deutsch1Click();
+    ChooseFromMenu(Main(), Main()->Deutsch1);
     EXPECT_EQ(Main()->RootNode->text(0), "Serielle Schnittstelle");
     EXPECT_EQ(Main()->Button3->text(), "COM Port wechseln");
     EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet1);
@@ -79,10 +80,10 @@ TEST_F(LanguageTest, GermanSwitchesAtOnceAndSurvivesARestart)
     EXPECT_EQ(Form1->windowTitle(), "Messdaten Chart");
 
     // A running search keeps its "Stop" in the new language.
-    Main()->English1Click();
-    Main()->Button5Click();
+    ChooseFromMenu(Main(), Main()->English1);
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
     ASSERT_EQ(Main()->Button5->text(), "Stop");
-    Main()->Deutsch1Click();
+    ChooseFromMenu(Main(), Main()->Deutsch1);
     EXPECT_EQ(Main()->Button5->text(), "Stopp");
     Main()->IDSearchTimer->stop();
 
@@ -91,7 +92,7 @@ TEST_F(LanguageTest, GermanSwitchesAtOnceAndSurvivesARestart)
     EXPECT_TRUE(Main()->Deutsch1->isChecked());
     EXPECT_EQ(Main()->RootNode->text(0), "Serielle Schnittstelle");
 
-    Main()->English1Click();
+    ChooseFromMenu(Main(), Main()->English1);
     EXPECT_EQ(Main()->RootNode->text(0), "Serial Communication");
     EXPECT_EQ(Main()->Button3->text(), "Change COM Port");
 }
@@ -109,7 +110,7 @@ TEST_F(LanguageTest, LanguageFileAddsMenuItemsAndItsChoiceIsRestored)
     EXPECT_EQ(items.at(2)->text(), QString::fromUtf8("Français"));
     EXPECT_EQ(items.at(3)->text(), QString::fromUtf8("Español"));
 
-    Main()->LanguageMenuItemClick(items.at(3));
+    ChooseFromMenu(Main(), items.at(3));
     EXPECT_EQ(Localisation::instance().language(), 4);
     EXPECT_EQ(Main()->RootNode->text(0), QString::fromUtf8("Comunicación serie"));
     EXPECT_EQ(Main()->RootNode->child(0)->text(0), "Modbus");   // English where the file has nothing

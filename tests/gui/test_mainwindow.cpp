@@ -1,5 +1,6 @@
 // Start-up and shut-down of the main window.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Application.h"
 #include "app/Monitor.h"
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, CancellingTheChooserLeavesThePortClosed)
 TEST_F(MainWindowTest, PortThatCannotOpenSaysSo)
 {
     dialogs->portAnswers.push_back("/dev/does-not-exist-42");
-    Main()->Button3Click();
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button3);
     EXPECT_FALSE(Main()->ApdComPort1->isOpen());
     EXPECT_EQ(dialogs->messages(), QStringList({"Can't open COM - Port "}));
 }

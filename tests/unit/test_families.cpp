@@ -2,6 +2,7 @@
 // value rules against a simulated device, marks, read toggles, page-show
 // handlers and the run's steps and ends with handlers bound by the test.
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "platform/localisation.h"
 #include "platform/wait.h"
@@ -255,8 +256,9 @@ TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
     EXPECT_EQ(Main()->MeasurementLogHeader(), "DateTime;Fluorescence ppm;Fluorescence RAW mV;");
     Localisation::instance().setLanguage(1);
 
-    Main()->ComboBox5->setCurrentIndex(4);   // "30 s" while not logging
-    Main()->ComboBox5Change();
+    Main()->show();
+    Main()->ShowPage(Main()->TabSheet5);
+    ChooseComboItemAsUser(Main()->ComboBox5, 4);   // "30 s" while not logging
     EXPECT_EQ(Main()->ReadTimer->interval(), 1000);
 }
 

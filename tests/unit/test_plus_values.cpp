@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 TEST(PlusValues, FnuFactorIsRoundedNotTruncatedAfterSinglePrecision)
 {
     const struct {
@@ -17,19 +21,43 @@ TEST(PlusValues, FnuFactorIsRoundedNotTruncatedAfterSinglePrecision)
     EXPECT_EQ(ScaledRegisterValue(0.251f, 0, 1000), 250);
 }
 
-TEST(PlusValues, ConfigurationReadsOfBothTypes)
+// Each step of the configuration read brings the quantity the register map
+// names for it, whole (a float's two registers, the six coefficients' twelve)
+// and nothing beside it.
+TEST(PlusValues, EachConfigurationStepReadsItsDocumentedQuantity)
 {
-    auto reads = [](PlusType type) {
-        std::vector<std::pair<int, int>> out;
-        for (int step = 0; step <= 10; ++step)
-            if (const auto r = PlusConfigReadOf(type, step))
-                out.emplace_back(r->start, r->count);
-        return out;
+    struct Quantity {
+        const char *meaning;
+        uint16_t first, registers;
     };
-    EXPECT_EQ(reads(PlusType::Oil), (std::vector<std::pair<int, int>>{
-                                        {208, 1}, {211, 1}, {243, 1}, {244, 1}, {16, 2}, {209, 1}, {20, 12}, {217, 1}, {218, 1}}));
-    EXPECT_EQ(reads(PlusType::Turbidity), (std::vector<std::pair<int, int>>{
-                                              {208, 1}, {211, 1}, {243, 1}, {244, 1}, {16, 2}, {36, 2}, {38, 2}, {217, 1}, {218, 1}}));
+    const Quantity configurationType{"configuration type", 208, 1}, termination{"RS-485 termination, 1 on", 211, 1},
+        fnuFactor{"FNU factor x 1000, signed", 243, 1}, averaging{"averaging time in s", 244, 1},
+        operatingPoint{"operating-point correction, float", 16, 2}, gain{"gain stage index", 209, 1},
+        coefficients{"coefficients A0..A5, six floats", 20, 12}, tssA0{"TSS coefficient A0, float", 36, 2},
+        tssA1{"TSS coefficient A1, float", 38, 2}, wiperInterval{"wiper interval index", 217, 1},
+        wipingOperations{"number of wiping operations", 218, 1};
+    const std::pair<PlusType, std::vector<Quantity>> types[] = {
+        {PlusType::Oil,
+         {configurationType, termination, fnuFactor, averaging, operatingPoint, gain, coefficients, wiperInterval,
+          wipingOperations}},
+        {PlusType::Turbidity,
+         {configurationType, termination, fnuFactor, averaging, operatingPoint, tssA0, tssA1, wiperInterval,
+          wipingOperations}},
+    };
+    for (const auto &[type, steps] : types) {
+        for (int step = 1; step <= int(steps.size()); ++step) {
+            const Quantity &q = steps[size_t(step - 1)];
+            SCOPED_TRACE(std::string(type == PlusType::Oil ? "oil" : "turbidity") + " step " + std::to_string(step)
+                         + ": " + q.meaning);
+            const auto read = PlusConfigReadOf(type, step);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->start, q.first);
+            EXPECT_EQ(read->count, q.registers);
+        }
+        // Nine steps, then the read has ended.
+        EXPECT_FALSE(PlusConfigReadOf(type, 0));
+        EXPECT_FALSE(PlusConfigReadOf(type, 10));
+    }
 }
 
 TEST(PlusValues, WiperVariantAndConfigurationItems)

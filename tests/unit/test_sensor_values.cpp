@@ -52,13 +52,27 @@ TEST(SensorValues, GainFunctionAndFactors)
     EXPECT_EQ(QjOilGainIndexOfFactor(0), std::nullopt);
 }
 
-TEST(SensorValues, ConfigurationSteps)
+// The oil-in-water sensor's three steps bring what its register map marks as
+// read in each: the termination, the gain index, the six coefficient floats.
+TEST(SensorValues, ConfigurationStepsReadTheirDocumentedRegisters)
 {
-    ASSERT_TRUE(QjOilConfigReadOf(1));
-    EXPECT_EQ(QjOilConfigReadOf(1)->start, 211);
-    EXPECT_EQ(QjOilConfigReadOf(2)->start, 209);
-    EXPECT_EQ(QjOilConfigReadOf(3)->start, 20);
-    EXPECT_EQ(QjOilConfigReadOf(3)->count, 12);
+    struct Step {
+        const char *meaning;
+        uint16_t first, registers;
+    };
+    const Step steps[] = {
+        {"RS-485 termination, 1 on", 211, 1},
+        {"gain index, factor 2 to its power", 209, 1},
+        {"coefficients A0..A5, six floats", 20, 12},
+    };
+    for (int step = 1; step <= 3; ++step) {
+        const Step &s = steps[step - 1];
+        SCOPED_TRACE(s.meaning);
+        const auto read = QjOilConfigReadOf(step);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->start, s.first);
+        EXPECT_EQ(read->count, s.registers);
+    }
     EXPECT_FALSE(QjOilConfigReadOf(0));
     EXPECT_FALSE(QjOilConfigReadOf(4));
 }

@@ -5,29 +5,70 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
 using Field = TurbiditySettingsLine::Field;
 
-TEST(TurbidityValues, ConfigurationStepsOfBothSensors)
+// Each step reads every register the sensor's map marks as read in that step,
+// whole floats included, and no other: the read spans exactly those registers.
+TEST(TurbidityValues, ConfigurationStepsReadTheirDocumentedRegisters)
 {
-    const std::pair<int, int> turbidity[] = {{211, 1}, {16, 16}, {32, 16}};
-    const std::pair<int, int> rohoel[] = {{211, 1}, {20, 12}, {32, 16}};
-    for (int step = 1; step <= 3; ++step) {
-        ASSERT_TRUE(TurbidityConfigReadOf(step));
-        EXPECT_EQ(TurbidityConfigReadOf(step)->start, turbidity[step - 1].first) << step;
-        EXPECT_EQ(TurbidityConfigReadOf(step)->count, turbidity[step - 1].second) << step;
-        ASSERT_TRUE(RohoelConfigReadOf(step));
-        EXPECT_EQ(RohoelConfigReadOf(step)->start, rohoel[step - 1].first) << step;
-        EXPECT_EQ(RohoelConfigReadOf(step)->count, rohoel[step - 1].second) << step;
-    }
-    for (int step : {0, 4, 99}) {
-        EXPECT_FALSE(TurbidityConfigReadOf(step)) << step;
-        EXPECT_FALSE(RohoelConfigReadOf(step)) << step;
-    }
+    struct Quantity {
+        int step;
+        const char *meaning;
+        uint16_t first, registers;
+    };
+    const Quantity turbidity[] = {
+        {1, "RS-485 termination, 1 on", 211, 1},
+        {2, "temperature correction A1, float", 16, 2},
+        {2, "temperature correction A2, float", 18, 2},
+        {2, "coefficients A0..A5, six floats", 20, 12},
+        {3, "offset correction, float", 32, 2},
+        {3, "read, not evaluated", 34, 2},
+        {3, "average filter, float 1.0 on", 36, 2},
+        {3, "filter length in s, float", 38, 2},
+        {3, "temperature correction factor, float", 40, 2},
+        {3, "TSS coefficient A0, float", 42, 2},
+        {3, "offset 0..4095, float", 44, 2},
+        {3, "TSS coefficient A1, float", 46, 2},
+    };
+    const Quantity rohoel[] = {
+        {1, "RS-485 termination, 1 on", 211, 1},
+        {2, "coefficients A0..A5, six floats", 20, 12},
+        {3, "read, not evaluated", 32, 4},
+        {3, "average filter, float 1.0 on", 36, 2},
+        {3, "filter length in s, float", 38, 2},
+        {3, "read, not evaluated", 40, 4},
+        {3, "offset, float", 44, 2},
+        {3, "read, not evaluated", 46, 2},
+    };
+    auto check = [](const char *sensor, const auto &quantities, auto readOf) {
+        for (int step = 1; step <= 3; ++step) {
+            SCOPED_TRACE(std::string(sensor) + " step " + std::to_string(step));
+            const auto read = readOf(step);
+            ASSERT_TRUE(read);
+            int first = 1 << 16, end = 0;
+            for (const Quantity &q : quantities) {
+                if (q.step != step)
+                    continue;
+                EXPECT_GE(q.first, read->start) << q.meaning;
+                EXPECT_LE(q.first + q.registers, read->start + read->count) << q.meaning;
+                first = std::min(first, int(q.first));
+                end = std::max(end, q.first + q.registers);
+            }
+            EXPECT_EQ(read->start, first);
+            EXPECT_EQ(read->start + read->count, end);
+        }
+        for (int step : {0, 4, 99})
+            EXPECT_FALSE(readOf(step)) << sensor << " " << step;
+    };
+    check("turbidity", turbidity, TurbidityConfigReadOf);
+    check("crude oil", rohoel, RohoelConfigReadOf);
 }
 
 TEST(TurbidityValues, RecordFieldsTruncateTowardZero)
