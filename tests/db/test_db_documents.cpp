@@ -39,18 +39,6 @@ void SaveChart(const QString &tempPath, const QString &name)
     ASSERT_TRUE(docx::Save(QDir(tempPath).filePath(name), docx::Image(64, 32, "BMP", Qt::red, 254)));
 }
 
-void Type(QLineEdit *edit, const QString &text)
-{
-    ClickAsUser(edit);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
-}
-
-void ExpectLines(const QString &text, const QStringList &lines)
-{
-    for (const QString &line : lines)
-        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
-}
 
 class DbDataSheet : public LfProductionFixture {
 protected:
@@ -107,7 +95,7 @@ TEST_F(DbDataSheet, CreateTestProtocolWritesOneRowPerDataSheetAndNoneWithoutIt)
             [&] {
                 shown = true;
                 ClickTab(w->PageControl1, w->TabSheet1);
-                Type(w->Edit19, "Meyer");
+                TypeAsUser(w->Edit19, "Meyer");
                 ChooseItem(w->ComboBox3, 2);
                 ASSERT_TRUE(docx::Save(dir.filePath("Kestrom.docx"),
                                        docx::TemplateFor(w->ConductivityDataSheetRequest().steps, c.leaveOut)));
@@ -147,10 +135,10 @@ TEST_F(DbDataSheet, CreateTestProtocolWritesOneRowPerDataSheetAndNoneWithoutIt)
 void FillWetTestRow(QLineEdit *reference, QLineEdit *measured, const QString &ref, const QString &meas)
 {
     ClickAsUser(reference);
-    Type(reference, ref);
+    TypeAsUser(reference, ref);
     ClickAsUser(measured);
     ClickAsUser(reference);
-    Type(measured, meas);
+    TypeAsUser(measured, meas);
 }
 
 QString Decimal(const char *text)
@@ -215,7 +203,7 @@ TEST_F(DbDataSheet, TheWizardsDataSheetWaitsForASerialNumber)
         w,
         [&] {
             shown = true;
-            Type(w->Edit19, "Meyer");
+            TypeAsUser(w->Edit19, "Meyer");
             ChooseItem(w->ComboBox3, 2);
             dialogs->asked.clear();
             dialogs->fileAnswers.push_back(pdf);
@@ -293,8 +281,8 @@ TEST_F(DbSensorProtocols, OilAndPlusProtocolsComeOutAsPdfAndTheRowGoesInOnce)
                 rowsWhileShown = RowCount(table);
                 ChooseItem(w->ComboBox3, 1);
                 if (c.type == 115) {
-                    Type(w->Edit16, "100");
-                    Type(w->Edit17, "101");
+                    TypeAsUser(w->Edit16, "100");
+                    TypeAsUser(w->Edit17, "101");
                 }
                 const DocumentRequest request = c.type == 102 ? w->QjOilProtocolRequest() : w->PlusProtocolRequest();
                 ASSERT_TRUE(docx::Save(files.filePath(c.templateName), docx::TemplateFor(request.steps)));

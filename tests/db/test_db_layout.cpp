@@ -28,13 +28,7 @@ protected:
 
     void ChooseTable(int item)
     {
-        ClickAsUser(db->ComboBox9);
-        QAbstractItemView *view = db->ComboBox9->view();
-        ASSERT_TRUE(WaitUntil([&] { return view->isVisible(); }, 2000));
-        const QModelIndex index = view->model()->index(item, 0);
-        view->scrollTo(index);
-        ClickAsUserAt(view->viewport(), view->visualRect(index).center());
-        ASSERT_TRUE(WaitUntil([&] { return !view->isVisible(); }, 2000));
+        ChooseListItemAsUser(db->ComboBox9, item);
     }
 };
 

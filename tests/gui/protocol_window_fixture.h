@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +46,23 @@ inline QTimer *WhenModal(QWidget *dialog, std::function<void()> inside, std::fun
     });
     poll->start();
     return poll;
+}
+
+// Opens the protocol window `w` by a page button; `inside` runs while it is
+// shown, then its "Close" ends it. False when the window never came up.
+inline bool OpenProtocolWindowBy(TTestProtokoll *w, QAbstractButton *opener, const std::function<void()> &inside)
+{
+    bool ran = false;
+    const QPointer<QTimer> poll = WhenModal(
+        w,
+        [&] {
+            ran = true;
+            inside();
+        },
+        [&] { ClickAsUser(w->Button1); });
+    ClickAsUser(opener);
+    delete poll.data();
+    return ran;
 }
 
 inline bool TabShown(QTabWidget *tabs, QWidget *tab)

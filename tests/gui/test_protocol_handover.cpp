@@ -26,18 +26,6 @@ void WriteSettings(const QTemporaryDir &dir)
     SettingsFilesFolder = dir.path();
 }
 
-void Type(QLineEdit *edit, const QString &text)
-{
-    ClickAsUser(edit);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
-}
-
-void ExpectLines(const QString &text, const QStringList &lines)
-{
-    for (const QString &line : lines)
-        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
-}
 
 class ProtocolHandOver : public DbPages {
 protected:

@@ -31,17 +31,7 @@ protected:
     // Opens the window by a page button; `inside` runs while it is shown, "Close" ends it.
     bool OpenBy(QPushButton *opener, const std::function<void()> &inside)
     {
-        bool ran = false;
-        const QPointer<QTimer> poll = WhenModal(
-            w,
-            [&] {
-                ran = true;
-                inside();
-            },
-            [&] { ClickAsUser(w->Button1); });
-        ClickAsUser(opener);
-        delete poll.data();
-        return ran;
+        return OpenProtocolWindowBy(w, opener, inside);
     }
 
     QString Cell(QTableWidget *grid, int column, int row) const

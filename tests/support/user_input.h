@@ -3,13 +3,16 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -164,4 +167,31 @@ inline void ChooseComboItemAsUser(QComboBox *combo, int index)
         QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_NE(combo->currentIndex(), before) << "the box does not move to " << index;
     }
+}
+
+// A field's text replaced by typing, as a person selects all and types.
+inline void TypeAsUser(QLineEdit *edit, const QString &text)
+{
+    ClickAsUser(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+// Every one of `lines` stands in `text` (a PDF's text, a memo).
+inline void ExpectLines(const QString &text, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+}
+
+// An item of a combo box chosen from its opened list with the mouse.
+inline void ChooseListItemAsUser(QComboBox *combo, int item)
+{
+    ClickAsUser(combo);
+    QAbstractItemView *view = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000)) << "the list did not open";
+    const QModelIndex index = view->model()->index(item, 0);
+    view->scrollTo(index);
+    ClickAsUserAt(view->viewport(), view->visualRect(index).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 2000)) << "the list did not close";
 }
