@@ -110,4 +110,6 @@ void TMainForm::siLangDispatcher1LanguageChanged()
     for (int i = 3; i <= n; ++i)
         if (size_t(i - 1) < LanguageMenuItems.size() && LanguageMenuItems[size_t(i - 1)])
             LanguageMenuItems[size_t(i - 1)]->setText(Localisation::instance().languageName(i));
+    // The switch gave the read toggles their idle captions: they show the reading state again.
+    ShowReadingState();
 }
