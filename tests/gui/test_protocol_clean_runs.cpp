@@ -55,6 +55,31 @@ protected:
         return OpenProtocolWindowBy(w, opener, inside);
     }
 
+    // The fitting page of a pH module, shown in the window.
+    TFittingPage *ShowFittingPage()
+    {
+        auto *page = Main()->findChild<TFittingPage *>("FittingPage");
+        if (!page)
+            return nullptr;
+        Main()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Main()));
+        Main()->DeviceType = 103;
+        Main()->ShowPage(Main()->TabSheet2);
+        Main()->ShowPage(page->TabSheet6);
+        return page;
+    }
+
+    // The point table holds `rows` (key, value), new rows added with Return.
+    static void FillPoints(TFittingPage *page, const std::vector<std::pair<QString, QString>> &rows)
+    {
+        while (page->ValueListEditor1->rowCount() < int(rows.size()))
+            QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            page->ValueListEditor1->item(int(i), 0)->setText(rows[i].first);
+            page->ValueListEditor1->item(int(i), 1)->setText(rows[i].second);
+        }
+    }
+
     TTestProtokoll *w = nullptr;
 };
 
@@ -98,22 +123,10 @@ TEST_F(CleanRuns, AfterANewSearchTheDataSheetNamesTheMissingChart)
 TEST_F(CleanRuns, AResetOrAFailedFitLeavesNoChartBehind)
 {
     Main()->TempPath = dir.path();
-    auto *page = Main()->findChild<TFittingPage *>("FittingPage");
+    TFittingPage *page = ShowFittingPage();
     ASSERT_NE(page, nullptr);
-    Main()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
-    Main()->DeviceType = 103;
-    Main()->ShowPage(Main()->TabSheet2);
-    Main()->ShowPage(page->TabSheet6);
     const QString dump = dir.filePath("fit_dump.bmp");
-    auto fill = [&](const std::vector<std::pair<QString, QString>> &rows) {
-        while (page->ValueListEditor1->rowCount() < int(rows.size()))
-            QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            page->ValueListEditor1->item(int(i), 0)->setText(rows[i].first);
-            page->ValueListEditor1->item(int(i), 1)->setText(rows[i].second);
-        }
-    };
+    auto fill = [&](const std::vector<std::pair<QString, QString>> &rows) { FillPoints(page, rows); };
 
     fill({{"1", "2"}, {"2", "4"}, {"3", "6"}});
     ClickAsUser(page->OrderButtons[0]);
@@ -144,19 +157,9 @@ TEST_F(CleanRuns, ChildRun)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "run by TwoProgramRunsDoNotShareChartFiles";
-    auto *page = Main()->findChild<TFittingPage *>("FittingPage");
+    TFittingPage *page = ShowFittingPage();
     ASSERT_NE(page, nullptr);
-    Main()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
-    Main()->DeviceType = 103;
-    Main()->ShowPage(Main()->TabSheet2);
-    Main()->ShowPage(page->TabSheet6);
-    while (page->ValueListEditor1->rowCount() < 3)
-        QTest::keyClick(page->ValueListEditor1, Qt::Key_Return);
-    for (int i = 0; i < 3; ++i) {
-        page->ValueListEditor1->item(i, 0)->setText(QString::number(i + 1));
-        page->ValueListEditor1->item(i, 1)->setText(QString::number(2 * (i + 1)));
-    }
+    FillPoints(page, {{"1", "2"}, {"2", "4"}, {"3", "6"}});
     ClickAsUser(page->OrderButtons[0]);
     ASSERT_TRUE(page->FitValid());
     std::cout << kFolderMark << Main()->TempPath.toStdString() << std::endl;
