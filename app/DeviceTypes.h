@@ -159,6 +159,15 @@ struct DeviceTypeRow {
         class QRadioButton *massUnit = nullptr;
     } record;
 
+    // --- test protocol: what the protocol window makes for the type ---
+    enum class ProtocolSheet {
+        None,           // the window offers no sheet of its own
+        Conductivity,   // certificates and the data sheet, ini and resistor grids
+        Quenor,         // the first-generation oil sensor's test protocol
+        QuenorPlus,     // the plus sensors' protocol with its validation rows
+    };
+    ProtocolSheet protocolSheet = ProtocolSheet::None;
+
     // The last step number of the write-changes run (0: no steps).
     int lastWriteStep() const;
 };

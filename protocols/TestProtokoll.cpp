@@ -688,6 +688,12 @@ void TTestProtokoll::showEvent(QShowEvent *event)
         FormShow();
 }
 
+TTestProtokoll::Sheet TTestProtokoll::CurrentSheet() const
+{
+    const DeviceTypeRow *row = MainForm ? MainForm->DeviceTable.find(MainForm->DeviceType) : nullptr;
+    return row ? row->protocolSheet : Sheet::None;
+}
+
 void TTestProtokoll::FormShow()
 {
     // Nothing of an earlier showing: its status text ("Datenbankeintrag
@@ -697,14 +703,14 @@ void TTestProtokoll::FormShow()
     m_recordWritten = false;
     if (!MainForm)
         return;
-    const int type = MainForm->DeviceType;
+    const Sheet sheet = CurrentSheet();
     const int firmware = MainForm->FirmwareVersion;
-    if (type != 115 && type != 116) {
+    if (sheet != Sheet::QuenorPlus) {
         // The validation rows belong to the plus sensors only.
         GroupBox6->hide();
         GroupBox6->move(335, 447);
     }
-    if (type == 101) {
+    if (sheet == Sheet::Conductivity) {
         if (Tag(this) == 0) {
             LoadVellixIni(this);
             SetTag(this, 1);
@@ -751,11 +757,11 @@ void TTestProtokoll::FormShow()
             SetTag(Button8, 0);
         if (firmware >= 300)
             UpdateArticleNumber();
-    } else if (type == 115 || type == 116) {
+    } else if (sheet == Sheet::QuenorPlus) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), true);
         GroupBox6->move(17, 183);
         GroupBox6->show();
-    } else if (type == 102) {
+    } else if (sheet == Sheet::Quenor) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), true);
     }
 }
@@ -1539,19 +1545,16 @@ void TTestProtokoll::Button12Click()
 {
     if (!certificateHeadGiven(Edit19, ComboBox3, Edit21) || !MainForm)
         return;
-    switch (MainForm->DeviceType) {
-    case 102:
+    switch (CurrentSheet()) {
+    case Sheet::Quenor:
         CreateQjOilProtocol();
         return;
-    case 115:
-        CreateQjOil2Protocol();
+    case Sheet::QuenorPlus:
+        CreatePlusProtocol();
         return;
-    case 116:
-        CreateTurbidity2Protocol();
-        return;
-    case 101:
+    case Sheet::Conductivity:
         break;
-    default:
+    case Sheet::None:
         return;
     }
     // The sheet prints the configuration the sensor holds, not an unconfirmed choice.
@@ -1625,12 +1628,7 @@ void TTestProtokoll::CreateQjOilProtocol()
     sensorProtocol(QjOilProtocolRequest());
 }
 
-void TTestProtokoll::CreateQjOil2Protocol()
-{
-    sensorProtocol(PlusProtocolRequest());
-}
-
-void TTestProtokoll::CreateTurbidity2Protocol()
+void TTestProtokoll::CreatePlusProtocol()
 {
     sensorProtocol(PlusProtocolRequest());
 }

@@ -2,6 +2,7 @@
 // OEM variant, the data sheet and the plus sensors' validation rows.
 #pragma once
 
+#include "app/DeviceTypes.h"
 #include "app/Peers.h"
 #include "protocols/DocumentOutput.h"
 
@@ -200,8 +201,11 @@ public:
     void CreateCertificateSingleRange();
     void CreateConductivityDataSheet();
     void CreateQjOilProtocol();
-    void CreateQjOil2Protocol();
-    void CreateTurbidity2Protocol();
+    void CreatePlusProtocol();       // 115 and 116
+
+    // The sheet the current device type's row names; None without a row.
+    using Sheet = DeviceTypeRow::ProtocolSheet;
+    Sheet CurrentSheet() const;
 
     // The delivery-configuration radios and the data-sheet types that fit it.
     void ShowDeliveryConfiguration(int rangeMountingType, bool oemAddress);

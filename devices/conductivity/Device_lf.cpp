@@ -91,6 +91,7 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     // Its record is written without the question whether everything was done.
     r.record.serialField = "Edit102";
     r.record.firstGeneration = true;
+    r.protocolSheet = DeviceTypeRow::ProtocolSheet::Conductivity;
     r.record.confirm = false;
     r.record.activeSet = true;
     return {r};

@@ -140,6 +140,7 @@ std::vector<DeviceTypeRow> TQjOilPages::Rows() const
     r.record.serialField = "Edit95";
     r.record.firstGeneration = true;
     r.record.dataSheetFirst = true;
+    r.protocolSheet = DeviceTypeRow::ProtocolSheet::Quenor;
     return {r};
 }
 

@@ -110,6 +110,7 @@ std::vector<DeviceTypeRow> TQjOil2Pages::Rows() const
     r.coefficientWrite.readBack = true;
     r.record.serialField = "Edit233";
     r.record.dataSheetFirst = true;
+    r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlus;
     return {r};
 }
 

@@ -101,6 +101,7 @@ std::vector<DeviceTypeRow> TTurbidity2Pages::Rows() const
     r.shownSerialOffset = 70000;
     r.record.serialField = "Edit271";
     r.record.dataSheetFirst = true;
+    r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlus;
     return {r};
 }
 
