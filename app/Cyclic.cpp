@@ -68,16 +68,11 @@ void TMainForm::ShowReadingState()
     // One reading state: whether ReadTimer runs. No toggle keeps a state of its own.
     const bool reading = ReadTimer->isActive();
     SetReadButtonState(SpeedButton2, reading);
-    for (const Device *device : Devices) {
-        for (const QString &name : device->ReadButtons())
-            SetReadButtonState(findChild<QWidget *>(name), reading);
-        for (const Device::CaptionedReadButton &b : device->CaptionedReadButtons()) {
-            auto *button = findChild<QAbstractButton *>(b.name);
-            if (!button)
-                continue;
-            SetTag(button, reading ? 1 : 0);
-            button->setText(TextOf(reading ? b.stopCaption : b.readCaption));
-        }
+    for (QWidget *button : ReadToggles)
+        SetReadButtonState(button, reading);
+    for (const CaptionedReadToggle &t : CaptionedReadToggles) {
+        SetTag(t.button, reading ? 1 : 0);
+        t.button->setText(TextOf(reading ? t.stopCaption : t.readCaption));
     }
 }
 

@@ -95,17 +95,22 @@ void TMainForm::RegisterDevice(Device *device)
                     unresolved(row, QString("log header names no combo or label \"%1\"").arg(item.mid(1)));
             }
     }
+    std::vector<QWidget *> readToggles;
+    std::vector<CaptionedReadToggle> captionedToggles;
     if (!std::all_of(rows.begin(), rows.end(), [](auto &r) { return r.pending; }))
     {
         for (const QString &name : device->ReadButtons())
-            resolve<QWidget>(this, rows.front(), name, "widget");
+            readToggles.push_back(resolve<QWidget>(this, rows.front(), name, "widget"));
         for (const Device::CaptionedReadButton &b : device->CaptionedReadButtons())
-            resolve<QAbstractButton>(this, rows.front(), b.name, "button");
+            captionedToggles.push_back({resolve<QAbstractButton>(this, rows.front(), b.name, "button"),
+                                        b.readCaption, b.stopCaption});
     }
 
     for (DeviceTypeRow &row : rows)
         DeviceTable.add(std::move(row));
     PageHandlers.insert(PageHandlers.end(), handlers.begin(), handlers.end());
+    ReadToggles.insert(ReadToggles.end(), readToggles.begin(), readToggles.end());
+    CaptionedReadToggles.insert(CaptionedReadToggles.end(), captionedToggles.begin(), captionedToggles.end());
     Devices.push_back(device);
 }
 

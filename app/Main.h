@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QCalendarWidget;
 class QLineEdit;
@@ -199,6 +200,13 @@ public:
     // throws std::logic_error naming the first that does not resolve.
     void RegisterDevice(Device *device);
     std::vector<Device *> Devices;
+    // The registered devices' read toggles, resolved at registration.
+    struct CaptionedReadToggle {
+        QAbstractButton *button;
+        QString readCaption, stopCaption;
+    };
+    std::vector<QWidget *> ReadToggles;
+    std::vector<CaptionedReadToggle> CaptionedReadToggles;
     // The connected type's row and device; nullptr when none is identified.
     DeviceTypeRow *ConnectedRow();
     Device *ConnectedDevice();

@@ -12,6 +12,7 @@
 #include "devices/modules/ProductionPage.h"
 #include "devices/turbidity_oil/Main_turbidity.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +66,27 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         EXPECT_EQ(db->SerialField(table.deviceType), row->record.serial);
     }
     EXPECT_EQ(Main()->DeviceTable.find(DeviceO2)->record.massUnit->objectName(), "RadioButton11");
+    // Every read toggle a device names is held, once.
+    size_t toggles = 0, captioned = 0;
+    for (const Device *device : Main()->Devices) {
+        for (const QString &name : device->ReadButtons()) {
+            ++toggles;
+            auto *w = Main()->findChild<QWidget *>(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            EXPECT_EQ(std::count(Main()->ReadToggles.begin(), Main()->ReadToggles.end(), w), 1) << name.toStdString();
+        }
+        for (const Device::CaptionedReadButton &b : device->CaptionedReadButtons()) {
+            ++captioned;
+            auto *w = Main()->findChild<QAbstractButton *>(b.name);
+            ASSERT_NE(w, nullptr) << b.name.toStdString();
+            EXPECT_TRUE(std::any_of(Main()->CaptionedReadToggles.begin(), Main()->CaptionedReadToggles.end(),
+                                    [&](auto &t) { return t.button == w; }))
+                << b.name.toStdString();
+        }
+    }
+    EXPECT_EQ(Main()->ReadToggles.size(), toggles);
+    EXPECT_EQ(Main()->CaptionedReadToggles.size(), captioned);
+    EXPECT_GE(toggles, 1u);
     // The turbidity sensors of both generations show their serial number 70000 higher.
     for (int code = 101; code <= 116; ++code)
         EXPECT_EQ(ShownSerialOffset(Main()->DeviceTable, code),
@@ -110,6 +132,10 @@ struct TrialDevice : Device {
     std::vector<std::pair<QString, PageWriteHandler>> handlers;
     std::vector<DeviceTypeRow> Rows() const override { return {row}; }
     std::vector<std::pair<QString, PageWriteHandler>> Handlers() override { return handlers; }
+    QStringList readButtons;
+    std::vector<CaptionedReadButton> captionedReadButtons;
+    QStringList ReadButtons() const override { return readButtons; }
+    std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return captionedReadButtons; }
 };
 
 TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
@@ -132,6 +158,8 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         d->row.coefficientWrite.edits = {"TrialEdit"};
         d->row.record.serialField = "TrialEdit";
         d->handlers = {{"TrialWriteClick", ok}};
+        d->readButtons = {"TrialButton"};
+        d->captionedReadButtons = {{"TrialButton", "IDS_69", "IDS_53"}};
         return std::unique_ptr<TrialDevice>(d);
     };
     struct Case {
@@ -153,6 +181,9 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
          "TrialButton"},
         {"unit choice not a radio button", [](TrialDevice &d) { d.row.record.massUnitChoice = "TrialEdit"; },
          "TrialEdit"},
+        {"missing read toggle", [](TrialDevice &d) { d.readButtons = {"SpeedButton9997"}; }, "SpeedButton9997"},
+        {"captioned read toggle not a button",
+         [](TrialDevice &d) { d.captionedReadButtons = {{"TrialEdit", "IDS_69", "IDS_53"}}; }, "TrialEdit"},
         {"log header control", [](TrialDevice &d) { d.row.logHeader = {"@TrialEdit"}; }, "TrialEdit"},
         {"handler twice", [&](TrialDevice &d) { d.handlers.push_back({"TrialWriteClick", ok}); }, "TrialWriteClick"},
         {"handler of another device", [&](TrialDevice &d) { d.handlers.push_back({"Button6Click", ok}); },
@@ -166,12 +197,20 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         std::unique_ptr<TrialDevice> d = trial(++code);
         c.spoil(*d);
         const size_t rows = Main()->DeviceTable.rows().size();
+        const size_t toggles = Main()->ReadToggles.size();
         if (!*c.message) {
             EXPECT_NO_THROW(Main()->RegisterDevice(d.get()));
             EXPECT_EQ(Main()->DeviceTable.rows().size(), rows + 1);
             // Registered: its handler resolved and its mark is the edit.
             EXPECT_EQ(Main()->DeviceTable.find(code)->writeSteps[0].markWidgets.at(0), edit);
             EXPECT_EQ(Main()->DeviceTable.find(code)->record.serial, edit);
+            // Its read toggles are held and follow the reading state.
+            EXPECT_EQ(Main()->ReadToggles.back(), button);
+            EXPECT_EQ(Main()->CaptionedReadToggles.back().button, button);
+            Main()->ShowReadingState();
+            EXPECT_EQ(Tag(button), 0);
+            Main()->ReadToggles.pop_back();
+            Main()->CaptionedReadToggles.pop_back();
             Main()->Devices.pop_back();
             Main()->DeviceTable.rows().pop_back();
             Main()->PageHandlers.pop_back();
@@ -184,6 +223,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
         EXPECT_EQ(Main()->DeviceTable.rows().size(), rows);
+        EXPECT_EQ(Main()->ReadToggles.size(), toggles);
     }
 }
 

@@ -185,8 +185,9 @@ TEST_F(FamiliesTest, ChangeMarksOfEditsRadioPairsAndPanels)
 
 TEST_F(FamiliesTest, ReadTogglesAndProductionButton)
 {
-    auto *toggle = new QToolButton(Main());
-    toggle->setObjectName("SpeedButton3");
+    // The crude-oil page's read toggle, as its device registered it.
+    auto *toggle = Main()->findChild<QToolButton *>("SpeedButton3");
+    ASSERT_NE(toggle, nullptr);
     ReadToggle(Main(), toggle);
     EXPECT_TRUE(Main()->ReadTimer->isActive());
     EXPECT_EQ(Tag(toggle), 1);
