@@ -127,28 +127,21 @@ void TRohoelPages::SearchStarted()
 
 void TRohoelPages::buildOptionsPage()
 {
-    using quenor1::Child;
     TabSheet37 = new QWidget;
     auto *grid = new QGridLayout(TabSheet37);
     // Neither termination radio is checked before the first read.
-    QGroupBox *terminationBox = quenor1::TerminationGroup("RohoelTerminationGroup", 43, 179);
-    QGroupBox *coefficientBox = quenor1::CoefficientGroup("RohoelCoefficientGroup", "Coefficients Crude oil",
-                                                          QString::fromUtf8("Koeffizienten Rohöl"), 142, 180);
-    QGroupBox *averageBox = quenor1::AverageFilterGroup("RohoelAverageGroup", 49, 186, 148, 2);
-    RadioButton43 = Child<QRadioButton>(terminationBox, "RadioButton", 43);
-    RadioButton44 = Child<QRadioButton>(terminationBox, "RadioButton", 44);
-    Button179 = Child<QPushButton>(terminationBox, "Button", 179);
-    QLineEdit **edits[6] = {&Edit142, &Edit143, &Edit144, &Edit145, &Edit146, &Edit147};
-    QPushButton **writes[6] = {&Button180, &Button181, &Button182, &Button183, &Button184, &Button185};
-    for (int k = 0; k < 6; ++k) {
-        *edits[k] = Child<QLineEdit>(coefficientBox, "Edit", 142 + k);
-        *writes[k] = Child<QPushButton>(coefficientBox, "Button", 180 + k);
-    }
-    RadioButton49 = Child<QRadioButton>(averageBox, "RadioButton", 49);
-    RadioButton50 = Child<QRadioButton>(averageBox, "RadioButton", 50);
-    Button186 = Child<QPushButton>(averageBox, "Button", 186);
-    Edit148 = Child<QLineEdit>(averageBox, "Edit", 148);
-    Button187 = Child<QPushButton>(averageBox, "Button", 187);
+    QGroupBox *terminationBox = quenor1::TerminationGroup(
+        "RohoelTerminationGroup", {"RadioButton43", &RadioButton43}, {"RadioButton44", &RadioButton44},
+        {"Button179", &Button179});
+    QGroupBox *coefficientBox = quenor1::CoefficientGroup(
+        "RohoelCoefficientGroup", "Coefficients Crude oil", QString::fromUtf8("Koeffizienten Rohöl"),
+        {{{"Edit142", &Edit142}, {"Edit143", &Edit143}, {"Edit144", &Edit144}, {"Edit145", &Edit145},
+          {"Edit146", &Edit146}, {"Edit147", &Edit147}}},
+        {{{"Button180", &Button180}, {"Button181", &Button181}, {"Button182", &Button182}, {"Button183", &Button183},
+          {"Button184", &Button184}, {"Button185", &Button185}}});
+    QGroupBox *averageBox = quenor1::AverageFilterGroup(
+        "RohoelAverageGroup", {"RadioButton49", &RadioButton49}, {"RadioButton50", &RadioButton50},
+        {"Button186", &Button186}, {"Edit148", &Edit148}, 2, {"Button187", &Button187});
 
     Button188 = button("Button188", "write changes", "Änderungen schreiben");
     grid->addWidget(terminationBox, 0, 0);
@@ -200,47 +193,31 @@ void TRohoelPages::buildCalibrationPage()
 
 void TRohoelPages::buildProductionPage()
 {
-    using quenor1::Child;
     TabSheet40 = new QWidget;
     auto *grid = new QGridLayout(TabSheet40);
     int row = 0;
-    quenor1::SerialDateLedRows(grid, row, "Rohoel", 150, 189);
+    quenor1::SerialDateLedRows(grid, row, "Rohoel", {"Edit150", &Edit150}, {"Button189", &Button189},
+                               {"Edit151", &Edit151}, {"Button190", &Button190}, {"Edit152", &Edit152},
+                               {"Button191", &Button191});
     ComboBox10 = named(new QComboBox, "ComboBox10");
     ComboBox10->addItems(QjOilGainItems());
     ComboBox10->setCurrentIndex(-1);
     Button200 = button("Button200", "write", "schreiben");
     addFieldRow(grid, row++, 0, label("RohoelGainLabel", "Gain", "Verstärkung"), ComboBox10, Button200);
-    QGroupBox *offsetBox = quenor1::OffsetGroup("RohoelOffsetGroup", 154, 193, 48);
+    QGroupBox *offsetBox = quenor1::OffsetGroup(
+        "RohoelOffsetGroup", {"Edit154", &Edit154}, {"Button193", &Button193}, {"Button194", &Button194},
+        {"Button195", &Button195},
+        {{{"RadioButton48", &RadioButton48}, {"RadioButton47", &RadioButton47}, {"RadioButton46", &RadioButton46},
+          {"RadioButton45", &RadioButton45}}});
     grid->addWidget(offsetBox, row++, 0, 1, 4);
-    QGroupBox *potiBox = quenor1::PotiGroup("RohoelPotiGroup", 196);
+    QGroupBox *potiBox = quenor1::PotiGroup("RohoelPotiGroup", {{{"Button196", &Button196}, {"Button197", &Button197},
+                                                                 {"Button198", &Button198}, {"Button199", &Button199}}});
     grid->addWidget(potiBox, row++, 0, 1, 4);
-    quenor1::ReadAndDatabaseRows(grid, row, "SpeedButton30", 155, 202, 201);
+    quenor1::ReadAndDatabaseRows(grid, row, {"SpeedButton30", &SpeedButton30}, {"Edit155", &Edit155},
+                                 {"Button202", &Button202}, {"Button201", &Button201});
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(4, 1);
     m_main->AddPage(TabSheet40, "TabSheet40", QString::fromUtf8("Fert_Rohöl"));
-
-    Edit150 = Child<QLineEdit>(TabSheet40, "Edit", 150);
-    Edit151 = Child<QLineEdit>(TabSheet40, "Edit", 151);
-    Edit152 = Child<QLineEdit>(TabSheet40, "Edit", 152);
-    Button189 = Child<QPushButton>(TabSheet40, "Button", 189);
-    Button190 = Child<QPushButton>(TabSheet40, "Button", 190);
-    Button191 = Child<QPushButton>(TabSheet40, "Button", 191);
-    Edit154 = Child<QLineEdit>(offsetBox, "Edit", 154);
-    Button193 = Child<QPushButton>(offsetBox, "Button", 193);
-    Button194 = Child<QPushButton>(offsetBox, "Button", 194);
-    Button195 = Child<QPushButton>(offsetBox, "Button", 195);
-    RadioButton48 = Child<QRadioButton>(offsetBox, "RadioButton", 48);
-    RadioButton47 = Child<QRadioButton>(offsetBox, "RadioButton", 47);
-    RadioButton46 = Child<QRadioButton>(offsetBox, "RadioButton", 46);
-    RadioButton45 = Child<QRadioButton>(offsetBox, "RadioButton", 45);
-    Button196 = Child<QPushButton>(potiBox, "Button", 196);
-    Button197 = Child<QPushButton>(potiBox, "Button", 197);
-    Button198 = Child<QPushButton>(potiBox, "Button", 198);
-    Button199 = Child<QPushButton>(potiBox, "Button", 199);
-    SpeedButton30 = RequireControl<QPushButton>(TabSheet40, "SpeedButton30");
-    Edit155 = Child<QLineEdit>(TabSheet40, "Edit", 155);
-    Button202 = Child<QPushButton>(TabSheet40, "Button", 202);
-    Button201 = Child<QPushButton>(TabSheet40, "Button", 201);
 
     connect(Button189, &QPushButton::clicked, this, [this] { Button189Click(); });
     connect(Button190, &QPushButton::clicked, this, [this] { Button190Click(); });

@@ -100,8 +100,6 @@ QPixmap statusPicture(int index)
 
 namespace quenor1 {
 
-QString Named(const char *kind, int number) { return QString("%1%2").arg(kind).arg(number); }
-
 QLineEdit *ReadOnly(QLineEdit *edit)
 {
     edit->setReadOnly(true);
@@ -116,110 +114,126 @@ void LimitTyping(QLineEdit *edit, int maxChars)
 }
 
 namespace {
-QByteArray utf8(const QString &name) { return name.toUtf8(); }
-QPushButton *writeButton(int number, bool hidden = false)
+template <class W>
+W *put(Member<W> m, W *w)
 {
-    QPushButton *b = button(utf8(Named("Button", number)).constData(), "write", "schreiben");
+    *m.second = w;
+    return w;
+}
+QPushButton *put(Member<QPushButton> m, const QString &en, const QString &de)
+{
+    return put(m, button(m.first, en, de));
+}
+QPushButton *writeButton(Member<QPushButton> m, bool hidden = false)
+{
+    QPushButton *b = put(m, "write", "schreiben");
     b->setVisible(!hidden);
     return b;
 }
-QRadioButton *numberedRadio(int number, const QString &en, const QString &de)
+QRadioButton *put(Member<QRadioButton> m, const QString &en, const QString &de)
 {
-    return radio(utf8(Named("RadioButton", number)).constData(), en, de);
+    return put(m, radio(m.first, en, de));
 }
-QLineEdit *numberedEdit(int number) { return edit(utf8(Named("Edit", number)).constData()); }
+QLineEdit *put(Member<QLineEdit> m) { return put(m, edit(m.first)); }
 } // namespace
 
-QGroupBox *TerminationGroup(const char *name, int radioNumber, int write)
+QGroupBox *TerminationGroup(const char *name, Member<QRadioButton> on, Member<QRadioButton> off,
+                            Member<QPushButton> write)
 {
     auto *box = group(name, "RS485 Termination", "RS485 Abschluss");
     auto *grid = new QGridLayout(box);
-    grid->addWidget(numberedRadio(radioNumber, "on", "ein"), 0, 0, Qt::AlignLeft);
-    grid->addWidget(numberedRadio(radioNumber + 1, "off", "aus"), 1, 0, Qt::AlignLeft);
+    grid->addWidget(put(on, "on", "ein"), 0, 0, Qt::AlignLeft);
+    grid->addWidget(put(off, "off", "aus"), 1, 0, Qt::AlignLeft);
     grid->addWidget(writeButton(write, true), 0, 1);
     return box;
 }
 
-QGroupBox *CoefficientGroup(const char *name, const QString &en, const QString &de, int editNumber, int write)
+QGroupBox *CoefficientGroup(const char *name, const QString &en, const QString &de,
+                            const std::array<Member<QLineEdit>, 6> &edits,
+                            const std::array<Member<QPushButton>, 6> &writes)
 {
     auto *box = group(name, en, de);
     auto *grid = new QGridLayout(box);
     for (int k = 0; k < 6; ++k)
-        addFieldRow(grid, k, 0, new QLabel(QString("A%1").arg(k)), numberedEdit(editNumber + k),
-                    writeButton(write + k, true));
+        addFieldRow(grid, k, 0, new QLabel(QString("A%1").arg(k)), put(edits[size_t(k)]),
+                    writeButton(writes[size_t(k)], true));
     return box;
 }
 
-QGroupBox *AverageFilterGroup(const char *name, int radioNumber, int write, int length, int lengthChars)
+QGroupBox *AverageFilterGroup(const char *name, Member<QRadioButton> on, Member<QRadioButton> off,
+                              Member<QPushButton> write, Member<QLineEdit> length, int lengthChars,
+                              Member<QPushButton> lengthWrite)
 {
     auto *box = group(name, "Average filter", "Mittelwertfilter");
     auto *grid = new QGridLayout(box);
-    QRadioButton *off = numberedRadio(radioNumber + 1, "off", "aus");
-    off->setChecked(true);
-    QLineEdit *field = numberedEdit(length);
+    QRadioButton *offRadio = put(off, "off", "aus");
+    offRadio->setChecked(true);
+    QLineEdit *field = put(length);
     LimitTyping(field, lengthChars);
-    grid->addWidget(numberedRadio(radioNumber, "on", "ein"), 0, 0, Qt::AlignLeft);
-    grid->addWidget(off, 1, 0, Qt::AlignLeft);
+    grid->addWidget(put(on, "on", "ein"), 0, 0, Qt::AlignLeft);
+    grid->addWidget(offRadio, 1, 0, Qt::AlignLeft);
     grid->addWidget(writeButton(write, true), 0, 2);
-    grid->addWidget(label(utf8(QString(name) + "Length").constData(), "Filter length", "Filterlänge"), 2, 0);
+    grid->addWidget(label(QString(name) + "Length", "Filter length", "Filterlänge"), 2, 0);
     grid->addWidget(field, 2, 1);
     grid->addWidget(new QLabel("sec"), 2, 2);
-    grid->addWidget(writeButton(write + 1, true), 2, 3);
+    grid->addWidget(writeButton(lengthWrite, true), 2, 3);
     return box;
 }
 
-void SerialDateLedRows(QGridLayout *grid, int &row, const char *prefix, int editNumber, int buttonNumber)
+void SerialDateLedRows(QGridLayout *grid, int &row, const char *prefix, Member<QLineEdit> serial,
+                       Member<QPushButton> serialWrite, Member<QLineEdit> date, Member<QPushButton> dateWrite,
+                       Member<QLineEdit> led, Member<QPushButton> ledWrite)
 {
     auto caption = [prefix](const char *what, const QString &en, const QString &de) {
-        return label(utf8(QString(prefix) + what).constData(), en, de);
+        return label(QString(prefix) + what, en, de);
     };
-    QLineEdit *serial = numberedEdit(editNumber);
-    LimitTyping(serial, 5);
-    addFieldRow(grid, row++, 0, caption("SerialLabel", "Serial Number", "Seriennummer"), serial,
-                writeButton(buttonNumber));
-    addFieldRow(grid, row++, 0, caption("DateLabel", "Production date", "Fertigungsdatum"),
-                ReadOnly(numberedEdit(editNumber + 1)),
-                button(utf8(Named("Button", buttonNumber + 1)).constData(), "write new date",
-                       "neues Datum schreiben"));
-    QLineEdit *led = numberedEdit(editNumber + 2);
-    LimitTyping(led, 2);
-    addFieldRow(grid, row++, 0, caption("LedLabel", "LED current [mA]", "LED-Strom [mA]"), led,
-                writeButton(buttonNumber + 2));
+    QLineEdit *serialEdit = put(serial);
+    LimitTyping(serialEdit, 5);
+    addFieldRow(grid, row++, 0, caption("SerialLabel", "Serial Number", "Seriennummer"), serialEdit,
+                writeButton(serialWrite));
+    addFieldRow(grid, row++, 0, caption("DateLabel", "Production date", "Fertigungsdatum"), ReadOnly(put(date)),
+                put(dateWrite, "write new date", "neues Datum schreiben"));
+    QLineEdit *ledEdit = put(led);
+    LimitTyping(ledEdit, 2);
+    addFieldRow(grid, row++, 0, caption("LedLabel", "LED current [mA]", "LED-Strom [mA]"), ledEdit,
+                writeButton(ledWrite));
 }
 
-QGroupBox *OffsetGroup(const char *name, int field, int buttonNumber, int radioNumber)
+QGroupBox *OffsetGroup(const char *name, Member<QLineEdit> field, Member<QPushButton> minus,
+                       Member<QPushButton> plus, Member<QPushButton> write,
+                       const std::array<Member<QRadioButton>, 4> &steps)
 {
     auto *box = group(name, "Offset [0-4095]", "Offset [0-4095]");
     auto *grid = new QGridLayout(box);
-    QLineEdit *offset = numberedEdit(field);
+    QLineEdit *offset = put(field);
     LimitTyping(offset, 4);
-    grid->addWidget(button(utf8(Named("Button", buttonNumber)).constData(), "-", "-"), 0, 0);
+    grid->addWidget(put(minus, "-", "-"), 0, 0);
     grid->addWidget(offset, 0, 1);
-    grid->addWidget(button(utf8(Named("Button", buttonNumber + 1)).constData(), "+", "+"), 0, 2);
-    grid->addWidget(writeButton(buttonNumber + 2), 0, 3);
-    const char *steps[4] = {"1", "10", "100", "1000"};
+    grid->addWidget(put(plus, "+", "+"), 0, 2);
+    grid->addWidget(writeButton(write), 0, 3);
+    const char *captions[4] = {"1", "10", "100", "1000"};
     for (int i = 0; i < 4; ++i)
-        grid->addWidget(numberedRadio(radioNumber - i, steps[i], steps[i]), 1, i, Qt::AlignLeft);
+        grid->addWidget(put(steps[size_t(i)], captions[i], captions[i]), 1, i, Qt::AlignLeft);
     return box;
 }
 
-QGroupBox *PotiGroup(const char *name, int buttonNumber)
+QGroupBox *PotiGroup(const char *name, const std::array<Member<QPushButton>, 4> &buttons)
 {
     auto *box = group(name, "Digital Poti", "Digital-Poti");
     auto *grid = new QGridLayout(box);
-    const char *steps[4] = {"-1", "+1", "-10", "+10"};
+    const char *captions[4] = {"-1", "+1", "-10", "+10"};
     for (int i = 0; i < 4; ++i)
-        grid->addWidget(button(utf8(Named("Button", buttonNumber + i)).constData(), steps[i], steps[i]), 0, i);
+        grid->addWidget(put(buttons[size_t(i)], captions[i], captions[i]), 0, i);
     return box;
 }
 
-void ReadAndDatabaseRows(QGridLayout *grid, int &row, const char *read, int mv, int toDatabase, int nextFree)
+void ReadAndDatabaseRows(QGridLayout *grid, int &row, Member<QPushButton> read, Member<QLineEdit> mv,
+                         Member<QPushButton> toDatabase, Member<QPushButton> nextFree)
 {
-    addFieldRow(grid, row++, 0, button(read, "read", "lesen"), ReadOnly(numberedEdit(mv)), new QLabel("mV"));
-    QPushButton *next = button(utf8(Named("Button", nextFree)).constData(), "Next free No", "Nächste freie Nr");
+    addFieldRow(grid, row++, 0, put(read, "read", "lesen"), ReadOnly(put(mv)), new QLabel("mV"));
+    QPushButton *next = put(nextFree, "Next free No", "Nächste freie Nr");
     next->hide();
-    grid->addWidget(button(utf8(Named("Button", toDatabase)).constData(), "--> Database", "--> Datenbank"), row,
-                    0);
+    grid->addWidget(put(toDatabase, "--> Database", "--> Datenbank"), row, 0);
     grid->addWidget(next, row, 1);
     ++row;
 }
@@ -429,28 +443,21 @@ void TTurbidityPages::Identified(int, int firmware)
 
 void TTurbidityPages::buildOptionsPage()
 {
-    using quenor1::Child;
     TabSheet25 = new QWidget;
     auto *grid = new QGridLayout(TabSheet25);
-    QGroupBox *terminationBox = quenor1::TerminationGroup("TurbTerminationGroup", 23, 82);
-    QGroupBox *coefficientBox = quenor1::CoefficientGroup("TurbCoefficientGroup", "Coefficients Turbidity",
-                                                          "Koeffizienten Trübung", 81, 83);
-    QGroupBox *averageBox = quenor1::AverageFilterGroup("TurbAverageGroup", 25, 89, 87, 3);
-    RadioButton23 = Child<QRadioButton>(terminationBox, "RadioButton", 23);
-    RadioButton24 = Child<QRadioButton>(terminationBox, "RadioButton", 24);
+    QGroupBox *terminationBox = quenor1::TerminationGroup(
+        "TurbTerminationGroup", {"RadioButton23", &RadioButton23}, {"RadioButton24", &RadioButton24},
+        {"Button82", &Button82});
     RadioButton23->setChecked(true);
-    Button82 = Child<QPushButton>(terminationBox, "Button", 82);
-    QLineEdit **edits[6] = {&Edit81, &Edit82, &Edit83, &Edit84, &Edit85, &Edit86};
-    QPushButton **writes[6] = {&Button83, &Button84, &Button85, &Button86, &Button87, &Button88};
-    for (int k = 0; k < 6; ++k) {
-        *edits[k] = Child<QLineEdit>(coefficientBox, "Edit", 81 + k);
-        *writes[k] = Child<QPushButton>(coefficientBox, "Button", 83 + k);
-    }
-    RadioButton25 = Child<QRadioButton>(averageBox, "RadioButton", 25);
-    RadioButton26 = Child<QRadioButton>(averageBox, "RadioButton", 26);
-    Button89 = Child<QPushButton>(averageBox, "Button", 89);
-    Edit87 = Child<QLineEdit>(averageBox, "Edit", 87);
-    Button90 = Child<QPushButton>(averageBox, "Button", 90);
+    QGroupBox *coefficientBox = quenor1::CoefficientGroup(
+        "TurbCoefficientGroup", "Coefficients Turbidity", "Koeffizienten Trübung",
+        {{{"Edit81", &Edit81}, {"Edit82", &Edit82}, {"Edit83", &Edit83}, {"Edit84", &Edit84}, {"Edit85", &Edit85},
+          {"Edit86", &Edit86}}},
+        {{{"Button83", &Button83}, {"Button84", &Button84}, {"Button85", &Button85}, {"Button86", &Button86},
+          {"Button87", &Button87}, {"Button88", &Button88}}});
+    QGroupBox *averageBox = quenor1::AverageFilterGroup(
+        "TurbAverageGroup", {"RadioButton25", &RadioButton25}, {"RadioButton26", &RadioButton26},
+        {"Button89", &Button89}, {"Edit87", &Edit87}, 3, {"Button90", &Button90});
 
     auto *tssBox = group("TurbTssGroup", "Coefficients TSS", "Koeffizienten TSS");
     auto *tssGrid = new QGridLayout(tssBox);
@@ -572,11 +579,12 @@ void TTurbidityPages::buildCalibrationPage()
 
 void TTurbidityPages::buildProductionPage()
 {
-    using quenor1::Child;
     TabSheet30 = new QWidget;
     auto *grid = new QGridLayout(TabSheet30);
     int row = 0;
-    quenor1::SerialDateLedRows(grid, row, "Turb", 107, 127);
+    quenor1::SerialDateLedRows(grid, row, "Turb", {"Edit107", &Edit107}, {"Button127", &Button127},
+                               {"Edit108", &Edit108}, {"Button128", &Button128}, {"Edit109", &Edit109},
+                               {"Button129", &Button129});
     ComboBox8 = named(new QComboBox, "ComboBox8");
     ComboBox11 = named(new QComboBox, "ComboBox11");
     for (QComboBox *c : {ComboBox8, ComboBox11}) {
@@ -596,10 +604,16 @@ void TTurbidityPages::buildProductionPage()
                 Edit110, Button130);
 
     // Nothing shows the offset group.
-    OffsetGroup = quenor1::OffsetGroup("TurbOffsetGroup", 111, 131, 36);
+    OffsetGroup = quenor1::OffsetGroup(
+        "TurbOffsetGroup", {"Edit111", &Edit111}, {"Button131", &Button131}, {"Button132", &Button132},
+        {"Button133", &Button133},
+        {{{"RadioButton36", &RadioButton36}, {"RadioButton35", &RadioButton35}, {"RadioButton34", &RadioButton34},
+          {"RadioButton33", &RadioButton33}}});
+    Edit111->setReadOnly(true);
     OffsetGroup->hide();
     grid->addWidget(OffsetGroup, row++, 0, 1, 4);
-    QGroupBox *potiBox = quenor1::PotiGroup("TurbPotiGroup", 134);
+    QGroupBox *potiBox = quenor1::PotiGroup("TurbPotiGroup", {{{"Button134", &Button134}, {"Button135", &Button135},
+                                                               {"Button136", &Button136}, {"Button137", &Button137}}});
     RadioButton41 = radio("RadioButton41", "Turbidity (Dark)", "Trübung (Dunkel)");
     RadioButton42 = radio("RadioButton42", "REF (Dark)", "REF (Dunkel)");
     RadioButton41->setChecked(true);
@@ -607,34 +621,11 @@ void TTurbidityPages::buildProductionPage()
     potiGrid->addWidget(RadioButton41, 1, 0, 1, 2, Qt::AlignLeft);
     potiGrid->addWidget(RadioButton42, 1, 2, 1, 2, Qt::AlignLeft);
     grid->addWidget(potiBox, row++, 0, 1, 4);
-    quenor1::ReadAndDatabaseRows(grid, row, "SpeedButton16", 112, 154, 158);
+    quenor1::ReadAndDatabaseRows(grid, row, {"SpeedButton16", &SpeedButton16}, {"Edit112", &Edit112},
+                                 {"Button154", &Button154}, {"Button158", &Button158});
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(4, 1);
     m_main->AddPage(TabSheet30, "TabSheet30", "Fert_Turb");
-
-    Edit107 = Child<QLineEdit>(TabSheet30, "Edit", 107);
-    Edit108 = Child<QLineEdit>(TabSheet30, "Edit", 108);
-    Edit109 = Child<QLineEdit>(TabSheet30, "Edit", 109);
-    Button127 = Child<QPushButton>(TabSheet30, "Button", 127);
-    Button128 = Child<QPushButton>(TabSheet30, "Button", 128);
-    Button129 = Child<QPushButton>(TabSheet30, "Button", 129);
-    Edit111 = Child<QLineEdit>(OffsetGroup, "Edit", 111);
-    Edit111->setReadOnly(true);
-    Button131 = Child<QPushButton>(OffsetGroup, "Button", 131);
-    Button132 = Child<QPushButton>(OffsetGroup, "Button", 132);
-    Button133 = Child<QPushButton>(OffsetGroup, "Button", 133);
-    RadioButton36 = Child<QRadioButton>(OffsetGroup, "RadioButton", 36);
-    RadioButton35 = Child<QRadioButton>(OffsetGroup, "RadioButton", 35);
-    RadioButton34 = Child<QRadioButton>(OffsetGroup, "RadioButton", 34);
-    RadioButton33 = Child<QRadioButton>(OffsetGroup, "RadioButton", 33);
-    Button134 = Child<QPushButton>(potiBox, "Button", 134);
-    Button135 = Child<QPushButton>(potiBox, "Button", 135);
-    Button136 = Child<QPushButton>(potiBox, "Button", 136);
-    Button137 = Child<QPushButton>(potiBox, "Button", 137);
-    SpeedButton16 = RequireControl<QPushButton>(TabSheet30, "SpeedButton16");
-    Edit112 = Child<QLineEdit>(TabSheet30, "Edit", 112);
-    Button154 = Child<QPushButton>(TabSheet30, "Button", 154);
-    Button158 = Child<QPushButton>(TabSheet30, "Button", 158);
 
     connect(Button127, &QPushButton::clicked, this, [this] { Button127Click(); });
     connect(Button128, &QPushButton::clicked, this, [this] { Button128Click(); });

@@ -10,9 +10,11 @@
 #include "devices/turbidity_oil/core/turbidity_values.h"
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QComboBox;
@@ -210,42 +212,46 @@ private:
 };
 
 // ---- what the first-generation sensors' pages share (turbidity, crude oil) ----
-// Their controls come in numbered runs ("Edit81".."Edit86"), so the shared
-// parts are built from the first number of each run; the page then takes its
-// members from what was built.
+// Each control is given as its name and the page's member that receives it,
+// so every control name stands written out at the page that owns it.
 namespace quenor1 {
 
-QString Named(const char *kind, int number);
-// A control the page built; one that is not there throws std::logic_error naming it.
 template <class W>
-W *Child(const QObject *parent, const char *kind, int number)
-{
-    return RequireControl<W>(parent, Named(kind, number));
-}
+using Member = std::pair<const char *, W **>;
+
 QLineEdit *ReadOnly(QLineEdit *edit);
 // Limits what the operator types to `maxChars`; texts the program sets stay whole.
 void LimitTyping(QLineEdit *edit, int maxChars);
 
 // ---- option page; its single "write" buttons are hidden: the write-changes run calls their handlers ----
-// "RS485 Termination": RadioButton<radio> "on", <radio+1> "off", written by Button<write>.
-QGroupBox *TerminationGroup(const char *name, int radio, int write);
-// A0..A5 in Edit<edit>.., written by Button<write>..
-QGroupBox *CoefficientGroup(const char *name, const QString &en, const QString &de, int edit, int write);
-// "Average filter": RadioButton<radio> "on", <radio+1> "off" (checked), written by Button<write>;
-// "Filter length" Edit<length> in "sec", written by Button<write+1>.
-QGroupBox *AverageFilterGroup(const char *name, int radio, int write, int length, int lengthChars);
+// "RS485 Termination": "on", "off", written by the hidden write button.
+QGroupBox *TerminationGroup(const char *name, Member<QRadioButton> on, Member<QRadioButton> off,
+                            Member<QPushButton> write);
+// A0..A5, each written by its hidden write button.
+QGroupBox *CoefficientGroup(const char *name, const QString &en, const QString &de,
+                            const std::array<Member<QLineEdit>, 6> &edits,
+                            const std::array<Member<QPushButton>, 6> &writes);
+// "Average filter": "on", "off" (checked), written by `write`; "Filter length" in "sec",
+// written by `lengthWrite`.
+QGroupBox *AverageFilterGroup(const char *name, Member<QRadioButton> on, Member<QRadioButton> off,
+                              Member<QPushButton> write, Member<QLineEdit> length, int lengthChars,
+                              Member<QPushButton> lengthWrite);
 
 // ---- production page ----
-// Serial number Edit<edit> and Button<button>, production date Edit<edit+1> (read-only) and
-// Button<button+1>, LED current [mA] Edit<edit+2> and Button<button+2>.
-void SerialDateLedRows(QGridLayout *grid, int &row, const char *prefix, int edit, int button);
-// "Offset [0-4095]": Button<button> "-", <button+1> "+", <button+2> "write", Edit<field>, and the
-// step radios RadioButton<radio> "1" down to RadioButton<radio-3> "1000", none checked.
-QGroupBox *OffsetGroup(const char *name, int field, int button, int radio);
-// "Digital Poti": Button<button> "-1", "+1", "-10", "+10" in the first row of its grid.
-QGroupBox *PotiGroup(const char *name, int button);
-// The production read button beside its "mV" field Edit<mv>, then "--> Database" and the hidden "Next free No".
-void ReadAndDatabaseRows(QGridLayout *grid, int &row, const char *read, int mv, int toDatabase, int nextFree);
+// Serial number, production date (read-only) and LED current [mA], each with its write button.
+void SerialDateLedRows(QGridLayout *grid, int &row, const char *prefix, Member<QLineEdit> serial,
+                       Member<QPushButton> serialWrite, Member<QLineEdit> date, Member<QPushButton> dateWrite,
+                       Member<QLineEdit> led, Member<QPushButton> ledWrite);
+// "Offset [0-4095]": "-", the field, "+", "write", and the step radios "1", "10", "100",
+// "1000", none checked.
+QGroupBox *OffsetGroup(const char *name, Member<QLineEdit> field, Member<QPushButton> minus,
+                       Member<QPushButton> plus, Member<QPushButton> write,
+                       const std::array<Member<QRadioButton>, 4> &steps);
+// "Digital Poti": "-1", "+1", "-10", "+10" in the first row of its grid.
+QGroupBox *PotiGroup(const char *name, const std::array<Member<QPushButton>, 4> &buttons);
+// The production read button beside its "mV" field, then "--> Database" and the hidden "Next free No".
+void ReadAndDatabaseRows(QGridLayout *grid, int &row, Member<QPushButton> read, Member<QLineEdit> mv,
+                         Member<QPushButton> toDatabase, Member<QPushButton> nextFree);
 
 // Each write handler bound to its button ("Button82Click" to "Button82"); a handler
 // without its button throws std::logic_error naming the button.
