@@ -1,13 +1,13 @@
 // Device profiles: one row per simulated device. A row names the device and
 // fills a Profile; device families add their register maps as further rows.
 #include "sim/simulator.h"
-#include "sim/profile_lf.h"
-#include "sim/profile_module.h"
-#include "sim/profile_qj_oil.h"
-#include "sim/profile_rohoel.h"
-#include "sim/profile_turbidity.h"
-#include "sim/profile_qj_oil2.h"
-#include "sim/profile_turbidity2.h"
+#include "devices/conductivity/sim/profile_lf.h"
+#include "devices/modules/sim/profile_module.h"
+#include "devices/turbidity_oil/sim/profile_qj_oil.h"
+#include "devices/turbidity_oil/sim/profile_rohoel.h"
+#include "devices/turbidity_oil/sim/profile_turbidity.h"
+#include "devices/turbidity_oil/sim/profile_qj_oil2.h"
+#include "devices/turbidity_oil/sim/profile_turbidity2.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 #include "app/core/transport.h"
 #include "database/core/records.h"
 #include "devices/conductivity/Main_lf.h"
-#include "sim/profile_lf.h"
+#include "devices/conductivity/sim/profile_lf.h"
 
 #include <QTemporaryDir>
 #include <map>

@@ -1,5 +1,6 @@
 // The libraries depend one way: core <- platform <- shell <- protocols,
-// database <- devices <- program. Headers can break that order without the
+// database <- devices <- program. The simulator (sim/ and each device's
+// sim/ folder) stands apart: it knows no library of the program. Headers can break that order without the
 // linker noticing, so the includes themselves are checked here.
 #include <gtest/gtest.h>
 
@@ -20,12 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kTopFolders{"app", "platform", "devices", "database", "protocols", "program"};
+const std::vector<std::string> kTopFolders{"app", "platform", "devices", "database", "protocols", "program", "sim"};
 
 // The library a source file is built into (see the top CMakeLists.txt).
 std::string LibraryOf(const std::string &path)
 {
     const std::string top = path.substr(0, path.find('/'));
+    if (top == "sim" || (top == "devices" && path.find("/sim/") != std::string::npos))
+        return "mtsim";
     if (path.find("/core/") != std::string::npos && top != "program")
         return "mtcore";
     static const std::map<std::string, std::string> byFolder{
@@ -69,6 +72,19 @@ std::vector<std::string> IncludesIntoDevices(const std::vector<Include> &include
     for (const Include &i : includes) {
         const std::string top = i.from.substr(0, i.from.find('/'));
         if ((top == "app" || top == "database" || top == "protocols") && i.to.rfind("devices/", 0) == 0)
+            out.push_back(i.from + " includes " + i.to);
+    }
+    return out;
+}
+
+// Includes from the simulator into the program's libraries: the simulator
+// must stay a device on the line, not a second copy of the program.
+std::vector<std::string> SimulatorIncludesProgram(const std::vector<Include> &includes)
+{
+    std::vector<std::string> out;
+    for (const Include &i : includes) {
+        const std::string to = LibraryOf(i.to);
+        if (LibraryOf(i.from) == "mtsim" && !to.empty() && to != "mtsim")
             out.push_back(i.from + " includes " + i.to);
     }
     return out;
@@ -151,6 +167,7 @@ TEST(IncludeGraph, ProjectKeepsItsLibraryOrder)
     const auto includes = ProjectIncludes(SourceRoot());
     ASSERT_GT(includes.size(), 100u) << "no sources found under " << SourceRoot();
     EXPECT_EQ(Joined(IncludesIntoDevices(includes)), "");
+    EXPECT_EQ(Joined(SimulatorIncludesProgram(includes)), "");
     EXPECT_EQ(LibraryCycle(includes), "");
 }
 
@@ -183,4 +200,16 @@ TEST(IncludeGraph, FindsACycleThroughACoreHeader)
     EXPECT_NE(cycle.find("mtcore -> mtshell -> mtcore"), std::string::npos) << cycle;
     EXPECT_NE(cycle.find("devices/conductivity/core/lf_production.h includes app/Peers.h"), std::string::npos)
         << cycle;
+}
+
+TEST(IncludeGraph, FindsTheSimulatorIncludingTheProgram)
+{
+    FixtureTree tree;
+    tree.add("sim/simulator.h", "#pragma once\n");
+    tree.add("devices/modules/core/module_registers.h", "#pragma once\n");
+    tree.add("devices/modules/sim/profile_module.cpp",
+             "#include \"sim/simulator.h\"\n#include \"devices/modules/core/module_registers.h\"\n");
+    const auto found = SimulatorIncludesProgram(ProjectIncludes(tree.root()));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "devices/modules/sim/profile_module.cpp includes devices/modules/core/module_registers.h");
 }

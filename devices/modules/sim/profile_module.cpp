@@ -1,4 +1,4 @@
-#include "sim/profile_module.h"
+#include "devices/modules/sim/profile_module.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
-#include "sim/profile_turbidity2.h"
+#include "devices/turbidity_oil/sim/profile_turbidity2.h"
 
-#include "sim/profile_qj_oil2.h"
+#include "devices/turbidity_oil/sim/profile_qj_oil2.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/profile_lf.h"
+#include "devices/conductivity/sim/profile_lf.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "sim/profile_rohoel.h"
+#include "devices/turbidity_oil/sim/profile_rohoel.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/profile_qj_oil2.h"
+#include "devices/turbidity_oil/sim/profile_qj_oil2.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/profile_turbidity.h"
+#include "devices/turbidity_oil/sim/profile_turbidity.h"
 
 namespace sim {
 
