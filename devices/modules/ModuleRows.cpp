@@ -139,7 +139,7 @@ ModuleRow oxygen()
                              QStringList{"Button45", "Button46", "Button47", "Button48", "Button49", "Button50"},
                              "Button96", "Edit46", "mg/l", "Edit47", "SpeedButton5",
                              "IDS_99", "", "IDS_42", "", false, O2Record.Coefficients, O2Record.TempCoefficients,
-                            {5, "OstrelO21", "Ostrel O2"}});
+                             {5, "OstrelO21", "Ostrel O2"}});
     s.readSteps.insert(s.readSteps.begin() + 1, {208, 1, ModuleReadStep::Unit, 0});
     s.unit = {"Label58", "Panel15", "O2", "RadioButton11", "RadioButton12", "mg/l", "%", "Button38", 208, "IDS_35",
               "Label74", "IDS_21", "%", "IDS_70", "O2 Unit: "};
