@@ -170,6 +170,9 @@ struct DeviceTypeRow {
 
     // The last step number of the write-changes run (0: no steps).
     int lastWriteStep() const;
+
+    // The type's item of the hidden "Module" menu: its place there (0: none), object name and text.
+    struct MenuItem { int place = 0; QString name, text; } moduleMenuItem;
 };
 
 // Building blocks of the rows' step lists.

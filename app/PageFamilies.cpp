@@ -372,27 +372,6 @@ void WatchPage(TMainForm *main, QWidget *page, std::function<void()> shown, std:
                      });
 }
 
-namespace {
-
-const char *const kModuleItems[][2] = {
-    {"Vellix1", "Vellix"},
-    {"QuenorOil1", "Quenor Oil"},
-    {"QuenorTurbidity1", "Quenor Turbidity"},
-    {"OstrelpH1", "Ostrel pH"},
-    {"OstrelO21", "Ostrel O2"},
-    {"OstrelISE1", "Ostrel ISE"},
-    {"OstrelRedox1", "Ostrel Redox"},
-    {"OstrelStromIn1", "Ostrel StromIn"},
-    {"OstrelMBCAN1", "Ostrel MBCAN"},
-    {"QuenorCrudeoil1", "Quenor Crude oil"},
-    {"OstrelStromOut1", "Ostrel StromOut"},
-    {"OstrelRelais1", "Ostrel Relais"},
-    {"OstrelDigitalIn1", "Ostrel DigitalIn"},
-    {"OstrelVoltageIn1", "Ostrel VoltageIn"},
-};
-
-} // namespace
-
 void InstallPageFamilies(TMainForm *main)
 {
     QObject::connect(main->KonfigTimer, &QTimer::timeout, main, &TMainForm::KonfigTimerTimer);
@@ -413,12 +392,39 @@ void InstallPageFamilies(TMainForm *main)
         }
     });
 
-    // A hidden menu whose items do nothing; kept for its names.
+    // A hidden menu whose items do nothing; kept for its names. The devices
+    // give its items when they have registered (FillModuleMenu).
     main->Module1 = main->menuBar()->addMenu("Module");
     main->Module1->setObjectName("Module1");
     main->Module1->menuAction()->setVisible(false);
-    for (const auto &item : kModuleItems) {
-        QAction *a = main->Module1->addAction(item[1]);
-        a->setObjectName(item[0]);
+}
+
+void FillModuleMenu(TMainForm *main)
+{
+    std::vector<const DeviceTypeRow *> rows;
+    for (const DeviceTypeRow &row : main->DeviceTable.rows())
+        if (row.moduleMenuItem.place)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](auto *a, auto *b) { return a->moduleMenuItem.place < b->moduleMenuItem.place; });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DeviceTypeRow::MenuItem &item = rows[i]->moduleMenuItem;
+        auto fail = [&](const QString &what) {
+            throw std::logic_error(QString("device type %1 (%2): \"Module\" menu item \"%3\" %4")
+                                       .arg(rows[i]->code)
+                                       .arg(rows[i]->name, item.name, what)
+                                       .toStdString());
+        };
+        if (item.name.isEmpty() || item.text.isEmpty())
+            fail("has no name or no text");
+        for (size_t j = 0; j < i; ++j) {
+            if (rows[j]->moduleMenuItem.place == item.place)
+                fail(QString("takes place %1 of type %2").arg(item.place).arg(rows[j]->code));
+            if (rows[j]->moduleMenuItem.name == item.name)
+                fail(QString("is named by type %1 too").arg(rows[j]->code));
+        }
     }
+    main->Module1->clear();
+    for (const DeviceTypeRow *row : rows)
+        main->Module1->addAction(row->moduleMenuItem.text)->setObjectName(row->moduleMenuItem.name);
 }

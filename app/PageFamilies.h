@@ -56,7 +56,7 @@ struct FloatSetting {
     uint16_t reg = 0;
     QString status;                  // key ("IDS_19") or fixed text
     std::optional<float> upperLimit; // larger values are sent as the limit and shown so
-    std::function<void()> beforeSend; // runs once the value was accepted, before its frame goes out
+    std::function<void()> beforeSend = nullptr; // runs once the value was accepted, before its frame goes out
 };
 
 // How a 16-bit register setting gets its value.
@@ -90,7 +90,7 @@ struct RegisterSetting {
     uint16_t reg = 0;
     QString status;                  // empty: the status bar is left as it is
     bool toConnectedSlave = false;   // the frame goes to CurrentSlaveId, not to the last address used
-    std::function<void()> beforeSend; // runs once the value was accepted, before its frame goes out
+    std::function<void()> beforeSend = nullptr; // runs once the value was accepted, before its frame goes out
 };
 
 enum class WriteOutcome {
@@ -147,6 +147,9 @@ void WatchPage(TMainForm *main, QWidget *page, std::function<void()> shown, std:
 
 // Page-show handlers, the "Module" menu and the write-changes timer.
 void InstallPageFamilies(TMainForm *main);
+// The "Module" menu's items from the registered rows, in their places; a place
+// or name given twice, or an item without name or text, throws std::logic_error naming it.
+void FillModuleMenu(TMainForm *main);
 
 // Set-up of the shared parts of the main window (log controls on the data
 // page, "Load"/"Save" in the "Configuration" menu).

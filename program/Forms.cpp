@@ -84,6 +84,7 @@ void RegisterDevices(TMainForm *main)
         // What these pages read of pages built after them.
         fitting->ResolveControls();
         moduleProduction->ResolveControls();
+        FillModuleMenu(main);
     } catch (const std::logic_error &e) {
         qFatal("Device table: %s", e.what());
     }

@@ -68,6 +68,7 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     DeviceTypeRow r;
     r.code = DeviceLf;
     r.name = "Conductivity";
+    r.moduleMenuItem = {1, "Vellix1", "Vellix"};
     r.requestCodes = {RequestLfConfig, RequestLfLive, RequestLfRaw};
     r.optionsPage = "TabSheet3";
     // No calibration node of its own in the tree's usual children: ours follows them.

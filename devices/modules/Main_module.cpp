@@ -329,6 +329,7 @@ std::vector<DeviceTypeRow> TModulePage::Rows() const
     DeviceTypeRow r;
     r.code = m_row.type;
     r.name = m_row.name;
+    r.moduleMenuItem = m_row.moduleMenuItem;
     r.requestCodes = {m_row.configCode};
     if (m_row.liveCode)
         r.requestCodes.push_back(m_row.liveCode);

@@ -87,6 +87,7 @@ struct AnalysisRow {
     const char *logHeader, *applyQuestion, *dataButton, *monitorTitle;
     bool logarithmicFit;
     float *record, *temperatureRecord;
+    DeviceTypeRow::MenuItem menuItem;
 };
 
 ModuleRow analysis(const AnalysisRow &a)
@@ -95,6 +96,7 @@ ModuleRow analysis(const AnalysisRow &a)
     const QString quantity = a.quantity;
     s.type = a.type;
     s.name = "Ostrel " + quantity;
+    s.moduleMenuItem = a.menuItem;
     s.configCode = a.configCode;
     s.liveCode = uint8_t(a.configCode + 1);
     s.options = {a.optionsPage, "Opt_" + quantity};
@@ -136,7 +138,8 @@ ModuleRow oxygen()
                              QStringList{"Edit40", "Edit41", "Edit42", "Edit43", "Edit44", "Edit45"},
                              QStringList{"Button45", "Button46", "Button47", "Button48", "Button49", "Button50"},
                              "Button96", "Edit46", "mg/l", "Edit47", "SpeedButton5",
-                             "IDS_99", "", "IDS_42", "", false, O2Record.Coefficients, O2Record.TempCoefficients});
+                             "IDS_99", "", "IDS_42", "", false, O2Record.Coefficients, O2Record.TempCoefficients,
+                             {5, "OstrelO21", "Ostrel O2"}});
     s.readSteps.insert(s.readSteps.begin() + 1, {208, 1, ModuleReadStep::Unit, 0});
     s.unit = {"Label58", "Panel15", "O2", "RadioButton11", "RadioButton12", "mg/l", "%", "Button38", 208, "IDS_35",
               "Label74", "IDS_21", "%", "IDS_70", "O2 Unit: "};
@@ -169,6 +172,7 @@ struct ChannelRow {
     const char *data1, *data2, *monitor1, *monitor2;
     float *record1, *record2;
     bool clearMarksOnSearch, clearMarksAfterCoefficients;
+    DeviceTypeRow::MenuItem menuItem;
 };
 
 ModuleCoefficients channel(const ChannelRow &c, int n, QStringList edits, QStringList buttons, float *record)
@@ -194,6 +198,7 @@ ModuleRow twoChannels(const ChannelRow &c)
     const QString quantity = c.quantity;
     s.type = c.type;
     s.name = c.name;
+    s.moduleMenuItem = c.menuItem;
     s.configCode = c.configCode;
     s.liveCode = uint8_t(c.configCode + 1);
     s.options = {c.optionsPage, QString("Opt_") + c.pageSuffix};
@@ -251,6 +256,7 @@ ModuleRow ioModule(int type, const char *name, uint8_t configCode, ModulePageNam
 ModuleRow currentOutput()
 {
     ModuleRow s = ioModule(DeviceStromout, "Ostrel Current Out", RequestStromoutConfig, {"TabSheet41", "Opt_Strom_Out"});
+    s.moduleMenuItem = {11, "OstrelStromOut1", "Ostrel StromOut"};
     s.calibration = {"TabSheet42", "Cal_Strom_Out"};
     s.coefficients = {polynomial("CoefficientsCurrentOutput1Group", "Coefficients Current Output 1",
                                  "Koeffizienten Stromausgang 1", QStringList{"Edit157", "Edit158", "Edit159", "Edit160", "Edit161", "Edit162"},
@@ -327,6 +333,7 @@ ModuleSetting wholeNumber(int input, const char *edit, const char *name, const c
 ModuleRow pulseInput()
 {
     ModuleRow s = ioModule(DevicePuls, "Ostrel Pulse Input", RequestPulsConfig, {"TabSheet44", "Opt_Puls"});
+    s.moduleMenuItem = {13, "OstrelDigitalIn1", "Ostrel DigitalIn"};
     s.liveCode = RequestPulsLive;
     s.measuring = {"TabSheet45", "Mess_Puls"};
     for (int input : {1, 2}) {
@@ -388,6 +395,7 @@ ModuleRow pulseInput()
 ModuleRow relay()
 {
     ModuleRow s = ioModule(DeviceRelais, "Ostrel Relay", RequestRelaisConfig, {"TabSheet43", "Opt_Relay"});
+    s.moduleMenuItem = {12, "OstrelRelais1", "Ostrel Relais"};
     s.coefficients = {polynomial("CoefficientsRelay1Group", "Coefficients Relay 1", "Koeffizienten Relais 1",
                                  {"Edit170", "Edit171"}, {"Button221", "Button222"}, 20, kFirstStatuses,
                                  RelaisRecord.R1Coefficients),
@@ -409,6 +417,7 @@ ModuleRow relay()
 ModuleRow modbusCan()
 {
     ModuleRow s = ioModule(DeviceMbcan, "Ostrel Modbus-CAN", RequestMbcanConfig, {"TabSheet24", "Opt_MBCAN"});
+    s.moduleMenuItem = {9, "OstrelMBCAN1", "Ostrel MBCAN"};
     ModuleSwitch rs485 = termination("Rs485TerminationGroup", "RadioButton17", "RadioButton18", "Button78");
     rs485.caption = "RS485 Termination";
     rs485.captionDe = "RS485 Abschluss";
@@ -473,7 +482,7 @@ std::vector<ModuleRow> buildRows()
          QStringList{"Button31", "Button32", "Button33", "Button34", "Button35", "Button36"},
          "Button95", "Edit32", "", "Edit33",
          "SpeedButton4", "IDS_98", "IDS_90", "IDS_38", "IDS_38", false, PhRecord.Coefficients,
-         PhRecord.TempCoefficients},
+         PhRecord.TempCoefficients, {4, "OstrelpH1", "Ostrel pH"}},
         {DeviceRedox, "Redox", RequestRedoxConfig, "TabSheet18", "TabSheet19", "TabSheet20",
          "RadioButton13", "RadioButton14", "Button52", true,
          QStringList{"Edit51", "Edit52", "Edit53", "Edit54", "Edit55", "Edit56"},
@@ -481,7 +490,8 @@ std::vector<ModuleRow> buildRows()
          QStringList{"Edit57", "Edit58", "Edit59", "Edit60", "Edit61", "Edit62"},
          QStringList{"Button59", "Button60", "Button61", "Button62", "Button63", "Button64"},
          "Button97", "Edit63", "mV", "Edit64", "SpeedButton7", "IDS_102", "IDS_91",
-         "IDS_44", "IDS_71", false, RedoxRecord.Coefficients, RedoxRecord.TempCoefficients},
+         "IDS_44", "IDS_71", false, RedoxRecord.Coefficients, RedoxRecord.TempCoefficients,
+         {7, "OstrelRedox1", "Ostrel Redox"}},
         {DeviceIse, "ISE", RequestIseConfig, "TabSheet21", "TabSheet22", "TabSheet23",
          "RadioButton15", "RadioButton16", "Button65", true,
          QStringList{"Edit65", "Edit66", "Edit67", "Edit68", "Edit69", "Edit70"},
@@ -489,7 +499,8 @@ std::vector<ModuleRow> buildRows()
          QStringList{"Edit71", "Edit72", "Edit73", "Edit74", "Edit75", "Edit76"},
          QStringList{"Button72", "Button73", "Button74", "Button75", "Button76", "Button77"},
          "Button98", "Edit77", "mg/l", "Edit78", "SpeedButton8", "IDS_101", "IDS_92",
-         "IDS_46", "IDS_72", true, IseRecord.Coefficients, IseRecord.TempCoefficients},
+         "IDS_46", "IDS_72", true, IseRecord.Coefficients, IseRecord.TempCoefficients,
+         {6, "OstrelISE1", "Ostrel ISE"}},
     };
     // The voltage module keeps no record, and "Start" leaves its marks.
     const ChannelRow channelRows[] = {
@@ -502,7 +513,7 @@ std::vector<ModuleRow> buildRows()
          "Button171", "Edit133",
          "Edit134", "mA", "SpeedButton18", "Kanal", "Button176", "Button177", "IDS_126", "IDS_93", "IDS_82",
          "Ostrel Current", "Ostrel_Current_", "IDS_40", "IDS_41", "IDS_74", "IDS_77", StromRecord.I1Coefficients,
-         StromRecord.I2Coefficients, true, true},
+         StromRecord.I2Coefficients, true, true, {8, "OstrelStromIn1", "Ostrel StromIn"}},
         {DeviceVoltage, "Ostrel Voltage In", "Voltage", "Spannung", "Volt", RequestVoltageConfig,
          "TabSheet52", "TabSheet53", "TabSheet54",
          "RadioButton53", "RadioButton54", "Button247", QStringList{"Edit202", "Edit204", "Edit205", "Edit206", "Edit207", "Edit208"},
@@ -512,7 +523,7 @@ std::vector<ModuleRow> buildRows()
          "Button282", "Edit215", "Edit216", "mV", "SpeedButton32", "KanalU", "Button283",
          "Button284", "DateTime;Voltage1;Voltage2", "Write coefficients to Ostrel Voltage Input?",
          "measured value [mV]", "Ostrel Voltage", "Ostrel_Voltage_", "Voltage 1", "Voltage 2", "Voltage Input 1",
-         "Voltage Input 2", nullptr, nullptr, false, false},
+         "Voltage Input 2", nullptr, nullptr, false, false, {14, "OstrelVoltageIn1", "Ostrel VoltageIn"}},
     };
     std::vector<ModuleRow> table;
     for (const AnalysisRow &row : rows)

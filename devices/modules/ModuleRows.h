@@ -193,6 +193,7 @@ struct ModuleRow {
     bool dataRoot = true;
     bool configurationMenu = true;
     DeviceTypeRow::FirmwareVariant firmwareVariant;
+    DeviceTypeRow::MenuItem moduleMenuItem;
 };
 
 // The rows of the modules built so far.

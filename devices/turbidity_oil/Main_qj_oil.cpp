@@ -113,6 +113,7 @@ std::vector<DeviceTypeRow> TQjOilPages::Rows() const
     DeviceTypeRow r;
     r.code = DeviceQjOil;
     r.name = "Quenor Oil in water";
+    r.moduleMenuItem = {2, "QuenorOil1", "Quenor Oil"};
     r.requestCodes = {RequestQjOilConfig, RequestQjOilLive};
     r.optionsPage = "TabSheet10";
     r.treeChildren = {{"IDS_26", "TabSheet2"}, {"IDS_27", "TabSheet10"}, {"IDS_28", "TabSheet9"},

@@ -80,6 +80,7 @@ std::vector<DeviceTypeRow> TRohoelPages::Rows() const
     DeviceTypeRow r;
     r.code = DeviceRohoel;
     r.name = "Quenor Crude oil";
+    r.moduleMenuItem = {10, "QuenorCrudeoil1", "Quenor Crude oil"};
     r.requestCodes = {RequestRohoelConfig, RequestRohoelLive};
     r.optionsPage = "TabSheet37";
     // The Calibration node opens the turbidity sensor's "Cal_QJ_Turb"; "Cal_Rohöl" is never shown.

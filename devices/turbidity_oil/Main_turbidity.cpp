@@ -375,6 +375,7 @@ std::vector<DeviceTypeRow> TTurbidityPages::Rows() const
     DeviceTypeRow r;
     r.code = DeviceTurbidity;
     r.name = "Quenor Turbidity";
+    r.moduleMenuItem = {3, "QuenorTurbidity1", "Quenor Turbidity"};
     r.requestCodes = {RequestTurbidityConfig, RequestTurbidityLive};
     r.optionsPage = "TabSheet25";
     // The sensor's own children have no way to the fitting page: a

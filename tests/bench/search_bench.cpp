@@ -7,9 +7,13 @@
 #include "app/Forms.h"
 #include "app/Main.h"
 #include "platform/dialogs.h"
+#include "platform/seriallink.h"
 #include "sim/simulator.h"
+#include "support/user_input.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,15 +61,25 @@ int main(int argc, char **argv)
         }
     });
 
+    // Both buttons are pressed with the mouse on the serial page, as the operator presses them.
+    MainForm->show();
+    MainForm->ShowPage(MainForm->TabSheet1);
+    for (QPushButton *button : {MainForm->Button3, MainForm->Button5})
+        if (!button->isVisible() || !button->isEnabled()) {
+            std::fprintf(stderr, "%s cannot be pressed\n", qPrintable(button->objectName()));
+            return 2;
+        }
     dialogs->portAnswers.push_back(QString::fromStdString(line.slavePath()));
-    MainForm->Button3Click();
-    if (!dialogs->messages().isEmpty()) {
+    ClickAsUser(MainForm->Button3);   // "Change COM Port"
+    if (!dialogs->messages().isEmpty() || !MainForm->ApdComPort1->isOpen()) {
         std::fprintf(stderr, "port: %s\n", qPrintable(dialogs->messages().join("; ")));
         return 2;
     }
 
-    const Clock::time_point started = Clock::now();
-    MainForm->Button5Click();   // "Start"
+    // The search starts as the button goes down and up again; the clock starts as it goes down.
+    Clock::time_point started;
+    QObject::connect(MainForm->Button5, &QPushButton::pressed, &app, [&] { started = Clock::now(); });
+    ClickAsUser(MainForm->Button5);   // "Start"
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
         // The scan ends with its message right after the last probe.

@@ -5,6 +5,7 @@
 #include "docs/document_templates.h"
 #include "e2e/test_lf_production_fixture.h"
 #include "gui/protocol_window_fixture.h"
+#include "support/sensor_protocol_fixture.h"
 
 #include "database/core/tables.h"
 #include "protocols/SettingsValues.h"
@@ -230,25 +231,9 @@ TEST_F(DbDataSheet, TheWizardsDataSheetWaitsForASerialNumber)
     EXPECT_EQ(Main()->PageControl1->currentWidget()->objectName(), "TabSheet32");
 }
 
-class DbSensorProtocols : public DbPages {
+class DbSensorProtocols : public SensorProtocolPages {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(files.isValid());
-        WriteSettings(files);
-        DbPages::SetUp();
-        docx::UseTestConverter(files, &viewed);
-        Main()->TempPath = files.path();
-        SaveChart(Main()->TempPath, "fit_dump.bmp");
-    }
-    void TearDown() override
-    {
-        PdfViewer::setDesktopOpener({});
-        SettingsFilesFolder.clear();
-        DbPages::TearDown();
-    }
-    QTemporaryDir files;
-    QStringList viewed;
+    void WriteSettings(const QTemporaryDir &dir) override { ::WriteSettings(dir); }
 };
 
 // The writer shows the window before its insert; the protocol made there

@@ -107,6 +107,7 @@ TEST_F(QjOilPagesTest, GainRegisterAboveSevenIsKeptAndLeavesTheListEmpty)
     EXPECT_TRUE(Oil()->RadioButton5->isChecked());
 
     // No gain chosen: "write changes" sends no gain, even when its panel is marked.
+    // Choosing in the box would show a gain, so the mark comes from the box's handler.
     Oil()->ComboBox6Change();
     OpenNode("Parameter");
     device->clearRequests();

@@ -177,26 +177,32 @@ TEST_F(Turbidity2Test, ProductionWritesAndTheirReread)
     }
 }
 
-// The hidden rows have no way in for the operator; their handlers are driven directly.
 TEST_F(Turbidity2Test, HiddenWritesUseTheMakersFunctionAndOfferedItemsOnly)
 {
     Connect();
     TTurbidity2Pages *turb = Turb2();
     struct Case {
         const char *name;
+        QPushButton *button;
         std::function<void()> set;
         std::function<bool()> write;
         uint16_t reg;     // 0: nothing sent
         uint16_t value;
     };
     const Case cases[] = {
-        {"gain", [&] { turb->ComboBox19->setCurrentIndex(3); }, [&] { return turb->Button325Click(); }, 209, 3},
-        {"LED type", [&] { turb->ComboBox20->setCurrentIndex(0); }, [&] { return turb->Button323Click(); }, 241, 0},
-        {"no LED type", [&] { turb->ComboBox20->setCurrentIndex(-1); }, [&] { return turb->Button323Click(); }, 0, 0},
-        {"chirp", [&] { turb->RadioButton64->setChecked(true); }, [&] { return turb->Button313Click(); }, 240, 1},
+        {"gain", turb->Button325, [&] { turb->ComboBox19->setCurrentIndex(3); },
+         [&] { return turb->Button325Click(); }, 209, 3},
+        {"LED type", turb->Button323, [&] { turb->ComboBox20->setCurrentIndex(0); },
+         [&] { return turb->Button323Click(); }, 241, 0},
+        {"no LED type", turb->Button323, [&] { turb->ComboBox20->setCurrentIndex(-1); },
+         [&] { return turb->Button323Click(); }, 0, 0},
+        {"chirp", turb->Button313, [&] { turb->RadioButton64->setChecked(true); },
+         [&] { return turb->Button313Click(); }, 240, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Hidden, and no "write changes" step runs it: nothing a person does reaches it, so its handler is called.
+        ASSERT_TRUE(c.button->isHidden());
         c.set();
         ClearRequests();
         EXPECT_TRUE(c.write());

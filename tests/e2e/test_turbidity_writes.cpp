@@ -197,8 +197,8 @@ TEST_F(TurbidityWritesTest, HiddenOffsetGroupWritesTheTemporaryOffsetWithoutPaus
     ConnectTurbidity(300);
     TTurbidityPages *t = Turb();
     OpenNode("Production");
-    // The group is hidden: its handlers are called as the page would.
-    EXPECT_TRUE(t->OffsetGroup->isHidden());
+    // Hidden, and no "write changes" step runs them: nothing a person does reaches them, so their handlers are called.
+    ASSERT_TRUE(t->OffsetGroup->isHidden());
     EXPECT_EQ(t->Edit111->text(), "");
     struct Case {
         const char *name;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -339,6 +340,64 @@ TEST_F(DevicesTest, CalibrationNodeLeadsToTheFittingPage)
     ClickAsUserAt(Main()->TreeView1->viewport(), QPoint(rect.left() + 10, rect.center().y()));
     EXPECT_EQ(Main()->PageControl1->currentWidget()->objectName(), "TabSheet33");
     ASSERT_TRUE(WaitUntil([&] { return Main()->PageControl1->currentWidget()->objectName() == "TabSheet6"; }, 1000));
+}
+
+// The hidden "Module" menu holds the items the types' rows give, in their
+// places; a place or name given twice fails naming the item, the menu kept.
+TEST_F(DevicesTest, ModuleMenuItemsComeFromTheRowsInTheirPlaces)
+{
+    const std::tuple<int, const char *, const char *> items[] = {
+        {DeviceLf, "Vellix1", "Vellix"},
+        {DeviceQjOil, "QuenorOil1", "Quenor Oil"},
+        {DeviceTurbidity, "QuenorTurbidity1", "Quenor Turbidity"},
+        {DevicePh, "OstrelpH1", "Ostrel pH"},
+        {DeviceO2, "OstrelO21", "Ostrel O2"},
+        {DeviceIse, "OstrelISE1", "Ostrel ISE"},
+        {DeviceRedox, "OstrelRedox1", "Ostrel Redox"},
+        {DeviceStrom, "OstrelStromIn1", "Ostrel StromIn"},
+        {DeviceMbcan, "OstrelMBCAN1", "Ostrel MBCAN"},
+        {DeviceRohoel, "QuenorCrudeoil1", "Quenor Crude oil"},
+        {DeviceStromout, "OstrelStromOut1", "Ostrel StromOut"},
+        {DeviceRelais, "OstrelRelais1", "Ostrel Relais"},
+        {DevicePuls, "OstrelDigitalIn1", "Ostrel DigitalIn"},
+        {DeviceVoltage, "OstrelVoltageIn1", "Ostrel VoltageIn"},
+    };
+    auto expectMenu = [&] {
+        const QList<QAction *> actions = Main()->Module1->actions();
+        ASSERT_EQ(actions.size(), std::size(items));
+        for (size_t i = 0; i < std::size(items); ++i) {
+            const auto &[code, name, text] = items[i];
+            SCOPED_TRACE(name);
+            EXPECT_EQ(actions[int(i)]->objectName(), name);
+            EXPECT_EQ(actions[int(i)]->text(), text);
+            EXPECT_EQ(Main()->DeviceTable.find(code)->moduleMenuItem.name, name);
+        }
+    };
+    expectMenu();
+    EXPECT_EQ(Main()->DeviceTable.find(DeviceQjOil2)->moduleMenuItem.place, 0);
+    EXPECT_EQ(Main()->DeviceTable.find(DeviceTurbidity2)->moduleMenuItem.place, 0);
+
+    const DeviceTypeRow::MenuItem spoiled[] = {
+        {1, "Spoiled1", "Spoiled"},            // the place of the conductivity sensor's item
+        {15, "Vellix1", "Spoiled"},            // its name
+        {15, "Spoiled1", ""},                  // no text
+    };
+    DeviceTypeRow::MenuItem &plus = Main()->DeviceTable.find(DeviceQjOil2)->moduleMenuItem;
+    for (const DeviceTypeRow::MenuItem &item : spoiled) {
+        SCOPED_TRACE(item.place);
+        plus = item;
+        try {
+            FillModuleMenu(Main());
+            ADD_FAILURE() << "filled";
+        } catch (const std::logic_error &e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + item.name.toStdString() + "\""), std::string::npos)
+                << e.what();
+        }
+        expectMenu();
+    }
+    plus = {};
+    FillModuleMenu(Main());
+    expectMenu();
 }
 
 } // namespace

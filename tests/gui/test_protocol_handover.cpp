@@ -2,9 +2,7 @@
 // the test-protocol window shows this sensor's data only, its protocol prints
 // the record, and a chart of a device before the last search is not printed.
 // Real LibreOffice and the scratch server.
-#include "db/db_pages.h"
-#include "docs/document_templates.h"
-#include "gui/protocol_window_fixture.h"
+#include "support/sensor_protocol_fixture.h"
 
 #include "database/core/tables.h"
 #include "protocols/SettingsValues.h"
@@ -27,27 +25,17 @@ void WriteSettings(const QTemporaryDir &dir)
 }
 
 
-class ProtocolHandOver : public DbPages {
+class ProtocolHandOver : public SensorProtocolPages {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(files.isValid());
-        WriteSettings(files);
-        DbPages::SetUp();
-        docx::UseTestConverter(files, &viewed);
-        Main()->TempPath = files.path();
-        ASSERT_TRUE(docx::Save(chart(), docx::Image(64, 32, "BMP", Qt::red, 254)));
+        SensorProtocolPages::SetUp();
+        if (HasFatalFailure())
+            return;
         Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
         w = TestProtokoll;
     }
-    void TearDown() override
-    {
-        PdfViewer::setDesktopOpener({});
-        SettingsFilesFolder.clear();
-        DbPages::TearDown();
-    }
-
-    QString chart() const { return files.filePath("fit_dump.bmp"); }
+    void WriteSettings(const QTemporaryDir &dir) override { ::WriteSettings(dir); }
 
     // "write data with Serial No" for a device of `type` at `address`; `inside`
     // runs while the window is shown, "Close" ends it unless a document did.
@@ -81,8 +69,6 @@ protected:
         return pdf;
     }
 
-    QTemporaryDir files;
-    QStringList viewed;
     TTestProtokoll *w = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/main_input.h"
 
 #include "app/Application.h"
 #include "app/core/transport.h"
@@ -135,7 +136,10 @@ void AppFixture::ConnectSimulator(sim::Profile profile)
     device = std::make_unique<sim::Simulator>(profile);
     ASSERT_TRUE(device->start());
     dialogs->portAnswers.push_back(QString::fromStdString(device->slavePath()));
-    MainForm->Button3Click();
+    // "Change COM Port" pressed on the serial page; the page open before comes back.
+    QWidget *open = MainForm->PageControl1->currentWidget();
+    PressOnItsPage(MainForm, MainForm->Button3);
+    MainForm->ShowPage(open);
     ASSERT_TRUE(MainForm->ApdComPort1->isOpen())
         << device->slavePath() << ": " << MainForm->ApdComPort1->port()->errorString().toStdString();
 }
