@@ -1,6 +1,7 @@
 #include "database/core/tables.h"
 
 #include "database/core/review.h"
+#include "database/core/rows.h"
 #include "database/core/writer.h"
 
 #include <limits>
@@ -43,6 +44,7 @@ struct Review {
 struct Writing {
     QString (*check)(int, const ReviewSnapshot &) = nullptr;
     void (*prepare)(int, const ReviewSnapshot &) = nullptr;
+    void (*rowValues)(Row &, int, const LfRowExtras &) = nullptr;
 };
 
 template <auto &Record>
@@ -50,7 +52,8 @@ ProductionTable Entry(int type, const char *name, int item, int bits, Review rev
                       RecordColumns (*columns)() = ColumnsOf<Record>)
 {
     return {type,           name,         item,         bits,        columns,       HeadOf<Record>,
-            KeepOf<Record>, review.rows3, review.rows4, review.rows, writing.check, writing.prepare};
+            KeepOf<Record>, review.rows3, review.rows4, review.rows, writing.check, writing.prepare,
+            writing.rowValues};
 }
 
 } // namespace
@@ -68,7 +71,8 @@ long long ProductionTable::minSerial() const
 const std::vector<ProductionTable> &ProductionTables()
 {
     static const std::vector<ProductionTable> tables = {
-        Entry<LfRecord>(101, "vellix", 0, 16, {16, 8, review::Conductivity}, {writer::ConductivityCheck}),
+        Entry<LfRecord>(101, "vellix", 0, 16, {16, 8, review::Conductivity},
+                        {writer::ConductivityCheck, nullptr, NewerVellixValues}),
         Entry<QjOilRecord>(102, "quenor_oil", 1, 16, {15, 0, review::Oil}),
         Entry<TurbidityRecord>(109, "quenor_turbidity", 2, 32, {16, 7, review::Turbidity},
                                {nullptr, writer::TurbidityPrepare}),

@@ -14,6 +14,8 @@
 
 class ReviewRows;
 struct ReviewSnapshot;
+struct RowCell;
+struct LfRowExtras;
 
 // The head and tail fields of a global record, which the writer fills.
 struct RecordHead {
@@ -49,6 +51,9 @@ struct ProductionTable {
     // The table's own fields, set after the record was kept for a refusal
     // (zeroing what the device does not have, a value from the review page).
     void (*prepare)(int firmwareVersion, const ReviewSnapshot &review) = nullptr;
+    // Values written over the row its columns give (a newer meaning of some
+    // columns); nullptr: none.
+    void (*rowValues)(std::vector<RowCell> &row, int firmwareVersion, const LfRowExtras &lf) = nullptr;
 
     long long maxSerial() const;
     long long minSerial() const;

@@ -96,6 +96,7 @@ QString OxygenCheck(int, const ReviewSnapshot &review)
 
 void OxygenPrepare(int, const ReviewSnapshot &review)
 {
+    // OxygenCheck passed: the cell holds a unit code.
     O2Record.Einheit = uint16_t(*WholeNumber(review.oxygenUnit));
 }
 
@@ -131,7 +132,7 @@ PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSn
     const ProductionTable &t = *p.table;
 
     // Everything is checked before the record changes: the table's own
-    // check first, then what the review page gives.
+    // check first, then the serial number and the texts.
     if (t.check) {
         p.error = t.check(firmwareVersion, review);
         if (!p.error.isEmpty())
