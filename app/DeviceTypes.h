@@ -148,6 +148,8 @@ struct DeviceTypeRow {
     // --- production record: what the database asks of the type ---
     struct Record {
         QString serialField;             // the production page's serial field ("Edit102"); empty: none
+        QStringList nextFreeButtons;     // its "Next free No" buttons ("Button157", the wizard's "Button258")
+        QStringList toDatabaseButtons;   // its "--> Database" buttons ("Button155")
         bool firstGeneration = false;    // red number, no number in the write button's caption
         bool ownPage = true;             // the sensor's own production tab, not the modules' shared one
         bool confirm = true;             // the writer asks whether all tests and settings are done
@@ -156,6 +158,7 @@ struct DeviceTypeRow {
         bool activeSet = false;          // the record stores the coefficient set the range chose
         // Resolved when the device registers.
         class QLineEdit *serial = nullptr;
+        std::vector<class QAbstractButton *> nextFree, toDatabase;
         class QRadioButton *massUnit = nullptr;
     } record;
 

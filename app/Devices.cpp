@@ -86,6 +86,12 @@ void TMainForm::RegisterDevice(Device *device)
             resolve<QLineEdit>(this, row, name, "line edit");
         if (!row.record.serialField.isEmpty())
             row.record.serial = resolve<QLineEdit>(this, row, row.record.serialField, "line edit");
+        row.record.nextFree.clear();
+        for (const QString &name : row.record.nextFreeButtons)
+            row.record.nextFree.push_back(resolve<QAbstractButton>(this, row, name, "button"));
+        row.record.toDatabase.clear();
+        for (const QString &name : row.record.toDatabaseButtons)
+            row.record.toDatabase.push_back(resolve<QAbstractButton>(this, row, name, "button"));
         if (!row.record.massUnitChoice.isEmpty())
             row.record.massUnit = resolve<QRadioButton>(this, row, row.record.massUnitChoice, "radio button");
         for (const QString &item : row.logHeader)

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/wait.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDateTime>
 #include <QGridLayout>
@@ -28,11 +29,6 @@
 namespace {
 
 const char *const WriteCaption = "write data with Serial No ";
-
-const char *const NextFreeButtons[] = {"Button146", "Button156", "Button157", "Button158",
-                                       "Button201", "Button258", "Button309", "Button335"};
-const char *const ToDatabaseButtons[] = {"Button151", "Button153", "Button154", "Button155",
-                                         "Button202", "Button308", "Button334"};
 
 QString Cell(const QTableWidget *grid, int row)
 {
@@ -62,7 +58,6 @@ TDatenbank::TDatenbank(const DatabaseHost &host, QObject *parent)
         if (m_host.pages->currentWidget() == TabSheet32)
             TabSheet32Show();
     });
-    BindProductionButtons();
 }
 
 TDatenbank::~TDatenbank() = default;
@@ -73,10 +68,21 @@ void TDatenbank::RegisterDevice(int deviceType, DeviceRecordFacts facts)
         throw std::logic_error(QString("device type %1: no serial field for its production record")
                                    .arg(deviceType)
                                    .toStdString());
-    if (!m_devices.emplace(deviceType, std::move(facts)).second)
+    if (m_devices.count(deviceType))
         throw std::logic_error(QString("device type %1: production record registered twice")
                                    .arg(deviceType)
                                    .toStdString());
+    auto bind = [this](QAbstractButton *button, void (TDatenbank::*handler)()) {
+        if (std::find(m_boundButtons.begin(), m_boundButtons.end(), button) != m_boundButtons.end())
+            return;
+        m_boundButtons.push_back(button);
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    for (QAbstractButton *button : facts.nextFree)
+        bind(button, &TDatenbank::Button146Click);
+    for (QAbstractButton *button : facts.toDatabase)
+        bind(button, &TDatenbank::Button151Click);
+    m_devices.emplace(deviceType, std::move(facts));
 }
 
 const DeviceRecordFacts *TDatenbank::Facts(int deviceType) const
@@ -100,21 +106,6 @@ QString TDatenbank::recordRefusal(int type, const ProductionTable *&table, const
     if (!facts)
         return QString("Device type %1 has no production page to take its serial number from.").arg(type);
     return {};
-}
-
-void TDatenbank::BindProductionButtons()
-{
-    auto bind = [this](const char *name, void (TDatenbank::*handler)()) {
-        auto *button = m_host.window->findChild<QPushButton *>(name);
-        if (!button || button->property("DatabaseBound").toBool())
-            return;
-        button->setProperty("DatabaseBound", true);
-        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-    };
-    for (const char *name : NextFreeButtons)
-        bind(name, &TDatenbank::Button146Click);
-    for (const char *name : ToDatabaseButtons)
-        bind(name, &TDatenbank::Button151Click);
 }
 
 void TDatenbank::status(const QString &text)

@@ -15,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
+class QAbstractButton;
 class QAbstractProxyModel;
 class QAction;
 class QComboBox;
@@ -65,6 +67,8 @@ struct DataSheetFields {
 // registers: its production tab's serial field and how its record is written.
 struct DeviceRecordFacts {
     QLineEdit *serial = nullptr;     // the production tab's serial-number field
+    std::vector<QAbstractButton *> nextFree;     // its "Next free No" buttons
+    std::vector<QAbstractButton *> toDatabase;   // its "--> Database" buttons
     bool firstGeneration = false;    // red number, no number in the write button's caption
     bool sensor = true;              // a sensor's own tab, not the modules' shared one
     bool confirm = true;             // the writer asks whether all tests and settings are done
@@ -153,15 +157,13 @@ public:
 
     // The record facts of a device type; a type registers once and names its
     // serial field, or start-up stops naming the type (std::logic_error).
+    // Its "Next free No" and "--> Database" buttons are connected here; a
+    // button that several types share is connected once.
     void RegisterDevice(int deviceType, DeviceRecordFacts facts);
     // The registered facts of a type; nullptr when the type registered none.
     const DeviceRecordFacts *Facts(int deviceType) const;
     // The type's serial field; nullptr when the type registered none.
     QLineEdit *SerialField(int deviceType) const;
-
-    // Connects the "Next free No" and "--> Database" buttons of the production
-    // tabs that exist; a tab made later calls it again.
-    void BindProductionButtons();
 
 private:
     void buildBrowserPage();
@@ -176,6 +178,7 @@ private:
 
     DatabaseHost m_host;
     std::map<int, DeviceRecordFacts> m_devices;
+    std::vector<QAbstractButton *> m_boundButtons;
     ProductionDatabase m_db;
     bool m_writing = false;
     // The table of the last "read": a double click shows its rows whatever

@@ -133,6 +133,8 @@ void CreateDatabase(TMainForm *main)
                 continue;
             DeviceRecordFacts facts;
             facts.serial = row.record.serial;
+            facts.nextFree = row.record.nextFree;
+            facts.toDatabase = row.record.toDatabase;
             facts.firstGeneration = row.record.firstGeneration;
             facts.sensor = row.record.ownPage;
             facts.confirm = row.record.confirm;
@@ -145,13 +147,20 @@ void CreateDatabase(TMainForm *main)
             };
             db->RegisterDevice(row.code, std::move(facts));
         }
-        // A type with a production table writes its record from its own serial field.
-        for (const ProductionTable &table : ProductionTables())
-            if (!db->SerialField(table.deviceType))
-                throw std::logic_error(QString("device type %1: table %2 has no serial field")
+        // A type with a production table writes its record from its own serial
+        // field, which its "Next free No" fills; its "--> Database" opens the review.
+        for (const ProductionTable &table : ProductionTables()) {
+            const DeviceRecordFacts *facts = db->Facts(table.deviceType);
+            const char *missing = !facts                       ? "serial field"
+                                  : facts->nextFree.empty()   ? "\"Next free No\" button"
+                                  : facts->toDatabase.empty() ? "\"--> Database\" button"
+                                                              : nullptr;
+            if (missing)
+                throw std::logic_error(QString("device type %1: table %2 has no %3")
                                            .arg(table.deviceType)
-                                           .arg(table.name)
+                                           .arg(table.name, missing)
                                            .toStdString());
+        }
     } catch (const std::logic_error &e) {
         qFatal("Device table: %s", e.what());
     }

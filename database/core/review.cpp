@@ -1,36 +1,23 @@
 #include "database/core/review.h"
 
 #include "database/core/formats.h"
+#include "database/core/tables.h"
+
+void ReviewRows::e(const QString &caption, float v) { add(caption, ExponentText(v, m_locale)); }
+void ReviewRows::u(const QString &caption, uint16_t v) { add(caption, QString::number(v)); }
+void ReviewRows::i(const QString &caption, int32_t v) { add(caption, QString::number(v)); }
+void ReviewRows::n(const QString &caption, const QStringList &names, qlonglong code)
+{
+    add(caption, CodeName(names, code));
+}
 
 namespace {
-
-class Rows {
-public:
-    Rows(ReviewLayout &layout, const QLocale &locale) : m_layout(layout), m_locale(locale) {}
-
-    void e(const QString &caption, float v) { add(caption, ExponentText(v, m_locale)); }
-    void u(const QString &caption, uint16_t v) { add(caption, QString::number(v)); }
-    void i(const QString &caption, int32_t v) { add(caption, QString::number(v)); }
-    void n(const QString &caption, const QStringList &names, qlonglong code) { add(caption, CodeName(names, code)); }
-    void add(const QString &caption, const QString &value) { m_layout.rows.push_back({caption, value}); }
-
-    template <std::size_t N>
-    void e(const QString &prefix, const char *const (&suffixes)[N], const float *values)
-    {
-        for (std::size_t k = 0; k < N; ++k)
-            e(prefix + suffixes[k], values[k]);
-    }
-
-private:
-    ReviewLayout &m_layout;
-    QLocale m_locale;
-};
 
 const char *const A0toA5[6] = {"A0", "A1", "A2", "A3", "A4", "A5"};
 const char *const A0A1[2] = {"A0", "A1"};
 
 template <typename R>
-void ModuleRows(Rows &r, const R &record, const QString &quantity)
+void ModuleRows(ReviewRows &r, const R &record, const QString &quantity)
 {
     r.e(quantity + " ", A0toA5, record.Coefficients);
     r.e("Temp ", A0toA5, record.TempCoefficients);
@@ -38,7 +25,7 @@ void ModuleRows(Rows &r, const R &record, const QString &quantity)
 }
 
 template <typename R>
-void CurrentRows(Rows &r, const R &record)
+void CurrentRows(ReviewRows &r, const R &record)
 {
     r.e("Current 1 ", A0toA5, record.I1Coefficients);
     r.e("Current 2 ", A0toA5, record.I2Coefficients);
@@ -47,7 +34,7 @@ void CurrentRows(Rows &r, const R &record)
 }
 
 template <typename R>
-void FirstGenerationHead(Rows &r, const R &record)
+void FirstGenerationHead(ReviewRows &r, const R &record)
 {
     r.e("", A0toA5, record.Coefficients);
     r.n("Gain", GainNames(), record.Gain);
@@ -55,7 +42,7 @@ void FirstGenerationHead(Rows &r, const R &record)
     r.u("Offset", record.Offset);
 }
 
-void WiperRows(Rows &r, const quenor_oil2 &record)
+void WiperRows(ReviewRows &r, const quenor_oil2 &record)
 {
     r.u("Termination", record.Termination);
     r.u("Wiper Modus", record.WiperMode);
@@ -64,7 +51,7 @@ void WiperRows(Rows &r, const quenor_oil2 &record)
     r.u("Wiper delay R", record.HallDelayRight);
 }
 
-void ConductivityRows(Rows &r, int firmwareVersion)
+void ConductivityRows(ReviewRows &r, int firmwareVersion)
 {
     const vellix &lf = LfRecord;
     if (firmwareVersion >= 300) {
@@ -129,134 +116,125 @@ bool RefreshLfActiveSet()
 ReviewLayout ReviewLayoutOf(int deviceType, int firmwareVersion, bool oxygenInMgL, const QLocale &locale)
 {
     ReviewLayout layout;
-    Rows r(layout, locale);
-    auto sized = [&layout](int rows3, int rows4) {
-        layout.known = true;
-        layout.rows3 = rows3;
-        layout.rows4 = rows4;
-    };
-    switch (deviceType) {
-    case 101:
-        sized(16, 8);
-        ConductivityRows(r, firmwareVersion);
-        break;
-    case 102: {
-        const quenor_oil &q = QjOilRecord;
-        sized(15, 0);
-        FirstGenerationHead(r, q);
-        r.u("Termination", q.Termination);
-        break;
-    }
-    case 109: {
-        const quenor_turbidity &t = TurbidityRecord;
-        const bool newer = firmwareVersion >= 300;
-        sized(16, 7);
-        FirstGenerationHead(r, t);
-        r.u("AVG-Filter", t.AverageFilter);
-        r.u("Filter Length", t.FilterLength);
-        r.e(newer ? "Offset Correction" : "Temp Correction", t.TempCorrection);
-        r.e("TSS A0", t.TssA0);
-        r.e("TSS A1", t.TssA1);
-        r.e("TCorr A1", t.TempCorrectionA1);
-        r.e("TCorr A2", t.TempCorrectionA2);
-        r.u("Termination", t.Termination);
-        r.add("Gain Ref", newer ? CodeName(GainNames(), t.GainRef) : QString());
-        break;
-    }
-    case 116: {
-        const quenor_oil2 &t = Turbidity2Record;
-        sized(16, 8);
-        r.e("", A0toA5, t.Coefficients);
-        r.u("Gain", t.Gain);
-        r.u("LED Current", t.LedCurrents[0]);
-        r.u("Offset", t.Offset);
-        r.u("Konfiguration", t.ConfigurationType);
-        r.u("Algorithmus", t.Algorithm);
-        r.e("Temp Correction", t.TemperatureCorrection);
-        r.e("TSS A0", t.TssA0);
-        r.e("TSS A1", t.TssA1);
-        WiperRows(r, t);
-        break;
-    }
-    case 115: {
-        const quenor_oil2 &q = QjOil2Record;
-        sized(16, 9);
-        r.e("", A0toA5, q.Coefficients);
-        r.u("Gain", q.Gain);
-        r.u("LED selection", q.LedSelection);
-        r.u("LED 1 Current", q.LedCurrents[0]);
-        r.u("LED 2 Current", q.LedCurrents[1]);
-        r.u("LED 3 Current", q.LedCurrents[2]);
-        r.u("Offset", q.Offset);
-        r.u("Konfiguration", q.ConfigurationType);
-        r.u("Algorithmus", q.Algorithm);
-        r.e("Temp Correction", q.TemperatureCorrection);
-        WiperRows(r, q);
-        break;
-    }
-    case 114: {
-        const quenor_crude_oil &c = RohoelRecord;
-        sized(16, 1);
-        FirstGenerationHead(r, c);
-        r.u("AVG-Filter", c.AverageFilter);
-        r.u("Filter Length", c.FilterLength);
-        r.u("Termination", c.Termination);
-        break;
-    }
-    case 103:
-        sized(16, 3);
-        ModuleRows(r, PhRecord, "pH");
-        break;
-    case 105:
-        sized(16, 3);
-        ModuleRows(r, IseRecord, "ISE");
-        break;
-    case 106:
-        sized(16, 3);
-        ModuleRows(r, RedoxRecord, "Redox");
-        break;
-    case 104:
-        sized(16, 4);
-        ModuleRows(r, O2Record, "O2");
-        // The page's current choice, not the record's field: the writer stores it.
-        r.add("Unit", oxygenInMgL ? "0" : "1");
-        break;
-    case 108: {
-        const ostrel_mb2can &m = MbcanRecord;
-        sized(7, 0);
-        r.n("Selection", MbcanSelectionNames(), m.Auswahl);
-        if (m.Auswahl == 4)
-            r.add("Unit", m.Einheit == 1 ? "mg/l" : "%");
-        break;
-    }
-    case 111:
-        sized(16, 5);
-        CurrentRows(r, StromRecord);
-        break;
-    case 110:
-        sized(16, 5);
-        CurrentRows(r, StromoutRecord);
-        break;
-    case 113: {
-        sized(9, 0);
-        r.e("Relay 1 ", A0A1, RelaisRecord.R1Coefficients);
-        r.e("Relay 2 ", A0A1, RelaisRecord.R2Coefficients);
-        break;
-    }
-    case 112: {
-        const ostrel_digi_in &p = PulsRecord;
-        sized(16, 7);
-        for (int in = 0; in < 2; ++in) {
-            const QString prefix = QString("Digital In %1 ").arg(in + 1);
-            r.u(prefix + "Typ", p.DigitalInputType[in]);
-            r.u(prefix + "Deb. t", p.DebounceTime[in]);
-            r.i(prefix + "Interval", p.Interval[in]);
-            r.e(prefix, A0toA5, in == 0 ? p.In1Coefficients : p.In2Coefficients);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    const ProductionTable *table = TableOfDevice(deviceType);
+    if (!table)
+        return layout;
+    layout.known = true;
+    layout.rows3 = table->reviewRows3;
+    layout.rows4 = table->reviewRows4;
+    ReviewRows rows(layout, locale);
+    table->review(rows, firmwareVersion, oxygenInMgL);
     return layout;
 }
+
+namespace review {
+
+void Conductivity(ReviewRows &r, int firmwareVersion, bool)
+{
+    ConductivityRows(r, firmwareVersion);
+}
+
+void Oil(ReviewRows &r, int, bool)
+{
+    const quenor_oil &q = QjOilRecord;
+    FirstGenerationHead(r, q);
+    r.u("Termination", q.Termination);
+}
+
+void Turbidity(ReviewRows &r, int firmwareVersion, bool)
+{
+    const quenor_turbidity &t = TurbidityRecord;
+    const bool newer = firmwareVersion >= 300;
+    FirstGenerationHead(r, t);
+    r.u("AVG-Filter", t.AverageFilter);
+    r.u("Filter Length", t.FilterLength);
+    r.e(newer ? "Offset Correction" : "Temp Correction", t.TempCorrection);
+    r.e("TSS A0", t.TssA0);
+    r.e("TSS A1", t.TssA1);
+    r.e("TCorr A1", t.TempCorrectionA1);
+    r.e("TCorr A2", t.TempCorrectionA2);
+    r.u("Termination", t.Termination);
+    r.add("Gain Ref", newer ? CodeName(GainNames(), t.GainRef) : QString());
+}
+
+void PlusTurbidity(ReviewRows &r, int, bool)
+{
+    const quenor_oil2 &t = Turbidity2Record;
+    r.e("", A0toA5, t.Coefficients);
+    r.u("Gain", t.Gain);
+    r.u("LED Current", t.LedCurrents[0]);
+    r.u("Offset", t.Offset);
+    r.u("Konfiguration", t.ConfigurationType);
+    r.u("Algorithmus", t.Algorithm);
+    r.e("Temp Correction", t.TemperatureCorrection);
+    r.e("TSS A0", t.TssA0);
+    r.e("TSS A1", t.TssA1);
+    WiperRows(r, t);
+}
+
+void PlusOil(ReviewRows &r, int, bool)
+{
+    const quenor_oil2 &q = QjOil2Record;
+    r.e("", A0toA5, q.Coefficients);
+    r.u("Gain", q.Gain);
+    r.u("LED selection", q.LedSelection);
+    r.u("LED 1 Current", q.LedCurrents[0]);
+    r.u("LED 2 Current", q.LedCurrents[1]);
+    r.u("LED 3 Current", q.LedCurrents[2]);
+    r.u("Offset", q.Offset);
+    r.u("Konfiguration", q.ConfigurationType);
+    r.u("Algorithmus", q.Algorithm);
+    r.e("Temp Correction", q.TemperatureCorrection);
+    WiperRows(r, q);
+}
+
+void CrudeOil(ReviewRows &r, int, bool)
+{
+    const quenor_crude_oil &c = RohoelRecord;
+    FirstGenerationHead(r, c);
+    r.u("AVG-Filter", c.AverageFilter);
+    r.u("Filter Length", c.FilterLength);
+    r.u("Termination", c.Termination);
+}
+
+void Ph(ReviewRows &r, int, bool) { ModuleRows(r, PhRecord, "pH"); }
+void Ise(ReviewRows &r, int, bool) { ModuleRows(r, IseRecord, "ISE"); }
+void Redox(ReviewRows &r, int, bool) { ModuleRows(r, RedoxRecord, "Redox"); }
+
+void Oxygen(ReviewRows &r, int, bool oxygenInMgL)
+{
+    ModuleRows(r, O2Record, "O2");
+    // The page's current choice, not the record's field: the writer stores it.
+    r.add("Unit", oxygenInMgL ? "0" : "1");
+}
+
+void Mb2Can(ReviewRows &r, int, bool)
+{
+    const ostrel_mb2can &m = MbcanRecord;
+    r.n("Selection", MbcanSelectionNames(), m.Auswahl);
+    if (m.Auswahl == 4)
+        r.add("Unit", m.Einheit == 1 ? "mg/l" : "%");
+}
+
+void CurrentIn(ReviewRows &r, int, bool) { CurrentRows(r, StromRecord); }
+void CurrentOut(ReviewRows &r, int, bool) { CurrentRows(r, StromoutRecord); }
+
+void Relay(ReviewRows &r, int, bool)
+{
+    r.e("Relay 1 ", A0A1, RelaisRecord.R1Coefficients);
+    r.e("Relay 2 ", A0A1, RelaisRecord.R2Coefficients);
+}
+
+void DigitalIn(ReviewRows &r, int, bool)
+{
+    const ostrel_digi_in &p = PulsRecord;
+    for (int in = 0; in < 2; ++in) {
+        const QString prefix = QString("Digital In %1 ").arg(in + 1);
+        r.u(prefix + "Typ", p.DigitalInputType[in]);
+        r.u(prefix + "Deb. t", p.DebounceTime[in]);
+        r.i(prefix + "Interval", p.Interval[in]);
+        r.e(prefix, A0toA5, in == 0 ? p.In1Coefficients : p.In2Coefficients);
+    }
+}
+
+} // namespace review

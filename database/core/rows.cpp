@@ -1,7 +1,6 @@
 #include "database/core/rows.h"
 
 #include <cmath>
-#include <cstring>
 
 QString FloatText(float value)
 {
@@ -17,10 +16,12 @@ QVariant FloatValue(float value)
     return FloatText(value).toDouble();
 }
 
-// The newer vellix meaning of columns 4..17 and 23..56 (1-based), written
-// over the older row, whose names and other columns stay.
-void NewerVellixValues(Row &row, const LfRowExtras &lf)
+} // namespace
+
+void NewerVellixValues(Row &row, int firmwareVersion, const LfRowExtras &lf)
 {
+    if (firmwareVersion < 300)
+        return;
     const vellix &r = LfRecord;
     auto set = [&row](int column, float value) { row[size_t(column - 1)].value = FloatValue(value); };
     for (int i = 0; i < 6; ++i)
@@ -42,8 +43,6 @@ void NewerVellixValues(Row &row, const LfRowExtras &lf)
     set(56, float(r.LfCalibrationCounts[7]));   // R7
 }
 
-} // namespace
-
 RowResult TableRow(const ProductionTable &table, int firmwareVersion, const LfRowExtras &lf)
 {
     RowResult result;
@@ -61,8 +60,8 @@ RowResult TableRow(const ProductionTable &table, int firmwareVersion, const LfRo
             cell.value = 0.0;
         result.row.push_back(cell);
     }
-    if (std::strcmp(table.name, "vellix") == 0 && firmwareVersion >= 300)
-        NewerVellixValues(result.row, lf);
+    if (table.rowValues)
+        table.rowValues(result.row, firmwareVersion, lf);
 
     for (const RowCell &cell : result.row) {
         if (cell.form == 'g' && !std::isfinite(cell.value.toDouble())) {

@@ -33,6 +33,11 @@ struct RowResult {
     QString error;   // a float that is no finite number, by column; the row is then empty
 };
 
-// The row of `table` from its global record. vellix rows take the older
-// meaning below firmware 300 and the newer one from 300 on.
+// The row of `table` from its global record, then its entry's values over
+// it. vellix rows take the older meaning below firmware 300 and the newer
+// one from 300 on.
 RowResult TableRow(const ProductionTable &table, int firmwareVersion, const LfRowExtras &lf);
+
+// From firmware 300 on, the newer vellix meaning of columns 4..17 and 23..56
+// (1-based), written over the older row, whose names and other columns stay.
+void NewerVellixValues(Row &row, int firmwareVersion, const LfRowExtras &lf);

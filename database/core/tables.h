@@ -12,6 +12,11 @@
 #include <variant>
 #include <vector>
 
+class ReviewRows;
+struct ReviewSnapshot;
+struct RowCell;
+struct LfRowExtras;
+
 // The head and tail fields of a global record, which the writer fills.
 struct RecordHead {
     std::variant<uint16_t *, int32_t *> serial;
@@ -34,6 +39,21 @@ struct ProductionTable {
     RecordHead (*head)();
     // A copy of the global record; calling the result puts it back.
     std::function<void()> (*keep)();
+
+    // The review page: StringGrid3's row count (the five header rows
+    // included), StringGrid4's, and the value rows of the global record.
+    int reviewRows3;
+    int reviewRows4;
+    void (*review)(ReviewRows &rows, int firmwareVersion, bool oxygenInMgL);
+    // Why the record cannot be written, asked before it changes; empty when
+    // it can. nullptr: nothing of its own to check.
+    QString (*check)(int firmwareVersion, const ReviewSnapshot &review) = nullptr;
+    // The table's own fields, set after the record was kept for a refusal
+    // (zeroing what the device does not have, a value from the review page).
+    void (*prepare)(int firmwareVersion, const ReviewSnapshot &review) = nullptr;
+    // Values written over the row its columns give (a newer meaning of some
+    // columns); nullptr: none.
+    void (*rowValues)(std::vector<RowCell> &row, int firmwareVersion, const LfRowExtras &lf) = nullptr;
 
     long long maxSerial() const;
     long long minSerial() const;

@@ -55,27 +55,52 @@ void ZeroWiper(R &r)
     r.HallDelayRight = 0;
 }
 
-void TypeSpecificPreparation(int deviceType, int firmwareVersion)
+} // namespace
+
+namespace writer {
+
+QString ConductivityCheck(int firmwareVersion, const ReviewSnapshot &)
 {
-    switch (deviceType) {
-    case 109:
-        if (firmwareVersion < 300)
-            TurbidityRecord.GainRef = 0;
-        break;
-    case 116:
-        if (Turbidity2Record.ConfigurationType < 2)
-            ZeroWiper(Turbidity2Record);
-        break;
-    case 115:
-        if (QjOil2Record.ConfigurationType < 1)
-            ZeroWiper(QjOil2Record);
-        break;
-    default:
-        break;
-    }
+    if (firmwareVersion >= 300 && !LfActiveSetOf(LfRecord))
+        return QString("The range and mounting code %1 of the conductivity sensor is none of 0 to 3; "
+                       "nothing was written.")
+            .arg(LfRecord.RangeMountingType);
+    return {};
 }
 
-} // namespace
+void TurbidityPrepare(int firmwareVersion, const ReviewSnapshot &)
+{
+    if (firmwareVersion < 300)
+        TurbidityRecord.GainRef = 0;
+}
+
+void PlusTurbidityPrepare(int, const ReviewSnapshot &)
+{
+    if (Turbidity2Record.ConfigurationType < 2)
+        ZeroWiper(Turbidity2Record);
+}
+
+void PlusOilPrepare(int, const ReviewSnapshot &)
+{
+    if (QjOil2Record.ConfigurationType < 1)
+        ZeroWiper(QjOil2Record);
+}
+
+QString OxygenCheck(int, const ReviewSnapshot &review)
+{
+    const std::optional<long long> unit = WholeNumber(review.oxygenUnit);
+    if (!unit || *unit < 0 || *unit > 65535)
+        return QString("The unit \"%1\" is no unit code; nothing was written.").arg(review.oxygenUnit);
+    return {};
+}
+
+void OxygenPrepare(int, const ReviewSnapshot &review)
+{
+    // OxygenCheck passed: the cell holds a unit code.
+    O2Record.Einheit = uint16_t(*WholeNumber(review.oxygenUnit));
+}
+
+} // namespace writer
 
 QString SerialRefusal(const ProductionTable &t, const QString &text)
 {
@@ -106,26 +131,17 @@ PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSn
     }
     const ProductionTable &t = *p.table;
 
-    // A newer conductivity row stores the active set, which such a code does not name.
-    if (deviceType == 101 && firmwareVersion >= 300 && !LfActiveSetOf(LfRecord)) {
-        p.error = QString("The range and mounting code %1 of the conductivity sensor is none of 0 to 3; "
-                          "nothing was written.")
-                      .arg(LfRecord.RangeMountingType);
-        return p;
+    // Everything is checked before the record changes: the table's own
+    // check first, then the serial number and the texts.
+    if (t.check) {
+        p.error = t.check(firmwareVersion, review);
+        if (!p.error.isEmpty())
+            return p;
     }
-    // Everything is checked before the record changes.
     p.error = SerialRefusal(t, review.serial);
     if (!p.error.isEmpty())
         return p;
     const std::optional<long long> serial = WholeNumber(review.serial);
-    std::optional<long long> unit;
-    if (deviceType == 104) {
-        unit = WholeNumber(review.oxygenUnit);
-        if (!unit || *unit < 0 || *unit > 65535) {
-            p.error = QString("The unit \"%1\" is no unit code; nothing was written.").arg(review.oxygenUnit);
-            return p;
-        }
-    }
     const RecordHead head = t.head();
     TextField texts[] = {
         {"firmware text", review.firmware, RecordTextMax, head.firmware},
@@ -146,15 +162,14 @@ PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSn
     }
 
     const std::function<void()> restore = t.keep();
-    TypeSpecificPreparation(deviceType, firmwareVersion);
     if (auto s = std::get_if<uint16_t *>(&head.serial))
         **s = uint16_t(*serial);
     else
         *std::get<int32_t *>(head.serial) = int32_t(*serial);
     for (const TextField &f : texts)
         *f.target = f.text;
-    if (unit)
-        O2Record.Einheit = uint16_t(*unit);
+    if (t.prepare)
+        t.prepare(firmwareVersion, review);
 
     RowResult row = TableRow(t, firmwareVersion, lf);
     if (!row.error.isEmpty()) {

@@ -42,12 +42,28 @@ struct PreparedRecord {
     QString operatorName;   // as stored
 };
 
+// The tables' own checks and preparations, named by their entries in the
+// table registry (tables.cpp).
+namespace writer {
+// A newer conductivity row stores the active set, which a range and mounting
+// code outside 0..3 does not name.
+QString ConductivityCheck(int firmwareVersion, const ReviewSnapshot &review);
+// Below firmware 300 the turbidity sensor has no reference gain.
+void TurbidityPrepare(int firmwareVersion, const ReviewSnapshot &review);
+// The wiper fields of a plus sensor configured without a wiper are zero.
+void PlusTurbidityPrepare(int firmwareVersion, const ReviewSnapshot &review);
+void PlusOilPrepare(int firmwareVersion, const ReviewSnapshot &review);
+// The oxygen module stores the unit the review page shows.
+QString OxygenCheck(int firmwareVersion, const ReviewSnapshot &review);
+void OxygenPrepare(int firmwareVersion, const ReviewSnapshot &review);
+} // namespace writer
+
 // Why `serial` cannot be the serial number of a row of `table`; empty when it can.
 QString SerialRefusal(const ProductionTable &table, const QString &serial);
 
-// Prepares the record of `deviceType` for writing: the type's zeroing, then
+// Prepares the record of `deviceType` for writing: its table's check, then
 // serial number, firmware, production date, entry time, operator and note
-// (and the oxygen module's unit) from the snapshot, then the row. A refused
-// record is left as it was.
+// from the snapshot, its table's own preparation (zeroing, the oxygen
+// module's unit), then the row. A refused record is left as it was.
 PreparedRecord PrepareRecord(int deviceType, int firmwareVersion, const ReviewSnapshot &review,
                              const QString &note, const QDateTime &entryTime, const LfRowExtras &lf);

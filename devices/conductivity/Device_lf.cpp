@@ -91,6 +91,8 @@ std::vector<DeviceTypeRow> TLfPages::Rows() const
     r.coefficientWrite.edits = {"Edit113", "Edit114", "Edit115", "Edit116"};
     // Its record is written without the question whether everything was done.
     r.record.serialField = "Edit102";
+    r.record.nextFreeButtons = {"Button157", "Button258"};
+    r.record.toDatabaseButtons = {"Button155"};
     r.record.firstGeneration = true;
     r.protocolSheet = DeviceTypeRow::ProtocolSheet::Conductivity;
     r.record.confirm = false;

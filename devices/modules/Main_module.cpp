@@ -403,6 +403,8 @@ std::vector<DeviceTypeRow> TModulePage::Rows() const
     r.fittingSetup = m_row.fitting;
     // Every module's record takes its serial number from the shared production page.
     r.record.serialField = "Edit91";
+    r.record.nextFreeButtons = {"Button146"};
+    r.record.toDatabaseButtons = {"Button151"};
     r.record.ownPage = false;
     // The review shows the unit as the record stores it (oxygen: mg/l is the first of the pair).
     if (m_row.unit.present())

@@ -139,6 +139,8 @@ std::vector<DeviceTypeRow> TQjOilPages::Rows() const
     r.coefficientWrite.edits = EditRange(20, 25);
     r.coefficientWrite.readBack = true;
     r.record.serialField = "Edit95";
+    r.record.nextFreeButtons = {"Button156"};
+    r.record.toDatabaseButtons = {"Button153"};
     r.record.firstGeneration = true;
     r.record.dataSheetFirst = true;
     r.protocolSheet = DeviceTypeRow::ProtocolSheet::Quenor;

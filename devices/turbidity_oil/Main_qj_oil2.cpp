@@ -109,6 +109,8 @@ std::vector<DeviceTypeRow> TQjOil2Pages::Rows() const
     r.coefficientWrite.edits = kCoefficientEdits;
     r.coefficientWrite.readBack = true;
     r.record.serialField = "Edit233";
+    r.record.nextFreeButtons = {"Button309"};
+    r.record.toDatabaseButtons = {"Button308"};
     r.record.dataSheetFirst = true;
     r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlus;
     return {r};

@@ -102,6 +102,8 @@ std::vector<DeviceTypeRow> TRohoelPages::Rows() const
     r.coefficientWrite.edits = EditRange(142, 147);
     r.coefficientWrite.readBack = false;
     r.record.serialField = "Edit150";
+    r.record.nextFreeButtons = {"Button201"};
+    r.record.toDatabaseButtons = {"Button202"};
     r.record.firstGeneration = true;
     return {r};
 }

@@ -402,6 +402,8 @@ std::vector<DeviceTypeRow> TTurbidityPages::Rows() const
     r.coefficientWrite.readBack = true;
     r.shownSerialOffset = 70000;
     r.record.serialField = "Edit107";
+    r.record.nextFreeButtons = {"Button158"};
+    r.record.toDatabaseButtons = {"Button154"};
     r.record.firstGeneration = true;
     return {r};
 }

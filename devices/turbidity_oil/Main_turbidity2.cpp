@@ -100,6 +100,8 @@ std::vector<DeviceTypeRow> TTurbidity2Pages::Rows() const
     r.coefficientWrite.readBack = true;
     r.shownSerialOffset = 70000;
     r.record.serialField = "Edit271";
+    r.record.nextFreeButtons = {"Button335"};
+    r.record.toDatabaseButtons = {"Button334"};
     r.record.dataSheetFirst = true;
     r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlus;
     return {r};

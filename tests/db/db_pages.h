@@ -1,6 +1,6 @@
 // The real main window beside the scratch server, for the tests of the
-// database's pages: the pages, the stand-in production tabs that the device
-// pages will bring, and input through the window.
+// database's pages: the pages, the devices' production pages, and input
+// through the window.
 #pragma once
 
 #include "support/app_fixture.h"
@@ -18,7 +18,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QVBoxLayout>
 
 
 class DbPages : public AppFixture {
@@ -70,31 +69,6 @@ protected:
     // The device type's serial-number field as its device registered it;
     // nullptr for a type without one (no device identified).
     QLineEdit *SerialEdit(int type) { return db->SerialField(type); }
-
-    // A stand-in for a production tab that no device page brings yet; fields
-    // and buttons of the pages that stand are the real ones.
-    void ProductionTab(const char *name, QStringList edits, QStringList buttons)
-    {
-        auto exists = [this](const QString &n) { return Main()->findChild<QWidget *>(n) != nullptr; };
-        edits.removeIf(exists);
-        buttons.removeIf(exists);
-        if (edits.isEmpty() && buttons.isEmpty())
-            return;
-        auto *page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        for (const QString &e : edits) {
-            auto *edit = new QLineEdit;
-            edit->setObjectName(e);
-            layout->addWidget(edit);
-        }
-        for (const QString &b : buttons) {
-            auto *button = new QPushButton(b);
-            button->setObjectName(b);
-            layout->addWidget(button);
-        }
-        Main()->AddPage(page, name, name);
-        db->BindProductionButtons();
-    }
 
     void UseSettings(const std::function<void(DatabaseSettings &)> &change)
     {

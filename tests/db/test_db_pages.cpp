@@ -2,6 +2,7 @@
 // connecting, writing the connected device's record, "Next free No" and the
 // operator name, each driven by the mouse.
 #include "db/db_pages.h"
+#include "support/main_input.h"
 
 #include "database/Datenbank.h"
 #include "database/core/records.h"
@@ -20,7 +21,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -168,9 +168,6 @@ TEST_F(DbPages, DataSheetSensorsShowTheProtocolWindowBeforeTheInsert)
     Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
     Main()->Edit2->setText("3.10");
     Main()->Edit4->setText("15");
-    ProductionTab("TabSheet7", {"Edit95"}, {});
-    ProductionTab("TabSheet58", {"Edit233"}, {});
-    ProductionTab("TabSheet62", {"Edit271"}, {});
     const struct {
         int type;
         const char *serialField;
@@ -265,9 +262,6 @@ TEST_F(DbPages, AKilledConnectionIsReopenedByTheNextWrite)
 
 TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
 {
-    // The modules' production page is the real one; the others stand in until their pages exist.
-    ProductionTab("TabSheet29x", {"Edit102"}, {"Button157"});
-    ProductionTab("TabSheet58", {"Edit233"}, {"Button309"});
     const struct {
         const char *label;
         int type;
@@ -283,6 +277,7 @@ TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
         // The review page gives the sensors' tabs a caption of their own as it opens.
         {"conductivity", 101, {12, 499}, "Button157", "Edit102", "500", true, "write data to database"},
         {"plus oil above 16 bits", 115, {70000}, "Button309", "Edit233", "70001", false, "write data to database"},
+        {"plus turbidity", 116, {41}, "Button335", "Edit271", "42", false, "write data to database"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -307,7 +302,6 @@ TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
 
 TEST_F(DbPages, NextFreeNumberRefusals)
 {
-    ProductionTab("TabSheet29x", {"Edit102"}, {"Button157"});
     auto *button = Find<QPushButton>("Button157");
     auto *field = Find<QLineEdit>("Edit102");
     const struct {
@@ -339,6 +333,19 @@ TEST_F(DbPages, NextFreeNumberRefusals)
         EXPECT_EQ(field->text(), "");
         EXPECT_EQ(Current(), button->parentWidget());
         EXPECT_EQ(db->Button150->text(), WriteCaption);
+    }
+}
+
+// The modules share one production page: its buttons, and every other tab's,
+// run their action once per press whichever types named them.
+TEST_F(DbPages, EveryNextFreeButtonRunsOncePerPress)
+{
+    for (const char *name : {"Button146", "Button157", "Button309", "Button335"}) {
+        SCOPED_TRACE(name);
+        dialogs->asked.clear();
+        Main()->DeviceType = DeviceVoltage;   // a type without a table: each run says so
+        PressOnItsPage(Main(), Find<QPushButton>(name));
+        EXPECT_EQ(dialogs->messages(), QStringList{NoTableMessage(DeviceVoltage)});
     }
 }
 
@@ -377,7 +384,7 @@ TEST_F(DbPages, ChangeSetsTheOperatorNameThatIsWritten)
 
 // ---------------------------------------------------------------- connecting
 
-TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
+TEST_F(DbPages, TheEditorMenuConnectsOnceAndNextFreeNumberKeepsThatConnection)
 {
     db->StringGrid1->setCurrentCell(2, 1);
     ChooseMenuItem(db->Database1, db->Editor1);
@@ -400,12 +407,18 @@ TEST_F(DbPages, TheEditorMenuConnectsOnceAndConnectSaysSoAgain)
     ASSERT_TRUE(id.exec("SELECT CONNECTION_ID()") && id.next());
     EXPECT_EQ(id.value(0).toLongLong(), first);
 
-    // "Connect..." is hidden; its handler serves the writer and "Next free No".
+    // "Connect..." is hidden; "Next free No" connects through it and finds
+    // the connection open: no second connection, no new status, no message.
     EXPECT_FALSE(db->Button144->isVisible());
-    db->Button144Click();
-    EXPECT_EQ(Status(), "Connected to database");
+    Main()->DeviceType = DevicePh;
+    PressOnItsPage(Main(), Find<QPushButton>("Button146"));
+    EXPECT_EQ(Find<QLineEdit>("Edit91")->text(), "1");
+    EXPECT_EQ(Current(), db->TabSheet32);
+    EXPECT_EQ(Status(), "");
     EXPECT_EQ(ProgramConnections(), 1);
-    EXPECT_EQ(dialogs->count("message"), 0);
+    ASSERT_TRUE(id.exec("SELECT CONNECTION_ID()") && id.next());
+    EXPECT_EQ(id.value(0).toLongLong(), first);
+    EXPECT_EQ(dialogs->count("message"), 0) << dialogs->messages().join('|').toStdString();
 }
 
 } // namespace

@@ -17,13 +17,6 @@ struct Expected {
 
 class ReviewPage : public DbPages {
 protected:
-    void SetUp() override
-    {
-        DbPages::SetUp();
-        ProductionTab("TabSheet8", {"Edit91", "Edit95", "Edit102", "Edit107", "Edit150", "Edit233", "Edit271"},
-                      {"Button151"});
-    }
-
     // "--> Database" on the production tab, as the operator leaves it.
     void OpenReview(int type, int firmware, const QString &serial = "4711")
     {

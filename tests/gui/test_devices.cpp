@@ -65,6 +65,21 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         ASSERT_NE(row->record.serial, nullptr);
         EXPECT_EQ(row->record.serial->objectName(), row->record.serialField);
         EXPECT_EQ(db->SerialField(table.deviceType), row->record.serial);
+        // Its "Next free No" and "--> Database" buttons, as the row names them, are the database's.
+        const DeviceRecordFacts *facts = db->Facts(table.deviceType);
+        ASSERT_NE(facts, nullptr);
+        EXPECT_FALSE(row->record.nextFree.empty());
+        EXPECT_FALSE(row->record.toDatabase.empty());
+        EXPECT_EQ(facts->nextFree, row->record.nextFree);
+        EXPECT_EQ(facts->toDatabase, row->record.toDatabase);
+        const auto names = [](const std::vector<QAbstractButton *> &buttons) {
+            QStringList out;
+            for (const QAbstractButton *b : buttons)
+                out << b->objectName();
+            return out;
+        };
+        EXPECT_EQ(names(row->record.nextFree), row->record.nextFreeButtons);
+        EXPECT_EQ(names(row->record.toDatabase), row->record.toDatabaseButtons);
     }
     EXPECT_EQ(Main()->DeviceTable.find(DeviceO2)->record.massUnit->objectName(), "RadioButton11");
     // Every read toggle a device names is held, once.
@@ -158,6 +173,8 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         d->row.writeSteps = {steps::Last(steps::Marked(1, {"TrialEdit"}, "TrialWriteClick"))};
         d->row.coefficientWrite.edits = {"TrialEdit"};
         d->row.record.serialField = "TrialEdit";
+        d->row.record.nextFreeButtons = {"TrialButton"};
+        d->row.record.toDatabaseButtons = {"TrialButton"};
         d->handlers = {{"TrialWriteClick", ok}};
         d->readButtons = {"TrialButton"};
         d->captionedReadButtons = {{"TrialButton", "IDS_69", "IDS_53"}};
@@ -180,6 +197,10 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         {"missing serial field", [](TrialDevice &d) { d.row.record.serialField = "Edit9998"; }, "Edit9998"},
         {"serial field not an edit", [](TrialDevice &d) { d.row.record.serialField = "TrialButton"; },
          "TrialButton"},
+        {"missing \"Next free No\" button", [](TrialDevice &d) { d.row.record.nextFreeButtons = {"Button9996"}; },
+         "Button9996"},
+        {"\"--> Database\" not a button", [](TrialDevice &d) { d.row.record.toDatabaseButtons = {"TrialEdit"}; },
+         "TrialEdit"},
         {"unit choice not a radio button", [](TrialDevice &d) { d.row.record.massUnitChoice = "TrialEdit"; },
          "TrialEdit"},
         {"missing read toggle", [](TrialDevice &d) { d.readButtons = {"SpeedButton9997"}; }, "SpeedButton9997"},
@@ -205,6 +226,8 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
             // Registered: its handler resolved and its mark is the edit.
             EXPECT_EQ(Main()->DeviceTable.find(code)->writeSteps[0].markWidgets.at(0), edit);
             EXPECT_EQ(Main()->DeviceTable.find(code)->record.serial, edit);
+            EXPECT_EQ(Main()->DeviceTable.find(code)->record.nextFree, std::vector<QAbstractButton *>{button});
+            EXPECT_EQ(Main()->DeviceTable.find(code)->record.toDatabase, std::vector<QAbstractButton *>{button});
             // Its read toggles are held and follow the reading state.
             EXPECT_EQ(Main()->ReadToggles.back(), button);
             EXPECT_EQ(Main()->CaptionedReadToggles.back().button, button);
