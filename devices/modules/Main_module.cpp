@@ -79,6 +79,10 @@ TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main
     // The channel label both input types share: built by the first of them.
     if (m_row.channels.present())
         m_channelTag = RequireControl<QObject>(m_main, m_row.channels.tagLabel);
+    if (!m_row.unit.onlyWithChoice.isEmpty())
+        m_unitChoice = RequireControl<QComboBox>(m_main, m_row.unit.onlyWithChoice);
+    for (const ModuleLiveValue &live : m_row.live)
+        m_liveMirrors.push_back(live.mirror.isEmpty() ? nullptr : RequireControl<QLineEdit>(m_main, live.mirror));
     if (UnitLabel) {
         showUnit(true);
         updateUnitGroup();
@@ -193,18 +197,21 @@ void TModulePage::buildSettings(QGridLayout *grid)
         const int row = int(k);
         grid->addWidget(label(st.control + "Label", st.caption, st.captionDe), row, 0);
         QWidget *control = nullptr;
+        QWidget *mark = nullptr;
         if (st.kind == ModuleSetting::Choice) {
             auto *combo = named(new QComboBox, st.control);
             combo->addItems(st.items);
             combo->setCurrentIndex(-1);
             control = combo;
             QWidget *holder = combo;
+            mark = combo;
             if (!st.panel.isEmpty()) {
                 auto *panel = named(new QFrame, st.panel);
                 auto *l = new QHBoxLayout(panel);
                 l->setContentsMargins(3, 3, 3, 3);
                 l->addWidget(combo);
                 holder = panel;
+                mark = panel;
                 // Only a choice of the user marks: code that sets the index does not.
                 if (m_row.changeMarks)
                     connect(combo, &QComboBox::activated, this, [panel] { MarkPanel(panel); });
@@ -213,6 +220,7 @@ void TModulePage::buildSettings(QGridLayout *grid)
         } else {
             auto *edit = named(new QLineEdit, st.control);
             control = edit;
+            mark = edit;
             if (m_row.changeMarks)
                 connect(edit, &QLineEdit::textChanged, this, [edit] { MarkEdit(edit); });
             grid->addWidget(edit, row, 1);
@@ -221,6 +229,7 @@ void TModulePage::buildSettings(QGridLayout *grid)
         auto *write = writeButton(st.write);
         grid->addWidget(write, row, 3);
         SettingControls.push_back(control);
+        SettingMarks.push_back(mark);
         SettingWrites.push_back(write);
         connect(write, &QPushButton::clicked, this, [this, k] { WriteSetting(int(k)); });
     }
@@ -545,11 +554,7 @@ void TModulePage::reRead()
 
 bool TModulePage::unitGroupShown() const
 {
-    const ModuleUnit &u = m_row.unit;
-    if (u.onlyWithChoice.isEmpty())
-        return true;
-    const auto *combo = m_main->findChild<QComboBox *>(u.onlyWithChoice);
-    return combo && combo->currentIndex() == u.onlyWithItem;
+    return !m_unitChoice || m_unitChoice->currentIndex() == m_row.unit.onlyWithItem;
 }
 
 void TModulePage::updateUnitGroup()
@@ -635,20 +640,19 @@ void TModulePage::ReadToggle(int)
         TMainForm::SetReadButtonState(CalibrationReadButton, Tag(ReadButton) != 0);
 }
 
-QStringList TModulePage::markedControls() const
+std::vector<QWidget *> TModulePage::markedControls() const
 {
-    QStringList names;
+    std::vector<QWidget *> controls;
     if (!m_row.changeMarks)
-        return names;
-    for (const ModuleSwitch &sw : m_row.switches)
-        names << sw.on << sw.off;
-    if (m_row.unit.present())
-        names << m_row.unit.first << m_row.unit.second;
-    for (const ModuleSetting &st : m_row.settings)
-        names << (st.panel.isEmpty() ? st.control : st.panel);
-    for (const ModuleCoefficients &c : m_row.coefficients)
-        names += c.edits;
-    return names;
+        return controls;
+    for (const auto &sw : Switches)
+        controls.insert(controls.end(), {sw[0], sw[1]});
+    if (UnitFirst)
+        controls.insert(controls.end(), {UnitFirst, UnitSecond});
+    controls.insert(controls.end(), SettingMarks.begin(), SettingMarks.end());
+    for (const std::vector<QLineEdit *> &group : CoefficientEdits)
+        controls.insert(controls.end(), group.begin(), group.end());
+    return controls;
 }
 
 QString TModulePage::coefficientText(double value) const
@@ -656,7 +660,7 @@ QString TModulePage::coefficientText(double value) const
     return FloatToStrF(value, FloatFormat::Exponent, m_row.coefficientDigits, 2);
 }
 
-void TModulePage::ClearModuleChangeMarks() { ::ClearChangeMarks(m_main, markedControls()); }
+void TModulePage::ClearModuleChangeMarks() { ::ClearChangeMarks(markedControls()); }
 
 void TModulePage::FillTemperatureCoefficients(const std::array<double, 6> &values)
 {

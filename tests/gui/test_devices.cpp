@@ -92,14 +92,15 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         EXPECT_EQ(ShownSerialOffset(Main()->DeviceTable, code),
                   code == DeviceTurbidity || code == DeviceTurbidity2 ? 70000 : 0)
             << code;
-    // The test protocol window's sheet: conductivity, the oil sensor, the plus
-    // sensors; every other type has none.
+    // The test protocol window's sheet: conductivity, the oil sensor, the
+    // plus oil and turbidity sensors; every other type has none.
     using Sheet = DeviceTypeRow::ProtocolSheet;
     for (int code = 101; code <= 116; ++code) {
-        const Sheet expected = code == DeviceLf                                      ? Sheet::Conductivity
-                               : code == DeviceQjOil                                 ? Sheet::Quenor
-                               : code == DeviceQjOil2 || code == DeviceTurbidity2 ? Sheet::QuenorPlus
-                                                                                     : Sheet::None;
+        const Sheet expected = code == DeviceLf           ? Sheet::Conductivity
+                               : code == DeviceQjOil      ? Sheet::Quenor
+                               : code == DeviceQjOil2     ? Sheet::QuenorPlusOil
+                               : code == DeviceTurbidity2 ? Sheet::QuenorPlusTurbidity
+                                                          : Sheet::None;
         const DeviceTypeRow *row = Main()->DeviceTable.find(code);
         EXPECT_EQ(row ? row->protocolSheet : Sheet::None, expected) << code;
     }
