@@ -77,8 +77,10 @@ TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main
     if (m_row.calibration.present())
         buildCalibrationPage();
     // The channel label both input types share: built by the first of them.
-    if (m_row.channels.present())
+    if (m_row.channels.present()) {
         m_channelTag = RequireControl<QObject>(m_main, m_row.channels.tagLabel);
+        m_fittingPage = RequireControl<QWidget>(m_main->PageControl1, "TabSheet6");
+    }
     if (!m_row.unit.onlyWithChoice.isEmpty())
         m_unitChoice = RequireControl<QComboBox>(m_main, m_row.unit.onlyWithChoice);
     for (const ModuleLiveValue &live : m_row.live)
@@ -625,7 +627,7 @@ void TModulePage::OnePointCalibration()
 void TModulePage::CalibrateChannel(int channel)
 {
     SetTag(m_channelTag, channel);
-    m_main->ShowPage(m_main->Page("TabSheet6"));
+    m_main->ShowPage(m_fittingPage);
 }
 
 void TModulePage::WriteChangesClick() { WriteChangesButton(m_main, WriteChangesStart::All); }

@@ -136,6 +136,7 @@ private:
     TMainForm *m_main;
     const ModuleRow &m_row;
     QObject *m_channelTag = nullptr;   // the label whose Tag holds the channel under calibration
+    QWidget *m_fittingPage = nullptr;  // where "Calibrate Input 1/2" leads
     QButtonGroup *m_unitGroup = nullptr;
     // Resolved when the page is built: the choice the unit group follows, and
     // per live value the further edit showing it (null: none).

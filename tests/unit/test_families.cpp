@@ -228,8 +228,8 @@ TEST_F(FamiliesTest, PageShowHandlersAndTheHiddenModuleMenu)
 
 TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
 {
-    auto *unit = new QLabel("%", Main());
-    unit->setObjectName("Label74");
+    // The O2 module's unit label as a read of the unit "%" leaves it.
+    RequireControl<QLabel>(Main(), "Label74")->setText("%");
     struct Case {
         int type;
         QString header;
