@@ -1501,11 +1501,11 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
     std::optional<quenor_oil2> known;
     if (record.ConfigurationRead)
         known = record;
-    const QString name = PlusTemplateName(oil ? 115 : 116, record.ConfigurationType, QjTemplateQuenorPlusO,
+    const int type = oil ? DeviceQjOil2 : DeviceTurbidity2;
+    const QString name = PlusTemplateName(type, record.ConfigurationType, QjTemplateQuenorPlusO,
                                           QjTemplateQuenorPlusT, QjTemplateQuenor20T);
-    return {QjTemplateFolder + name, PlusProtocolSteps(in, oil ? 115 : 116, known),
-            (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ")
-                + SerialText()};
+    return {QjTemplateFolder + name, PlusProtocolSteps(in, type, known),
+            (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ") + SerialText()};
 }
 
 void TTestProtokoll::Button5Click()
