@@ -116,8 +116,9 @@ QString TMainForm::MeasurementLogHeader() const
     if (!row)
         return QString();
     QString header;
+    const std::vector<const QWidget *> &controls = row->logHeaderControls;
     for (qsizetype i = 0; i < row->logHeader.size(); ++i) {
-        const QObject *control = size_t(i) < row->logHeaderControls.size() ? row->logHeaderControls[size_t(i)] : nullptr;
+        const QWidget *control = size_t(i) < controls.size() ? controls[size_t(i)] : nullptr;
         header += control ? controlText(control) : TextOf(row->logHeader[i]);
     }
     return header;
