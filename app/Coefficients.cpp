@@ -120,8 +120,7 @@ void TMainForm::KoeffTimerTimer()
             statusBar()->showMessage(T("IDS_116"));
             BusyWait(int(2000 - since.elapsed()));
             // The read-back starts at its first step even when an earlier read stalled.
-            if (QWidget *options = Page(row->optionsPage))
-                SetTag(options, 0);
+            SetTag(row->options, 0);
             if (row->device)
                 row->device->ReadConfigStep(DeviceType);
         }

@@ -54,6 +54,7 @@ struct DeviceTypeRow {
     QString name;                    // device name of the tree node and the "Device" field
     std::vector<uint8_t> requestCodes;   // answers that go to this type's decoder
     QString optionsPage;             // page whose Tag counts the configuration-read steps
+    class QWidget *options = nullptr;    // that page, resolved when the device registers
     QString settingsPrefix;          // settings-file name prefix
     std::vector<TreeChild> treeChildren; // Info, Parameter, Calibration, Measuring, Wiper as present
     // Production page, reached by a "Production" child after the others (so

@@ -60,10 +60,12 @@ void TMainForm::RegisterDevice(Device *device)
         if (row.pending)
             continue;
         auto page = [&](const QString &name) {
-            if (!Page(name))
+            QWidget *found = Page(name);
+            if (!found)
                 unresolved(row, QString("no page \"%1\"").arg(name));
+            return found;
         };
-        page(row.optionsPage);
+        row.options = page(row.optionsPage);
         for (const TreeChild &child : row.treeChildren)
             if (!child.page.isEmpty())
                 page(child.page);

@@ -39,7 +39,8 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         if (row.pending)
             continue;
         ++bound;
-        EXPECT_NE(Main()->Page(row.optionsPage), nullptr);
+        EXPECT_NE(row.options, nullptr);
+        EXPECT_EQ(row.options, Main()->Page(row.optionsPage));
         for (const TreeChild &child : row.treeChildren)
             EXPECT_NE(Main()->Page(child.page), nullptr) << child.page.toStdString();
         for (const DeviceTypeRow::WriteStep &step : row.writeSteps) {
@@ -180,6 +181,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
          "TrialButton"},
         {"missing channel 2 coefficient field",
          [](TrialDevice &d) { d.row.coefficientWrite.edits2 = {"Edit9995"}; }, "Edit9995"},
+        {"missing options page", [](TrialDevice &d) { d.row.optionsPage = "TabSheet998"; }, "TabSheet998"},
         {"missing page", [](TrialDevice &d) { d.row.treeChildren.push_back({"IDS_28", "TabSheet999"}); },
          "TabSheet999"},
         {"missing serial field", [](TrialDevice &d) { d.row.record.serialField = "Edit9998"; }, "Edit9998"},
@@ -212,6 +214,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
             // Registered: its handler resolved and its mark is the edit.
             EXPECT_EQ(Main()->DeviceTable.find(code)->writeSteps[0].markWidgets.at(0), edit);
             EXPECT_EQ(Main()->DeviceTable.find(code)->record.serial, edit);
+            EXPECT_EQ(Main()->DeviceTable.find(code)->options, page);
             // The coefficient fields and the log header's control are held.
             EXPECT_EQ(Main()->DeviceTable.find(code)->coefficientWrite.fields, std::vector<QLineEdit *>{edit});
             EXPECT_EQ(Main()->DeviceTable.find(code)->logHeaderControls,
