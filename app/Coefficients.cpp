@@ -25,33 +25,18 @@ int CalibratedChannel(TMainForm *main)
 }
 
 // The coefficient edits of the connected type for the channel under
-// calibration; empty when the type has none or no channel is chosen.
-QStringList CoefficientEdits(TMainForm *main, const DeviceTypeRow &row)
+// calibration, as they resolved at registration; empty when the type has
+// none or no channel is chosen.
+std::vector<QLineEdit *> CoefficientEdits(TMainForm *main, const DeviceTypeRow &row)
 {
     const DeviceTypeRow::CoefficientWrite &cw = row.coefficientWrite;
-    if (cw.edits2.isEmpty())
-        return cw.edits;
+    if (cw.fields2.empty())
+        return cw.fields;
     switch (CalibratedChannel(main)) {
-    case 1: return cw.edits;
-    case 2: return cw.edits2;
+    case 1: return cw.fields;
+    case 2: return cw.fields2;
     default: return {};
     }
-}
-
-// The edits by name, or an empty list (with a message) when one is missing.
-QList<QLineEdit *> FindEdits(TMainForm *main, const QStringList &names)
-{
-    QList<QLineEdit *> edits;
-    for (const QString &name : names) {
-        auto *edit = main->findChild<QLineEdit *>(name);
-        if (!edit) {
-            Dialogs::message("The coefficient field " + name + " of this device is not available: nothing written.",
-                             QString(), main);
-            return {};
-        }
-        edits << edit;
-    }
-    return edits;
 }
 
 const char *const ChannelMissing =
@@ -97,16 +82,16 @@ void TMainForm::Button15Click()
     if (row->device && row->device->ApplyCoefficients(DeviceType))
         return;
 
-    if (!cw.edits2.isEmpty() && CalibratedChannel(this) != 1 && CalibratedChannel(this) != 2) {
+    if (!cw.fields2.empty() && CalibratedChannel(this) != 1 && CalibratedChannel(this) != 2) {
         Dialogs::message(ChannelMissing, QString(), this);
         return;
     }
-    const QList<QLineEdit *> edits = FindEdits(this, CoefficientEdits(this, *row));
-    if (edits.isEmpty())
+    const std::vector<QLineEdit *> edits = CoefficientEdits(this, *row);
+    if (edits.empty())
         return;
     if (!Dialogs::question(TextOf(cw.question), QString(), this))
         return;
-    for (int i = 0; i < edits.size() && i < 6; ++i)
+    for (size_t i = 0; i < edits.size() && i < 6; ++i)
         edits[i]->setText(FloatToStrF(FittingPage->FitCoefficient(i), FloatFormat::Exponent, 7, 2));
     SetTag(KoeffTimer, 0);
     KoeffTimer->start();
@@ -135,33 +120,30 @@ void TMainForm::KoeffTimerTimer()
             statusBar()->showMessage(T("IDS_116"));
             BusyWait(int(2000 - since.elapsed()));
             // The read-back starts at its first step even when an earlier read stalled.
-            if (QWidget *options = Page(row->optionsPage))
-                SetTag(options, 0);
+            SetTag(row->options, 0);
             if (row->device)
                 row->device->ReadConfigStep(DeviceType);
         }
         return;
     }
 
-    if (!row || row->coefficientWrite.edits.isEmpty())
+    if (!row || row->coefficientWrite.fields.empty())
         return;
     const DeviceTypeRow::CoefficientWrite &cw = row->coefficientWrite;
-    const QStringList names = CoefficientEdits(this, *row);
-    if (names.size() < step) {
+    const std::vector<QLineEdit *> edits = CoefficientEdits(this, *row);
+    if (edits.size() < size_t(step)) {
         KoeffTimer->stop();
         Dialogs::message(ChannelMissing, QString(), this);
         return;
     }
-    auto *edit = findChild<QLineEdit *>(names[step - 1]);
-    const std::optional<float> value = edit ? ParseSingle(edit->text()) : std::nullopt;
+    const QLineEdit *edit = edits[size_t(step - 1)];
+    const std::optional<float> value = ParseSingle(edit->text());
     if (!value) {
         // This coefficient is not sent; the run goes on with the next one and ends as usual.
-        Dialogs::message(edit ? NotANumberMessage(edit->text())
-                              : "The coefficient field " + names[step - 1] + " of this device is not available.",
-                         QString(), this);
+        Dialogs::message(NotANumberMessage(edit->text()), QString(), this);
         return;
     }
-    const uint16_t base = (!cw.edits2.isEmpty() && CalibratedChannel(this) == 2) ? cw.firstRegister2 : cw.firstRegister;
+    const uint16_t base = (!cw.fields2.empty() && CalibratedChannel(this) == 2) ? cw.firstRegister2 : cw.firstRegister;
     PrepareFloatWrite(CommandBlock, cw.function, CurrentSlaveId, uint16_t(base + 2 * (step - 1)), *value);
     CmdTimerTimer();
     statusBar()->showMessage(T("IDS_94") + QString::number(step));

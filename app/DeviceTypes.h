@@ -54,6 +54,7 @@ struct DeviceTypeRow {
     QString name;                    // device name of the tree node and the "Device" field
     std::vector<uint8_t> requestCodes;   // answers that go to this type's decoder
     QString optionsPage;             // page whose Tag counts the configuration-read steps
+    class QWidget *options = nullptr;    // that page, resolved when the device registers
     QString settingsPrefix;          // settings-file name prefix
     std::vector<TreeChild> treeChildren; // Info, Parameter, Calibration, Measuring, Wiper as present
     // Production page, reached by a "Production" child after the others (so
@@ -116,6 +117,9 @@ struct DeviceTypeRow {
     // Header line of the measurement log: keys ("IDS_96"), fixed texts, and
     // "@Name" for the text of a control of the main window.
     QStringList logHeader;
+    // Resolved when the device registers: per item the combo or label of an
+    // "@Name", null for the others.
+    std::vector<const class QWidget *> logHeaderControls;
     // No settings-file contents: "Save" and "Load" say so.
     bool settingsNotImplemented = false;
     // "Load" and "Save" are offered in the "Configuration" menu.
@@ -143,6 +147,8 @@ struct DeviceTypeRow {
         uint16_t firstRegister2 = 36;         // A0 of channel 2
         uint8_t function = 16;
         bool readBack = false;                // configuration read 2 s after the run
+        // Resolved when the device registers.
+        std::vector<class QLineEdit *> fields, fields2;
     } coefficientWrite;
 
     // --- production record: what the database asks of the type ---
@@ -167,7 +173,10 @@ struct DeviceTypeRow {
         None,           // the window offers no sheet of its own
         Conductivity,   // certificates and the data sheet, ini and resistor grids
         Quenor,         // the first-generation oil sensor's test protocol
-        QuenorPlus,     // the plus sensors' protocol with its validation rows
+        // The plus sensors' protocol with its validation rows: the oil sensor's
+        // and the turbidity sensor's (their own record, template and title).
+        QuenorPlusOil,
+        QuenorPlusTurbidity,
     };
     ProtocolSheet protocolSheet = ProtocolSheet::None;
 

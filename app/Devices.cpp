@@ -60,10 +60,12 @@ void TMainForm::RegisterDevice(Device *device)
         if (row.pending)
             continue;
         auto page = [&](const QString &name) {
-            if (!Page(name))
+            QWidget *found = Page(name);
+            if (!found)
                 unresolved(row, QString("no page \"%1\"").arg(name));
+            return found;
         };
-        page(row.optionsPage);
+        row.options = page(row.optionsPage);
         for (const TreeChild &child : row.treeChildren)
             if (!child.page.isEmpty())
                 page(child.page);
@@ -82,8 +84,13 @@ void TMainForm::RegisterDevice(Device *device)
             for (const QString &mark : step.marks)
                 step.markWidgets.push_back(resolve<QWidget>(this, row, mark, "widget"));
         }
-        for (const QString &name : row.coefficientWrite.edits + row.coefficientWrite.edits2)
-            resolve<QLineEdit>(this, row, name, "line edit");
+        DeviceTypeRow::CoefficientWrite &cw = row.coefficientWrite;
+        cw.fields.clear();
+        cw.fields2.clear();
+        for (const QString &name : cw.edits)
+            cw.fields.push_back(resolve<QLineEdit>(this, row, name, "line edit"));
+        for (const QString &name : cw.edits2)
+            cw.fields2.push_back(resolve<QLineEdit>(this, row, name, "line edit"));
         if (!row.record.serialField.isEmpty())
             row.record.serial = resolve<QLineEdit>(this, row, row.record.serialField, "line edit");
         row.record.nextFree.clear();
@@ -94,12 +101,17 @@ void TMainForm::RegisterDevice(Device *device)
             row.record.toDatabase.push_back(resolve<QAbstractButton>(this, row, name, "button"));
         if (!row.record.massUnitChoice.isEmpty())
             row.record.massUnit = resolve<QRadioButton>(this, row, row.record.massUnitChoice, "radio button");
-        for (const QString &item : row.logHeader)
+        row.logHeaderControls.clear();
+        for (const QString &item : row.logHeader) {
+            const QWidget *control = nullptr;
             if (item.startsWith('@')) {
                 QObject *found = findChild<QObject *>(item.mid(1));
                 if (!qobject_cast<QComboBox *>(found) && !qobject_cast<QLabel *>(found))
                     unresolved(row, QString("log header names no combo or label \"%1\"").arg(item.mid(1)));
+                control = static_cast<QWidget *>(found);
             }
+            row.logHeaderControls.push_back(control);
+        }
     }
     std::vector<QWidget *> readToggles;
     std::vector<CaptionedReadToggle> captionedToggles;

@@ -26,9 +26,9 @@ namespace {
 
 const int LogIntervalsSeconds[] = {1, 2, 5, 10, 30, 60};
 
-QString controlText(const TMainForm *main, const QString &name)
+// The text of a log header's control as its row resolved it.
+QString controlText(const QObject *o)
 {
-    const QObject *o = main->findChild<QObject *>(name);
     if (auto *combo = qobject_cast<const QComboBox *>(o))
         return combo->currentText();
     if (auto *label = qobject_cast<const QLabel *>(o))
@@ -116,8 +116,11 @@ QString TMainForm::MeasurementLogHeader() const
     if (!row)
         return QString();
     QString header;
-    for (const QString &part : row->logHeader)
-        header += part.startsWith('@') ? controlText(this, part.mid(1)) : TextOf(part);
+    const std::vector<const QWidget *> &controls = row->logHeaderControls;
+    for (qsizetype i = 0; i < row->logHeader.size(); ++i) {
+        const QWidget *control = size_t(i) < controls.size() ? controls[size_t(i)] : nullptr;
+        header += control ? controlText(control) : TextOf(row->logHeader[i]);
+    }
     return header;
 }
 

@@ -53,11 +53,6 @@ void setFontColour(QWidget *w, const QColor &colour)
     w->setPalette(p);
 }
 
-QWidget *control(const TMainForm *main, const QString &name)
-{
-    return main->findChild<QWidget *>(name);
-}
-
 void showStatus(TMainForm *main, const QString &keyOrText)
 {
     main->statusBar()->showMessage(TextOf(keyOrText));
@@ -112,18 +107,15 @@ bool ShowsMark(const QWidget *w)
         || (w->autoFillBackground() && p.color(QPalette::Window) == red);
 }
 
-void ClearChangeMarks(TMainForm *main, const QStringList &controls)
+void ClearChangeMarks(const std::vector<QWidget *> &controls)
 {
-    for (const QString &name : controls)
-        ClearMark(control(main, name));
+    for (QWidget *w : controls)
+        ClearMark(w);
 }
 
-bool AnyMarked(const TMainForm *main, const QStringList &controls)
+bool AnyMarked(const std::vector<QWidget *> &controls)
 {
-    for (const QString &name : controls)
-        if (Tag(control(main, name)) == 1)
-            return true;
-    return false;
+    return std::any_of(controls.begin(), controls.end(), [](const QWidget *w) { return Tag(w) == 1; });
 }
 
 void FillEdit(QLineEdit *edit, const QString &text)

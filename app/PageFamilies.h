@@ -40,10 +40,10 @@ void MarkPanel(QWidget *panel);
 void ClearMark(QWidget *control);
 // Shows the red mark (font or panel); the Tag says whether the run writes it.
 bool ShowsMark(const QWidget *control);
-// Clear<Dev>ChangeMarks: every named control of the main window back to unmarked.
-void ClearChangeMarks(TMainForm *main, const QStringList &controls);
-// True when one of the named controls has Tag 1 (a radio pair counts when either has).
-bool AnyMarked(const TMainForm *main, const QStringList &controls);
+// Clear<Dev>ChangeMarks: every control back to unmarked.
+void ClearChangeMarks(const std::vector<QWidget *> &controls);
+// True when one of the controls has Tag 1 (a radio pair counts when either has).
+bool AnyMarked(const std::vector<QWidget *> &controls);
 // Sets an edit's text so that its change handler runs, also when the text is
 // already the same (filling a page marks what it fills).
 void FillEdit(QLineEdit *edit, const QString &text);

@@ -76,4 +76,8 @@ public:
     virtual QString UncompensatedText() const = 0;
     // The next step of the configuration read; from idle the first, register 208.
     virtual void ReadConfigStepLf() = 0;
+    // The production page asked for the English reference test ("start reading
+    // refernce values"); the window's next showing answers it once.
+    virtual bool ReferenceTestAsked() const = 0;
+    virtual void ReferenceTestShown() = 0;
 };

@@ -51,7 +51,7 @@ private:
             return {0, 0};
         const bool ownAnswer = std::find(row->requestCodes.begin(), row->requestCodes.end(),
                                          CommandBlock.RequestCode) != row->requestCodes.end();
-        const QWidget *options = ownAnswer ? m_main->Page(row->optionsPage) : nullptr;
+        const QWidget *options = ownAnswer ? row->options : nullptr;
         const int step = options ? Tag(options) : 0;
         if (step <= 0)
             return {0, 0};
@@ -233,8 +233,7 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
         return;
     }
     // Every configuration read starts at its first step, also after one that stalled.
-    if (QWidget *options = Page(row->optionsPage))
-        SetTag(options, 0);
+    SetTag(row->options, 0);
     if (!findChild<QObject *>("ConfigReadWatch", Qt::FindDirectChildrenOnly))
         new ConfigReadWatch(this);
     if (!row->device || !row->device->ReadConfigStep(DeviceType))

@@ -43,8 +43,7 @@ void endRun(TMainForm *main, const DeviceTypeRow &row, const std::vector<SavedMa
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Sensor)
         BusyWait(int(2000 - since.elapsed()));
     // The read-back starts at its first step even when an earlier read stalled.
-    if (QWidget *options = main->Page(row.optionsPage))
-        SetTag(options, 0);
+    SetTag(row.options, 0);
     if (row.device)
         row.device->ReadConfigStep(row.code);
 }

@@ -6,11 +6,13 @@
 #include "app/Main.h"
 #include "app/Monitor.h"
 #include "app/PageFamilies.h"
+#include "app/Tags.h"
 #include "database/Datenbank.h"
 #include "platform/seriallink.h"
 #include "devices/conductivity/Fitting.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
+#include "devices/conductivity/Wizard_lf.h"
 #include "devices/modules/Main_module.h"
 #include "devices/modules/ProductionPage.h"
 #include "devices/turbidity_oil/Main_qj_oil.h"
@@ -23,12 +25,14 @@
 #include "protocols/DocumentOutput.h"
 #include "protocols/Hilfe.h"
 #include "protocols/ManEingabe.h"
+#include "protocols/SettingsValues.h"
 #include "protocols/TestProtokoll.h"
 #include "protocols/core/test_values.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -50,6 +54,8 @@ public:
     unsigned long long LiveAnswers() const override { return m_pages->LiveAnswers; }
     QString UncompensatedText() const override { return m_pages->Edit13->text(); }
     void ReadConfigStepLf() override { m_pages->ReadConfigStepLf(); }
+    bool ReferenceTestAsked() const override { return Tag(m_pages->Button250) != 0; }
+    void ReferenceTestShown() override { SetTag(m_pages->Button250, 0); }
 
 private:
     TLfPages *m_pages;
@@ -103,7 +109,7 @@ private:
 };
 
 // After the device pages, so that their database buttons are found.
-void CreateDatabase(TMainForm *main)
+TDatenbank *CreateDatabase(TMainForm *main)
 {
     DatabaseHost host;
     host.window = main;
@@ -182,6 +188,7 @@ void CreateDatabase(TMainForm *main)
             TestProtokoll->RecordWritten();
     };
     main->DatabaseWriter = new DatabaseWriter(db, main);
+    return db;
 }
 
 } // namespace
@@ -190,13 +197,16 @@ void CreateApplicationForms()
 {
     MainForm = new TMainForm();
     RegisterDevices(MainForm);
-    CreateDatabase(MainForm);
+    TDatenbank *database = CreateDatabase(MainForm);
+    // Read from vellix.ini when the protocol window is created.
+    SetLfCountLimitsView([] { LfPages->Wizard->ShowCountLimits(); });
     Form1 = new TForm1();
     Form2 = new TForm2();
     Form3 = new TForm3();
     TestProtokoll = new TTestProtokoll();
     MainForm->ProtocolWindow = TestProtokoll;
     TestProtokoll->Conductivity = new ConductivitySensor(LfPages, TestProtokoll);
+    TestProtokoll->ReviewPage = database->TabSheet32;
     Hilfe = new THilfe();
     // PDFs the desktop cannot show open in the help window's viewer.
     PdfViewer::setProgramViewer([](const QString &path) {
@@ -215,6 +225,7 @@ void CreateApplicationForms()
 void DestroyApplicationForms()
 {
     PdfViewer::setProgramViewer(nullptr);
+    SetLfCountLimitsView(nullptr);
     delete Nasstest;
     delete Abweichungen;
     delete ManEingabe;

@@ -5,7 +5,6 @@
 #include "protocols/core/settings_files.h"
 
 #include <QLineEdit>
-#include <QTableWidget>
 
 std::array<uint16_t, 16> LfCountLimits{};
 std::array<float, 4> LfSetpoints{};
@@ -25,7 +24,16 @@ QString QjTemplateQuenorPlusT;
 
 QString SettingsFilesFolder;
 
-void LoadVellixIni(QWidget *protocolWindow)
+namespace {
+std::function<void()> CountLimitsView;
+} // namespace
+
+void SetLfCountLimitsView(std::function<void()> show)
+{
+    CountLimitsView = std::move(show);
+}
+
+void LoadVellixIni(QLineEdit *ownFirmware, QLineEdit *oemFirmware)
 {
     const VellixSettings s = ReadVellixIni(SettingsFilesFolder);
     LfTemplateFolder = s.templateFolder;
@@ -33,17 +41,12 @@ void LoadVellixIni(QWidget *protocolWindow)
     LfTemplateMarbeck = s.templateMarbeck;
     LfTemplateKestrom = s.templateKestrom;
 
-    if (protocolWindow) {
-        auto *own = protocolWindow->findChild<QLineEdit *>("Edit23");
-        auto *oem = protocolWindow->findChild<QLineEdit *>("Edit2");
-        if (own)
-            own->setText(s.firmware);
-        if (oem)
-            oem->setText(own ? own->text() : s.firmware);
-    }
+    ownFirmware->setText(s.firmware);
+    oemFirmware->setText(ownFirmware->text());
 
     LfCountLimits = s.record.LfCountLimits;
-    ShowLfCountLimits();
+    if (CountLimitsView)
+        CountLimitsView();
     if (MainForm)
         MainForm->MaxToleranz = s.MaxToleranz;
     LfSetpoints = s.record.LfSetpoints;
@@ -60,26 +63,4 @@ void LoadQuenorIni()
     QjTemplateQuenor20T = s.templateQuenor20T;
     QjTemplateQuenorPlusO = s.templateQuenorPlusO;
     QjTemplateQuenorPlusT = s.templateQuenorPlusT;
-}
-
-void ShowLfCountLimits()
-{
-    if (!MainForm)
-        return;
-    const char *const grids[2] = {"StringGrid5", "StringGrid6"};
-    for (int range = 0; range < 2; ++range) {
-        auto *grid = MainForm->findChild<QTableWidget *>(grids[range]);
-        if (!grid)
-            continue;
-        for (int row = 0; row < 4 && row < grid->rowCount(); ++row)
-            for (int column : {2, 3}) {
-                if (column >= grid->columnCount())
-                    continue;
-                const uint16_t limit = LfCountLimits[size_t(vellix3::CountLimitIndex(range, row, column == 3))];
-                if (QTableWidgetItem *item = grid->item(row, column))
-                    item->setText(QString::number(limit));
-                else
-                    grid->setItem(row, column, new QTableWidgetItem(QString::number(limit)));
-            }
-    }
 }

@@ -7,8 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
-class QWidget;
+class QLineEdit;
 
 // Conductivity settings (vellix.ini).
 // Head-test count limits: range 1 then range 2, per range resistor rows 1..4
@@ -39,12 +40,11 @@ extern QString SettingsFilesFolder;
 
 // Reads vellix.ini and replaces every conductivity value, MaxToleranz of the
 // main window included; writes the firmware text into the test-protocol
-// window's Edit23 and Edit2 and the count limits into the head-test grids
-// where they exist.
-void LoadVellixIni(QWidget *protocolWindow);
+// window's firmware fields of the own and the OEM certificate and has the
+// count limits shown where the conductivity device shows them.
+void LoadVellixIni(QLineEdit *ownFirmware, QLineEdit *oemFirmware);
 // Reads quenor.ini and replaces its template texts.
 void LoadQuenorIni();
-// Shows LfCountLimits in StringGrid5 (range 1) and StringGrid6 (range 2) of
-// the main window: rows 0..3, column 2 minimum, column 3 maximum. Grids that
-// do not exist are skipped; the page that creates them calls this again.
-void ShowLfCountLimits();
+// What shows LfCountLimits after a reading: set where the program is put
+// together, empty while nothing shows them.
+void SetLfCountLimitsView(std::function<void()> show);

@@ -145,11 +145,6 @@ QString CellText(const QTableWidget *grid, int row, int column)
     return item ? item->text() : QString();
 }
 
-QPushButton *MainButton250()
-{
-    return MainForm ? MainForm->findChild<QPushButton *>("Button250") : nullptr;
-}
-
 // The fields both certificate tabs have, from "Ser. Nr.:" to "Artikel Nr.:".
 struct CertificateHead {
     QLineEdit *serial, *firmware, *date, *tester;
@@ -291,7 +286,7 @@ TTestProtokoll::TTestProtokoll(QWidget *parent) : QDialog(parent)
 
     // The settings files are read once the window exists; the main window
     // (MaxToleranz, head-test grids) was created before it.
-    LoadVellixIni(this);
+    LoadVellixIni(Edit23, Edit2);
     LoadQuenorIni();
 }
 
@@ -705,14 +700,15 @@ void TTestProtokoll::FormShow()
         return;
     const Sheet sheet = CurrentSheet();
     const int firmware = MainForm->FirmwareVersion;
-    if (sheet != Sheet::QuenorPlus) {
+    const bool plus = sheet == Sheet::QuenorPlusOil || sheet == Sheet::QuenorPlusTurbidity;
+    if (!plus) {
         // The validation rows belong to the plus sensors only.
         GroupBox6->hide();
         GroupBox6->move(335, 447);
     }
     if (sheet == Sheet::Conductivity) {
         if (Tag(this) == 0) {
-            LoadVellixIni(this);
+            LoadVellixIni(Edit23, Edit2);
             SetTag(this, 1);
         }
         if (Tag(Button8) == 0) {
@@ -726,8 +722,7 @@ void TTestProtokoll::FormShow()
             g->setColumnWidth(0, 128);
             g->setColumnWidth(1, 128);
         }
-        QPushButton *reference = MainButton250();
-        const bool referenceTest = Tag(reference) != 0;
+        const bool referenceTest = Conductivity && Conductivity->ReferenceTestAsked();
         Label167->setText(referenceTest ? "Conductivity uncompensated"
                                         : QString::fromUtf8("Leitfähigkeit (unkompensiert)"));
         Label191->setText(referenceTest ? QString() : QStringLiteral("Kopf Test"));
@@ -752,12 +747,13 @@ void TTestProtokoll::FormShow()
             const QDate date = MainForm->CCalendar1->selectedDate();
             Edit24->setText(QStringLiteral("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year()));
         }
-        SetTag(reference, 0);
+        if (Conductivity)
+            Conductivity->ReferenceTestShown();
         if (Tag(Button8) == 1)
             SetTag(Button8, 0);
         if (firmware >= 300)
             UpdateArticleNumber();
-    } else if (sheet == Sheet::QuenorPlus) {
+    } else if (plus) {
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), true);
         GroupBox6->move(17, 183);
         GroupBox6->show();
@@ -1405,8 +1401,8 @@ DocumentResult TTestProtokoll::makeDocument(const DocumentRequest &request)
 void TTestProtokoll::documentMade(QLineEdit *tester)
 {
     MainForm->UserName = tester->text();
-    if (QWidget *review = MainForm->findChild<QWidget *>("TabSheet32"))
-        MainForm->ShowPage(review);
+    if (ReviewPage)
+        MainForm->ShowPage(ReviewPage);
     ProtocolCreated = 1;
     QDialog::done(QDialog::Accepted);
 }
@@ -1468,10 +1464,10 @@ DocumentRequest TTestProtokoll::ConductivityDataSheetRequest() const
 
 namespace {
 
-// The production page's serial number of a type, from the field its device registered.
-QString SerialText(int type)
+// The production page's serial number of the connected type, from the field its device registered.
+QString SerialText()
 {
-    const DeviceTypeRow *row = MainForm ? MainForm->DeviceTable.find(type) : nullptr;
+    const DeviceTypeRow *row = MainForm ? MainForm->ConnectedRow() : nullptr;
     return row && row->record.serial ? row->record.serial->text() : QString();
 }
 
@@ -1484,12 +1480,13 @@ DocumentRequest TTestProtokoll::QjOilProtocolRequest() const
     in.termination = CheckBox5->isChecked();
     in.picture = TempFile("fit_dump.bmp");
     return {QjTemplateFolder + QjTemplateQuenor, OilProtocolSteps(in, QjOilRecord.Gain),
-            "Test protocol Quenor " + SerialText(DeviceQjOil)};
+            "Test protocol Quenor " + SerialText()};
 }
 
 DocumentRequest TTestProtokoll::PlusProtocolRequest() const
 {
-    const bool oil = MainForm && MainForm->DeviceType == 115;
+    // The connected row says which plus sensor it is.
+    const bool oil = CurrentSheet() == Sheet::QuenorPlusOil;
     PlusProtocolInput in;
     in.head = HeadTexts(Edit46, Edit47, Edit48, Edit19, ComboBox3, Edit21, Edit20, Edit43);
     in.termination = CheckBox5->isChecked();
@@ -1504,11 +1501,11 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
     std::optional<quenor_oil2> known;
     if (record.ConfigurationRead)
         known = record;
-    const QString name = PlusTemplateName(oil ? 115 : 116, record.ConfigurationType, QjTemplateQuenorPlusO,
+    const int type = oil ? DeviceQjOil2 : DeviceTurbidity2;
+    const QString name = PlusTemplateName(type, record.ConfigurationType, QjTemplateQuenorPlusO,
                                           QjTemplateQuenorPlusT, QjTemplateQuenor20T);
-    return {QjTemplateFolder + name, PlusProtocolSteps(in, oil ? 115 : 116, known),
-            (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ")
-                + SerialText(oil ? DeviceQjOil2 : DeviceTurbidity2)};
+    return {QjTemplateFolder + name, PlusProtocolSteps(in, type, known),
+            (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ") + SerialText()};
 }
 
 void TTestProtokoll::Button5Click()
@@ -1549,7 +1546,8 @@ void TTestProtokoll::Button12Click()
     case Sheet::Quenor:
         CreateQjOilProtocol();
         return;
-    case Sheet::QuenorPlus:
+    case Sheet::QuenorPlusOil:
+    case Sheet::QuenorPlusTurbidity:
         CreatePlusProtocol();
         return;
     case Sheet::Conductivity:
@@ -1579,8 +1577,8 @@ void TTestProtokoll::Button12Click()
             StatusBar1->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
             MainForm->statusBar()->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
             MainForm->UserName = Edit19->text();
-            if (QWidget *review = MainForm->findChild<QWidget *>("TabSheet32"))
-                MainForm->ShowPage(review);
+            if (ReviewPage)
+                MainForm->ShowPage(ReviewPage);
             if (MainForm->DatabaseWriter && MainForm->DatabaseWriter->WriteProductionRecord()) {
                 m_recordWritten = true;
                 StatusBar1->showMessage("Datenbankeintrag erzeugt");
@@ -1616,8 +1614,8 @@ void TTestProtokoll::sensorProtocol(const DocumentRequest &request)
         return;
     StatusBar1->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
     MainForm->statusBar()->showMessage(QString::fromUtf8("Prüfprotokoll erzeugt"));
-    if (QWidget *review = MainForm->findChild<QWidget *>("TabSheet32"))
-        MainForm->ShowPage(review);
+    if (ReviewPage)
+        MainForm->ShowPage(ReviewPage);
     // "Datenbankeintrag erzeugt" follows once the writer's insert went in.
     ProtocolCreated = 1;
     QDialog::done(QDialog::Accepted);

@@ -42,6 +42,9 @@ public:
     // The conductivity production page's resistor switch and reads; set where
     // the program is put together.
     ConductivitySensorPeer *Conductivity = nullptr;
+    // The production database's record review page, shown once a document is
+    // made; set where the program is put together (null: none is shown).
+    QWidget *ReviewPage = nullptr;
 
     QPushButton *Button1;        // "Close"
     QTabWidget *PageControl1;

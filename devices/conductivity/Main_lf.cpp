@@ -386,7 +386,7 @@ void TLfPages::RadioButton2Click() { MarkRadio(RadioButton2, RadioButton1); }
 
 void TLfPages::ClearLfChangeMarks()
 {
-    ::ClearChangeMarks(m_main, {"Edit7", "Edit8", "Edit9", "Edit217", "RadioButton1", "RadioButton2"});
+    ::ClearChangeMarks({Edit7, Edit8, Edit9, Edit217, RadioButton1, RadioButton2});
 }
 
 // ---------------------------------------------------------------- settings file

@@ -82,7 +82,6 @@ void TLfPages::decodeConfigStep(int step, const uint8_t *rx)
 {
     const int fw = m_main->FirmwareVersion;
     vellix &rec = LfRecord;
-    QWidget *button125 = m_main->findChild<QWidget *>("Button125");   // production page's "RESET"
 
     switch (step) {
     case 1: {
@@ -114,15 +113,13 @@ void TLfPages::decodeConfigStep(int step, const uint8_t *rx)
         const uint16_t v = RxRegister(rx, 0);
         rec.Termination = v;
         (v != 0 ? RadioButton1 : RadioButton2)->setChecked(true);
-        if (button125)
-            button125->setEnabled(true);
+        Button125->setEnabled(true);
         Edit9->setEnabled(true);
         if (fw < 202) {
             Button178->hide();
             for (QWidget *w : std::initializer_list<QWidget *>{ComboBox2, ComboBox3, ComboBox4, Edit9})
                 w->setEnabled(false);
-            if (button125)
-                button125->setEnabled(false);
+            Button125->setEnabled(false);
         }
         break;
     }

@@ -249,7 +249,7 @@ TLfWizard::TLfWizard(TMainForm *main, TLfPages *pages) : QObject(main), m_main(m
     PageControl2->setCurrentWidget(TabSheet47);
     m_main->AddPage(TabSheet46, "TabSheet46", "Fert_LF_3");
     // The limits were read before these grids existed.
-    ShowLfCountLimits();
+    ShowCountLimits();
 
     connect(Button253, &QPushButton::clicked, this, [this] { Button253Click(); });
     connect(Button254, &QPushButton::clicked, this, [this] { Button254Click(); });
@@ -740,4 +740,22 @@ void TLfWizard::Button269Click()
             m_pages->Label221->setText(range + (type < 2 ? " Tauch" : " Rohr"));
     }
     m_main->ShowPage(m_pages->TabSheet29);
+}
+
+void TLfWizard::ShowCountLimits()
+{
+    QTableWidget *const grids[2] = {StringGrid5, StringGrid6};
+    for (int range = 0; range < 2; ++range) {
+        QTableWidget *grid = grids[range];
+        for (int row = 0; row < 4 && row < grid->rowCount(); ++row)
+            for (int column : {2, 3}) {
+                if (column >= grid->columnCount())
+                    continue;
+                const uint16_t limit = LfCountLimits[size_t(vellix3::CountLimitIndex(range, row, column == 3))];
+                if (QTableWidgetItem *item = grid->item(row, column))
+                    item->setText(QString::number(limit));
+                else
+                    grid->setItem(row, column, new QTableWidgetItem(QString::number(limit)));
+            }
+    }
 }

@@ -118,6 +118,8 @@ public:
     bool QpRowFails(int range, int row) const;
     // The memo of coefficient set k.
     QPlainTextEdit *SetMemo(int set) const;
+    // LfCountLimits in the head-test grids: rows 0..3, column 2 minimum, column 3 maximum.
+    void ShowCountLimits();
 
 private:
     // Head test and calibration: each range switched in and settled, its four

@@ -77,8 +77,14 @@ TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main
     if (m_row.calibration.present())
         buildCalibrationPage();
     // The channel label both input types share: built by the first of them.
-    if (m_row.channels.present())
+    if (m_row.channels.present()) {
         m_channelTag = RequireControl<QObject>(m_main, m_row.channels.tagLabel);
+        m_fittingPage = RequireControl<QWidget>(m_main->PageControl1, "TabSheet6");
+    }
+    if (!m_row.unit.onlyWithChoice.isEmpty())
+        m_unitChoice = RequireControl<QComboBox>(m_main, m_row.unit.onlyWithChoice);
+    for (const ModuleLiveValue &live : m_row.live)
+        m_liveMirrors.push_back(live.mirror.isEmpty() ? nullptr : RequireControl<QLineEdit>(m_main, live.mirror));
     if (UnitLabel) {
         showUnit(true);
         updateUnitGroup();
@@ -193,18 +199,21 @@ void TModulePage::buildSettings(QGridLayout *grid)
         const int row = int(k);
         grid->addWidget(label(st.control + "Label", st.caption, st.captionDe), row, 0);
         QWidget *control = nullptr;
+        QWidget *mark = nullptr;
         if (st.kind == ModuleSetting::Choice) {
             auto *combo = named(new QComboBox, st.control);
             combo->addItems(st.items);
             combo->setCurrentIndex(-1);
             control = combo;
             QWidget *holder = combo;
+            mark = combo;
             if (!st.panel.isEmpty()) {
                 auto *panel = named(new QFrame, st.panel);
                 auto *l = new QHBoxLayout(panel);
                 l->setContentsMargins(3, 3, 3, 3);
                 l->addWidget(combo);
                 holder = panel;
+                mark = panel;
                 // Only a choice of the user marks: code that sets the index does not.
                 if (m_row.changeMarks)
                     connect(combo, &QComboBox::activated, this, [panel] { MarkPanel(panel); });
@@ -213,6 +222,7 @@ void TModulePage::buildSettings(QGridLayout *grid)
         } else {
             auto *edit = named(new QLineEdit, st.control);
             control = edit;
+            mark = edit;
             if (m_row.changeMarks)
                 connect(edit, &QLineEdit::textChanged, this, [edit] { MarkEdit(edit); });
             grid->addWidget(edit, row, 1);
@@ -221,6 +231,7 @@ void TModulePage::buildSettings(QGridLayout *grid)
         auto *write = writeButton(st.write);
         grid->addWidget(write, row, 3);
         SettingControls.push_back(control);
+        SettingMarks.push_back(mark);
         SettingWrites.push_back(write);
         connect(write, &QPushButton::clicked, this, [this, k] { WriteSetting(int(k)); });
     }
@@ -548,11 +559,7 @@ void TModulePage::reRead()
 
 bool TModulePage::unitGroupShown() const
 {
-    const ModuleUnit &u = m_row.unit;
-    if (u.onlyWithChoice.isEmpty())
-        return true;
-    const auto *combo = m_main->findChild<QComboBox *>(u.onlyWithChoice);
-    return combo && combo->currentIndex() == u.onlyWithItem;
+    return !m_unitChoice || m_unitChoice->currentIndex() == m_row.unit.onlyWithItem;
 }
 
 void TModulePage::updateUnitGroup()
@@ -623,7 +630,7 @@ void TModulePage::OnePointCalibration()
 void TModulePage::CalibrateChannel(int channel)
 {
     SetTag(m_channelTag, channel);
-    m_main->ShowPage(m_main->Page("TabSheet6"));
+    m_main->ShowPage(m_fittingPage);
 }
 
 void TModulePage::WriteChangesClick() { WriteChangesButton(m_main, WriteChangesStart::All); }
@@ -638,20 +645,19 @@ void TModulePage::ReadToggle(int)
         TMainForm::SetReadButtonState(CalibrationReadButton, Tag(ReadButton) != 0);
 }
 
-QStringList TModulePage::markedControls() const
+std::vector<QWidget *> TModulePage::markedControls() const
 {
-    QStringList names;
+    std::vector<QWidget *> controls;
     if (!m_row.changeMarks)
-        return names;
-    for (const ModuleSwitch &sw : m_row.switches)
-        names << sw.on << sw.off;
-    if (m_row.unit.present())
-        names << m_row.unit.first << m_row.unit.second;
-    for (const ModuleSetting &st : m_row.settings)
-        names << (st.panel.isEmpty() ? st.control : st.panel);
-    for (const ModuleCoefficients &c : m_row.coefficients)
-        names += c.edits;
-    return names;
+        return controls;
+    for (const auto &sw : Switches)
+        controls.insert(controls.end(), {sw[0], sw[1]});
+    if (UnitFirst)
+        controls.insert(controls.end(), {UnitFirst, UnitSecond});
+    controls.insert(controls.end(), SettingMarks.begin(), SettingMarks.end());
+    for (const std::vector<QLineEdit *> &group : CoefficientEdits)
+        controls.insert(controls.end(), group.begin(), group.end());
+    return controls;
 }
 
 QString TModulePage::coefficientText(double value) const
@@ -659,7 +665,7 @@ QString TModulePage::coefficientText(double value) const
     return FloatToStrF(value, FloatFormat::Exponent, m_row.coefficientDigits, 2);
 }
 
-void TModulePage::ClearModuleChangeMarks() { ::ClearChangeMarks(m_main, markedControls()); }
+void TModulePage::ClearModuleChangeMarks() { ::ClearChangeMarks(markedControls()); }
 
 void TModulePage::FillTemperatureCoefficients(const std::array<double, 6> &values)
 {

@@ -60,6 +60,7 @@ public:
     QRadioButton *TerminationOff = nullptr;
     QPushButton *TerminationWrite = nullptr;
     std::vector<QWidget *> SettingControls;   // per setting: combo or edit
+    std::vector<QWidget *> SettingMarks;      // per setting: the control or panel that carries its change mark
     std::vector<QPushButton *> SettingWrites;
     std::vector<std::vector<QLineEdit *>> CoefficientEdits;   // per group A0..
     std::vector<std::vector<QPushButton *>> CoefficientButtons;
@@ -130,10 +131,15 @@ private:
     void decodeSetting(size_t index, uint16_t value);
     QString coefficientText(double value) const;
     void decodeLive(const uint8_t *rx);
-    QStringList markedControls() const;
+    std::vector<QWidget *> markedControls() const;
 
     TMainForm *m_main;
     const ModuleRow &m_row;
     QObject *m_channelTag = nullptr;   // the label whose Tag holds the channel under calibration
+    QWidget *m_fittingPage = nullptr;  // where "Calibrate Input 1/2" leads
     QButtonGroup *m_unitGroup = nullptr;
+    // Resolved when the page is built: the choice the unit group follows, and
+    // per live value the further edit showing it (null: none).
+    QComboBox *m_unitChoice = nullptr;
+    std::vector<QLineEdit *> m_liveMirrors;
 };

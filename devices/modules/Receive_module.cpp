@@ -147,9 +147,8 @@ void TModulePage::decodeLive(const uint8_t *rx)
         m_main->LiveValues[k] = RxFloat(rx, m_row.live[k].offset);
         const QString text = FloatToStrF(m_main->LiveValues[k], FloatFormat::Fixed, 7, 3);
         LiveEdits[k]->setText(text);
-        if (!m_row.live[k].mirror.isEmpty())
-            if (auto *mirror = m_main->findChild<QLineEdit *>(m_row.live[k].mirror))
-                mirror->setText(text);
+        if (QLineEdit *mirror = m_liveMirrors[k])
+            mirror->setText(text);
         row << text;
     }
     for (size_t k = 0; k < m_row.live.size() && k < 3; ++k)

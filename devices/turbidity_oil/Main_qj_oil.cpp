@@ -106,6 +106,7 @@ TQjOilPages::TQjOilPages(TMainForm *main) : QObject(main), m_main(main)
     buildMeasuringPage();
     buildCalibrationPage();
     buildProductionPage();
+    m_temporaryOffset = ResolveControls(m_main, kTemporaryOffset);
 }
 
 std::vector<DeviceTypeRow> TQjOilPages::Rows() const
@@ -392,8 +393,8 @@ bool TQjOilPages::Button113Click()
     return Completed(o);
 }
 
-bool TQjOilPages::Button118Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button118, 1); }
-bool TQjOilPages::Button117Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button117, -1); }
+bool TQjOilPages::Button118Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button118, 1); }
+bool TQjOilPages::Button117Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button117, -1); }
 
 bool TQjOilPages::Button119Click()
 {
@@ -434,7 +435,7 @@ void TQjOilPages::ComboBox6Change() { MarkPanel(Panel9); }
 
 void TQjOilPages::ClearQjOilChangeMarks()
 {
-    ::ClearChangeMarks(m_main, QStringList{"RadioButton5", "RadioButton6", "Panel9"} + EditRange(20, 25));
+    ::ClearChangeMarks({RadioButton5, RadioButton6, Panel9, Edit20, Edit21, Edit22, Edit23, Edit24, Edit25});
 }
 
 // ---------------------------------------------------------------- settings file

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Device.h"
+#include "devices/turbidity_oil/SensorFamilies.h"
 
 #include <QObject>
 #include <cstdint>
@@ -149,4 +150,5 @@ private:
     QLineEdit *coefficient(int k) const;
 
     TMainForm *m_main;
+    TemporaryOffsetControls m_temporaryOffset;
 };

@@ -77,6 +77,7 @@ TQjOil2Pages::TQjOil2Pages(TMainForm *main, TWiperPage *wiper)
     TabSheet57 = new QWidget;
     m_main->AddPage(TabSheet57, "TabSheet57", "Cal_QJ_Oil2");
     buildProductionPage();
+    m_temporaryOffset = ResolveControls(m_main, kTemporaryOffset);
 }
 
 std::vector<DeviceTypeRow> TQjOil2Pages::Rows() const
@@ -112,7 +113,7 @@ std::vector<DeviceTypeRow> TQjOil2Pages::Rows() const
     r.record.nextFreeButtons = {"Button309"};
     r.record.toDatabaseButtons = {"Button308"};
     r.record.dataSheetFirst = true;
-    r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlus;
+    r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlusOil;
     return {r};
 }
 
@@ -349,8 +350,8 @@ bool TQjOil2Pages::Button303Click()
 
 bool TQjOil2Pages::Button304Click() { return Completed(WriteFloatSetting(m_main, kTemperatureCorrection)); }
 
-bool TQjOil2Pages::Button305Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button305, -1); }
-bool TQjOil2Pages::Button306Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button306, 1); }
+bool TQjOil2Pages::Button305Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button305, -1); }
+bool TQjOil2Pages::Button306Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button306, 1); }
 
 bool TQjOil2Pages::Button307Click()
 {
@@ -373,9 +374,9 @@ void TQjOil2Pages::TabSheet58Show() { PlusProductionPageShown(m_main, SpeedButto
 
 void TQjOil2Pages::ClearQjOil2ChangeMarks()
 {
-    ::ClearChangeMarks(m_main, QStringList{"RadioButton55", "RadioButton56", "RadioButton59", "RadioButton60",
-                                           "Panel73", "Panel77", "Edit226", "Edit227", "Edit254"}
-                                   + kCoefficientEdits + TWiperPage::MarkNames());
+    ::ClearChangeMarks({RadioButton55, RadioButton56, RadioButton59, RadioButton60, Panel73, Panel77, Edit226, Edit227,
+                        Edit254, Edit219, Edit218, Edit223, Edit222, Edit220, Edit221, m_wiper->Panel91,
+                        m_wiper->Panel92});
 }
 
 void TQjOil2Pages::Button299Click() { WriteSerialNumber(m_main, Edit233); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/turbidity_oil/PlusFamilies.h"
+#include "devices/turbidity_oil/SensorFamilies.h"
 
 class TQjOil2Pages : public TPlusPages {
     Q_OBJECT
@@ -126,4 +127,6 @@ private:
     QToolButton *readButton() const override { return SpeedButton33; }
     QPushButton *productionReadButton() const override { return SpeedButton34; }
     QLineEdit *offsetEdit() const override { return Edit238; }
+
+    TemporaryOffsetControls m_temporaryOffset;
 };

@@ -72,6 +72,8 @@ TRohoelPages::TRohoelPages(TMainForm *main) : QObject(main), m_main(main)
     buildMeasuringPage();
     buildCalibrationPage();
     buildProductionPage();
+    m_temporaryOffset = ResolveControls(m_main, kTemporaryOffset);
+    m_potentiometer = ResolveControls(m_main, kPotentiometer);
     quenor1::ConnectWriteButtons(m_main, this, Handlers());
 }
 
@@ -284,12 +286,12 @@ bool TRohoelPages::Button195Click()
         m_main, [this] { return WriteFloatSetting(m_main, kOffset); }, [this] { ReadConfigStepRohoel(); }));
 }
 
-bool TRohoelPages::Button194Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button194, 1); }
-bool TRohoelPages::Button193Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button193, -1); }
-void TRohoelPages::Button196Click() { PotentiometerClick(m_main, kPotentiometer, Button196, -1); }
-void TRohoelPages::Button197Click() { PotentiometerClick(m_main, kPotentiometer, Button197, 1); }
-void TRohoelPages::Button198Click() { PotentiometerClick(m_main, kPotentiometer, Button198, -10); }
-void TRohoelPages::Button199Click() { PotentiometerClick(m_main, kPotentiometer, Button199, 10); }
+bool TRohoelPages::Button194Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button194, 1); }
+bool TRohoelPages::Button193Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button193, -1); }
+void TRohoelPages::Button196Click() { PotentiometerClick(m_main, m_potentiometer, Button196, -1); }
+void TRohoelPages::Button197Click() { PotentiometerClick(m_main, m_potentiometer, Button197, 1); }
+void TRohoelPages::Button198Click() { PotentiometerClick(m_main, m_potentiometer, Button198, -10); }
+void TRohoelPages::Button199Click() { PotentiometerClick(m_main, m_potentiometer, Button199, 10); }
 
 // The shared production page's serial and date writes, with this page's serial field.
 void TRohoelPages::Button189Click() { WriteSerialNumber(m_main, Edit150); }
@@ -319,8 +321,8 @@ void TRohoelPages::RadioButton50Click() { MarkRadio(RadioButton50, RadioButton49
 
 void TRohoelPages::ClearRohoelChangeMarks()
 {
-    ::ClearChangeMarks(m_main, EditRange(142, 148) + QStringList{"RadioButton43", "RadioButton44", "RadioButton49",
-                                                                 "RadioButton50"});
+    ::ClearChangeMarks({Edit142, Edit143, Edit144, Edit145, Edit146, Edit147, Edit148, RadioButton43, RadioButton44,
+                        RadioButton49, RadioButton50});
 }
 
 // ---------------------------------------------------------------- settings file

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/Device.h"
+#include "devices/turbidity_oil/SensorFamilies.h"
 
 #include <QObject>
 #include <cstdint>
@@ -155,4 +156,6 @@ private:
     QLineEdit *coefficient(int k) const;
 
     TMainForm *m_main;
+    TemporaryOffsetControls m_temporaryOffset;
+    PotentiometerControls m_potentiometer;
 };

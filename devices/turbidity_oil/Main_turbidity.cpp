@@ -367,6 +367,8 @@ TTurbidityPages::TTurbidityPages(TMainForm *main) : QObject(main), m_main(main)
     buildMeasuringPage();
     buildCalibrationPage();
     buildProductionPage();
+    m_temporaryOffset = ResolveControls(m_main, kTemporaryOffset);
+    m_potentiometer = ResolveControls(m_main, kPotentiometer);
     quenor1::ConnectWriteButtons(m_main, this, Handlers());
 }
 
@@ -723,12 +725,12 @@ bool TTurbidityPages::Button133Click()
         m_main, [this] { return WriteFloatSetting(m_main, kOffset); }, [this] { ReadConfigStepTurbidity(); }));
 }
 
-bool TTurbidityPages::Button132Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button132, 1); }
-bool TTurbidityPages::Button131Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button131, -1); }
-void TTurbidityPages::Button134Click() { PotentiometerClick(m_main, kPotentiometer, Button134, -1); }
-void TTurbidityPages::Button135Click() { PotentiometerClick(m_main, kPotentiometer, Button135, 1); }
-void TTurbidityPages::Button136Click() { PotentiometerClick(m_main, kPotentiometer, Button136, -10); }
-void TTurbidityPages::Button137Click() { PotentiometerClick(m_main, kPotentiometer, Button137, 10); }
+bool TTurbidityPages::Button132Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button132, 1); }
+bool TTurbidityPages::Button131Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button131, -1); }
+void TTurbidityPages::Button134Click() { PotentiometerClick(m_main, m_potentiometer, Button134, -1); }
+void TTurbidityPages::Button135Click() { PotentiometerClick(m_main, m_potentiometer, Button135, 1); }
+void TTurbidityPages::Button136Click() { PotentiometerClick(m_main, m_potentiometer, Button136, -10); }
+void TTurbidityPages::Button137Click() { PotentiometerClick(m_main, m_potentiometer, Button137, 10); }
 
 // The shared production page's serial and date writes, with this page's serial field.
 void TTurbidityPages::Button127Click() { WriteSerialNumber(m_main, Edit107); }
@@ -769,8 +771,8 @@ void TTurbidityPages::RadioButton26Click() { MarkRadio(RadioButton26, RadioButto
 
 void TTurbidityPages::ClearTurbidityChangeMarks()
 {
-    ::ClearChangeMarks(m_main, EditRange(81, 89) + QStringList{"Edit118", "Edit119", "Edit169", "RadioButton23",
-                                                               "RadioButton24", "RadioButton25", "RadioButton26"});
+    ::ClearChangeMarks({Edit81, Edit82, Edit83, Edit84, Edit85, Edit86, Edit87, Edit88, Edit89, Edit118, Edit119, Edit169,
+                        RadioButton23, RadioButton24, RadioButton25, RadioButton26});
 }
 
 // ---------------------------------------------------------------- settings file

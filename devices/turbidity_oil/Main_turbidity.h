@@ -7,6 +7,7 @@
 
 #include "app/Device.h"
 #include "app/PageFamilies.h"
+#include "devices/turbidity_oil/SensorFamilies.h"
 #include "devices/turbidity_oil/core/turbidity_values.h"
 
 #include <QObject>
@@ -209,6 +210,8 @@ private:
     QLineEdit *coefficient(int k) const;
 
     TMainForm *m_main;
+    TemporaryOffsetControls m_temporaryOffset;
+    PotentiometerControls m_potentiometer;
 };
 
 // ---- what the first-generation sensors' pages share (turbidity, crude oil) ----

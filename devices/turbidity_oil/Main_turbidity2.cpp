@@ -67,6 +67,7 @@ TTurbidity2Pages::TTurbidity2Pages(TMainForm *main, TWiperPage *wiper)
     TabSheet61 = new QWidget;
     m_main->AddPage(TabSheet61, "TabSheet61", "Cal_QJ_Turb2");
     buildProductionPage();
+    m_temporaryOffset = ResolveControls(m_main, kTemporaryOffset);
 }
 
 std::vector<DeviceTypeRow> TTurbidity2Pages::Rows() const
@@ -103,7 +104,7 @@ std::vector<DeviceTypeRow> TTurbidity2Pages::Rows() const
     r.record.nextFreeButtons = {"Button335"};
     r.record.toDatabaseButtons = {"Button334"};
     r.record.dataSheetFirst = true;
-    r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlus;
+    r.protocolSheet = DeviceTypeRow::ProtocolSheet::QuenorPlusTurbidity;
     return {r};
 }
 
@@ -330,8 +331,8 @@ bool TTurbidity2Pages::Button331Click()
     return writeThenReread(PlusOffset("Edit265"));
 }
 
-bool TTurbidity2Pages::Button329Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button329, -1); }
-bool TTurbidity2Pages::Button330Click() { return TemporaryOffsetClick(m_main, kTemporaryOffset, Button330, 1); }
+bool TTurbidity2Pages::Button329Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button329, -1); }
+bool TTurbidity2Pages::Button330Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button330, 1); }
 
 void TTurbidity2Pages::Button327Click() { WriteChangesButton(m_main, WriteChangesStart::All); }
 void TTurbidity2Pages::SpeedButton35Click() { ::ReadToggle(m_main, SpeedButton35); }
@@ -348,9 +349,8 @@ void TTurbidity2Pages::TabSheet62Show() { PlusProductionPageShown(m_main, SpeedB
 void TTurbidity2Pages::ClearTurbidity2ChangeMarks()
 {
     // The wiper page's marks stay: a wiper choice made before a re-read is still to be written.
-    ::ClearChangeMarks(m_main, QStringList{"RadioButton66", "RadioButton65", "RadioButton63", "RadioButton64",
-                                           "Panel81", "Panel83", "Edit244", "Edit243", "Edit250", "Edit277", "Edit278"}
-                                   + kCoefficientEdits);
+    ::ClearChangeMarks({RadioButton66, RadioButton65, RadioButton63, RadioButton64, Panel81, Panel83, Edit244, Edit243,
+                        Edit250, Edit277, Edit278, Edit242, Edit247, Edit245, Edit246, Edit249, Edit248});
 }
 
 void TTurbidity2Pages::Button339Click() { WriteSerialNumber(m_main, Edit271); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devices/turbidity_oil/PlusFamilies.h"
+#include "devices/turbidity_oil/SensorFamilies.h"
 
 class TTurbidity2Pages : public TPlusPages {
     Q_OBJECT
@@ -120,4 +121,6 @@ private:
     QToolButton *readButton() const override { return SpeedButton35; }
     QPushButton *productionReadButton() const override { return SpeedButton36; }
     QLineEdit *offsetEdit() const override { return Edit265; }
+
+    TemporaryOffsetControls m_temporaryOffset;
 };

@@ -19,7 +19,7 @@ namespace {
 // What a pause variant did before the write, so that it undoes exactly that.
 class ReadPauseScope {
 public:
-    ReadPauseScope(TMainForm *main, ReadPause pause, QAbstractButton *pressed, const QString &readButton)
+    ReadPauseScope(TMainForm *main, ReadPause pause, QAbstractButton *pressed, const QObject *readButton)
         : m_main(main), m_pause(pause), m_pressed(pressed)
     {
         switch (pause) {
@@ -30,7 +30,7 @@ public:
             BusyWait(100);
             break;
         case ReadPause::WhileReading:
-            if (Tag(main->findChild<QObject *>(readButton)) == 1) {
+            if (Tag(readButton) == 1) {
                 m_stopped = true;
                 main->ReadTimer->stop();
                 BusyWait(500);
@@ -65,23 +65,42 @@ private:
     bool m_stopped = false;
 };
 
-std::optional<QString> checkedCaption(TMainForm *main, const QStringList &radios)
+std::optional<QString> checkedCaption(const std::vector<QAbstractButton *> &radios)
 {
-    for (const QString &name : radios)
-        if (auto *r = main->findChild<QAbstractButton *>(name); r && r->isChecked())
+    for (const QAbstractButton *r : radios)
+        if (r->isChecked())
             return r->text();
     return std::nullopt;
 }
 
 } // namespace
 
-bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffset &m, QAbstractButton *pressed, int direction)
+TemporaryOffsetControls ResolveControls(const QObject *root, const TemporaryOffset &m)
 {
-    auto *field = main->findChild<QLineEdit *>(m.field);
-    if (!field)
-        return false;
+    TemporaryOffsetControls c;
+    c.field = RequireControl<QLineEdit>(root, m.field);
+    for (const QString &name : m.stepRadios)
+        c.stepRadios.push_back(RequireControl<QAbstractButton>(root, name));
+    c.pause = m.pause;
+    if (m.pause == ReadPause::WhileReading)
+        c.readButton = RequireControl<QObject>(root, m.readButton);
+    c.status = m.status;
+    return c;
+}
+
+PotentiometerControls ResolveControls(const QObject *root, const Potentiometer &m)
+{
+    PotentiometerControls c{m};
+    if (!m.referenceRadio.isEmpty())
+        c.referenceRadio = RequireControl<QAbstractButton>(root, m.referenceRadio);
+    return c;
+}
+
+bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffsetControls &m, QAbstractButton *pressed, int direction)
+{
+    QLineEdit *field = m.field;
     ReadPauseScope pause(main, m.pause, pressed, m.readButton);
-    const int step = OffsetStepOf(checkedCaption(main, m.stepRadios));
+    const int step = OffsetStepOf(checkedCaption(m.stepRadios));
     const std::optional<double> current = ParseNumber(field->text());
     if (!current) {
         Dialogs::message(NotANumberMessage(field->text()), QString(), main);
@@ -96,13 +115,13 @@ bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffset &m, QAbstractBu
     return true;
 }
 
-void PotentiometerClick(TMainForm *main, const Potentiometer &m, QAbstractButton *pressed, int steps)
+void PotentiometerClick(TMainForm *main, const PotentiometerControls &c, QAbstractButton *pressed, int steps)
 {
-    ReadPauseScope pause(main, m.pause, pressed, QString());
+    const Potentiometer &m = c.member;
+    ReadPauseScope pause(main, m.pause, pressed, nullptr);
     uint16_t reg = m.reg;
-    if (!m.referenceRadio.isEmpty() && main->FirmwareVersion >= m.referenceFromFirmware)
-        if (auto *r = main->findChild<QAbstractButton *>(m.referenceRadio); r && r->isChecked())
-            reg = m.referenceReg;
+    if (c.referenceRadio && main->FirmwareVersion >= m.referenceFromFirmware && c.referenceRadio->isChecked())
+        reg = m.referenceReg;
     PrepareSingleWrite(CommandBlock, 6, reg, PotiCommand(steps));
     main->CmdTimerTimer();
     main->statusBar()->showMessage(PotiStatus(steps));

@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
+class QLineEdit;
+class QObject;
 class TMainForm;
 
 // How a production button treats the cyclic read around its write.
@@ -27,10 +30,22 @@ struct TemporaryOffset {
     QString readButton;         // the production read button (WhileReading)
     QString status;             // key or fixed text
 };
+// Its controls, resolved once its page is built.
+struct TemporaryOffsetControls {
+    QLineEdit *field = nullptr;
+    std::vector<QAbstractButton *> stepRadios;
+    ReadPause pause = ReadPause::Plain;
+    QObject *readButton = nullptr;   // null unless WhileReading
+    QString status;
+};
+// The member's controls under `root`; a name that finds no control of its
+// kind throws std::logic_error naming it.
+TemporaryOffsetControls ResolveControls(const QObject *root, const TemporaryOffset &member);
 // "+" (direction 1) or "-" (-1): the field moves by the checked step and the
 // result goes to the device as temporary offset. False when the field held
 // no number (message shown, nothing written).
-bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffset &member, QAbstractButton *pressed, int direction);
+bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffsetControls &member, QAbstractButton *pressed,
+                          int direction);
 
 struct Potentiometer {
     ReadPause pause = ReadPause::Plain;   // Paused or Plain
@@ -40,8 +55,13 @@ struct Potentiometer {
     QString referenceRadio;
     int referenceFromFirmware = 0;
 };
+struct PotentiometerControls {
+    Potentiometer member;
+    QAbstractButton *referenceRadio = nullptr;   // null: no reference channel
+};
+PotentiometerControls ResolveControls(const QObject *root, const Potentiometer &member);
 // One step command (-1, +1, -10, +10).
-void PotentiometerClick(TMainForm *main, const Potentiometer &member, QAbstractButton *pressed, int steps);
+void PotentiometerClick(TMainForm *main, const PotentiometerControls &member, QAbstractButton *pressed, int steps);
 
 // A production write followed by "Reread configuration" and the device's next
 // configuration step; a write that sent nothing is not followed by a re-read.

@@ -51,8 +51,6 @@ public:
     // The configuration read's values; outside the lists the selection stays.
     void ShowInterval(uint16_t value);
     void ShowOperations(uint16_t value);
-    // The marks that Clear<Dev>ChangeMarks resets with the option pages'.
-    static QStringList MarkNames() { return {"Panel91", "Panel92"}; }
 
 private:
     TMainForm *m_main;

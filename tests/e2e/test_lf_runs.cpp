@@ -111,7 +111,7 @@ TEST_F(LfRunsTest, HeadTestSwitchesEveryResistorAndJudgesTheCounts)
             LfCountLimits[size_t(2 * k)] = uint16_t(1000 * (k + 1));
             LfCountLimits[size_t(2 * k + 1)] = uint16_t(1000 * (k + 1) + 1000);
         }
-        ShowLfCountLimits();
+        Wizard()->ShowCountLimits();
         SetCounts(Counts(c.counts));
         bool lockedDuringRun = false;
         // After the second resistor was switched in.

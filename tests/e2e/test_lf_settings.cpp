@@ -154,7 +154,7 @@ TEST_F(LfSettingsTest, LoadingTwoBlocksKeepsTheSecondAndOtherFilesOnlyTheirKeys)
     // A pH module's file: only the keys this page knows are taken; a line
     // longer than the buffer ends the reading, and a range or sensor entry the
     // page does not have leaves it alone; one message names them all.
-    ClearChangeMarks(Main(), {"Edit7", "Edit8", "Edit9"});
+    ClearChangeMarks({lf->Edit7, lf->Edit8, lf->Edit9});
     lf->Edit8->setText("0.0200");
     ClearMark(lf->Edit8);
     lf->ComboBox3->setCurrentIndex(1);

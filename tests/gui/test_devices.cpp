@@ -40,7 +40,8 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         if (row.pending)
             continue;
         ++bound;
-        EXPECT_NE(Main()->Page(row.optionsPage), nullptr);
+        EXPECT_NE(row.options, nullptr);
+        EXPECT_EQ(row.options, Main()->Page(row.optionsPage));
         for (const TreeChild &child : row.treeChildren)
             EXPECT_NE(Main()->Page(child.page), nullptr) << child.page.toStdString();
         for (const DeviceTypeRow::WriteStep &step : row.writeSteps) {
@@ -108,14 +109,15 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         EXPECT_EQ(ShownSerialOffset(Main()->DeviceTable, code),
                   code == DeviceTurbidity || code == DeviceTurbidity2 ? 70000 : 0)
             << code;
-    // The test protocol window's sheet: conductivity, the oil sensor, the plus
-    // sensors; every other type has none.
+    // The test protocol window's sheet: conductivity, the oil sensor, the
+    // plus oil and turbidity sensors; every other type has none.
     using Sheet = DeviceTypeRow::ProtocolSheet;
     for (int code = 101; code <= 116; ++code) {
-        const Sheet expected = code == DeviceLf                                      ? Sheet::Conductivity
-                               : code == DeviceQjOil                                 ? Sheet::Quenor
-                               : code == DeviceQjOil2 || code == DeviceTurbidity2 ? Sheet::QuenorPlus
-                                                                                     : Sheet::None;
+        const Sheet expected = code == DeviceLf           ? Sheet::Conductivity
+                               : code == DeviceQjOil      ? Sheet::Quenor
+                               : code == DeviceQjOil2     ? Sheet::QuenorPlusOil
+                               : code == DeviceTurbidity2 ? Sheet::QuenorPlusTurbidity
+                                                          : Sheet::None;
         const DeviceTypeRow *row = Main()->DeviceTable.find(code);
         EXPECT_EQ(row ? row->protocolSheet : Sheet::None, expected) << code;
     }
@@ -160,6 +162,8 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
     edit->setObjectName("TrialEdit");
     auto *button = new QPushButton(Main());
     button->setObjectName("TrialButton");
+    auto *label = new QLabel("mg/l", Main());
+    label->setObjectName("TrialLabel");
     auto *page = new QWidget;
     Main()->AddPage(page, "TrialPage", "Trial");
     const PageWriteHandler ok = [] { return true; };
@@ -172,6 +176,7 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         d->row.treeChildren = {{"IDS_26", "TrialPage"}};
         d->row.writeSteps = {steps::Last(steps::Marked(1, {"TrialEdit"}, "TrialWriteClick"))};
         d->row.coefficientWrite.edits = {"TrialEdit"};
+        d->row.logHeader = {"DateTime;", "@TrialLabel"};
         d->row.record.serialField = "TrialEdit";
         d->row.record.nextFreeButtons = {"TrialButton"};
         d->row.record.toDatabaseButtons = {"TrialButton"};
@@ -192,6 +197,9 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         {"unknown mark", [](TrialDevice &d) { d.row.writeSteps[0].marks = {"Edit9999"}; }, "Edit9999"},
         {"coefficient field not an edit", [](TrialDevice &d) { d.row.coefficientWrite.edits = {"TrialButton"}; },
          "TrialButton"},
+        {"missing channel 2 coefficient field",
+         [](TrialDevice &d) { d.row.coefficientWrite.edits2 = {"Edit9995"}; }, "Edit9995"},
+        {"missing options page", [](TrialDevice &d) { d.row.optionsPage = "TabSheet998"; }, "TabSheet998"},
         {"missing page", [](TrialDevice &d) { d.row.treeChildren.push_back({"IDS_28", "TabSheet999"}); },
          "TabSheet999"},
         {"missing serial field", [](TrialDevice &d) { d.row.record.serialField = "Edit9998"; }, "Edit9998"},
@@ -207,6 +215,8 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         {"captioned read toggle not a button",
          [](TrialDevice &d) { d.captionedReadButtons = {{"TrialEdit", "IDS_69", "IDS_53"}}; }, "TrialEdit"},
         {"log header control", [](TrialDevice &d) { d.row.logHeader = {"@TrialEdit"}; }, "TrialEdit"},
+        {"missing log header control", [](TrialDevice &d) { d.row.logHeader = {"DateTime;", "@Label9999"}; },
+         "Label9999"},
         {"handler twice", [&](TrialDevice &d) { d.handlers.push_back({"TrialWriteClick", ok}); }, "TrialWriteClick"},
         {"handler of another device", [&](TrialDevice &d) { d.handlers.push_back({"Button6Click", ok}); },
          "Button6Click"},
@@ -228,6 +238,11 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
             EXPECT_EQ(Main()->DeviceTable.find(code)->record.serial, edit);
             EXPECT_EQ(Main()->DeviceTable.find(code)->record.nextFree, std::vector<QAbstractButton *>{button});
             EXPECT_EQ(Main()->DeviceTable.find(code)->record.toDatabase, std::vector<QAbstractButton *>{button});
+            EXPECT_EQ(Main()->DeviceTable.find(code)->options, page);
+            // The coefficient fields and the log header's control are held.
+            EXPECT_EQ(Main()->DeviceTable.find(code)->coefficientWrite.fields, std::vector<QLineEdit *>{edit});
+            EXPECT_EQ(Main()->DeviceTable.find(code)->logHeaderControls,
+                      (std::vector<const QWidget *>{nullptr, label}));
             // Its read toggles are held and follow the reading state.
             EXPECT_EQ(Main()->ReadToggles.back(), button);
             EXPECT_EQ(Main()->CaptionedReadToggles.back().button, button);
@@ -320,6 +335,18 @@ TEST_F(DevicesTest, SpoiledControlNamesFailNamingThem)
         {"Button16", "Button16", [main] { new TModuleProductionPage(main); }},
         {"SpeedButton14", "SpeedButton14", [main] { new TModuleProductionPage(main); }},
         {"Kanal", "Kanal", [&] { production->ResolveControls(); }},
+        // The production pages' offset and potentiometer members.
+        {"Edit9995", "", [main] { ResolveControls(main, TemporaryOffset{"Edit9995", {}, ReadPause::Plain, {}, {}}); }},
+        {"RadioButton9995", "",
+         [main] {
+             ResolveControls(main, TemporaryOffset{"Edit111", {"RadioButton36", "RadioButton9995"}, ReadPause::Plain,
+                                                   {}, {}});
+         }},
+        {"SpeedButton9995", "",
+         [main] { ResolveControls(main, TemporaryOffset{"Edit111", {}, ReadPause::WhileReading, "SpeedButton9995", {}}); }},
+        {"Edit111", "", [main] { ResolveControls(main, Potentiometer{ReadPause::Plain, 245, 246, "Edit111", 0}); }},
+        {"RadioButton42", "RadioButton42",
+         [main] { ResolveControls(main, Potentiometer{ReadPause::Paused, 245, 246, "RadioButton42", 0}); }},
     };
     const int pages = Main()->PageControl1->count();
     for (const Case &c : cases) {

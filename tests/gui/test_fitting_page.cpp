@@ -7,6 +7,7 @@
 #include "app/Tags.h"
 #include "database/core/records.h"
 #include "devices/conductivity/Fitting.h"
+#include "devices/conductivity/Wizard_lf.h"
 #include "platform/localisation.h"
 #include "protocols/SettingsValues.h"
 
@@ -505,28 +506,30 @@ TEST_F(SettingsFilesTest, StartUpPutsTheValuesWhereTheyBelong)
     EXPECT_EQ(QjTemplateFolder, "E:\\QJ\\");
     EXPECT_EQ(QjTemplateQuenorPlusO, "QP_O.docx");
 
-    // Grids and firmware fields are filled where they exist.
-    auto *grid = new QTableWidget(4, 4, Main());
-    grid->setObjectName("StringGrid5");
-    auto *own = TestProtokoll->findChild<QLineEdit *>("Edit23");
-    auto *oem = TestProtokoll->findChild<QLineEdit *>("Edit2");
-    ASSERT_TRUE(own && oem);
-    LoadVellixIni(TestProtokoll);
-    EXPECT_EQ(grid->item(0, 2)->text(), "65535");
-    EXPECT_EQ(grid->item(0, 3)->text(), "4464");
-    EXPECT_EQ(grid->item(3, 3)->text(), "0");
+    // The conductivity wizard's head-test grids and the certificates'
+    // firmware fields show what start-up read.
+    auto *wizard = Main()->findChild<TLfWizard *>();
+    ASSERT_NE(wizard, nullptr);
+    QTableWidget *range1 = wizard->StringGrid5, *range2 = wizard->StringGrid6;
+    QLineEdit *own = TestProtokoll->Edit23, *oem = TestProtokoll->Edit2;
+    EXPECT_EQ(range1->item(0, 2)->text(), "65535");
+    EXPECT_EQ(range1->item(0, 3)->text(), "4464");
+    EXPECT_EQ(range1->item(3, 3)->text(), "0");
+    EXPECT_EQ(range2->item(3, 3)->text(), "812");
     EXPECT_EQ(own->text(), "3.10");
     EXPECT_EQ(oem->text(), "3.10");
 
     // A file that is gone gives the defaults on the next reading.
     QFile::remove(folder.filePath("vellix.ini"));
-    LoadVellixIni(TestProtokoll);
+    LoadVellixIni(own, oem);
     EXPECT_FLOAT_EQ(Main()->MaxToleranz, 3.0f);
     EXPECT_EQ(LfCountLimits[1], 0);
     EXPECT_EQ(LfResistorNames[0], "");
     EXPECT_EQ(LfTemplateFolder, "");
-    EXPECT_EQ(grid->item(0, 3)->text(), "0");
+    EXPECT_EQ(range1->item(0, 3)->text(), "0");
+    EXPECT_EQ(range2->item(3, 3)->text(), "0");
     EXPECT_EQ(own->text(), "");
+    EXPECT_EQ(oem->text(), "");
 }
 
 } // namespace

@@ -170,13 +170,13 @@ TEST_F(FamiliesTest, ChangeMarksOfEditsRadioPairsAndPanels)
     EXPECT_EQ(Tag(off), 1);
     EXPECT_FALSE(ShowsMark(on));
     EXPECT_TRUE(ShowsMark(off));
-    EXPECT_TRUE(AnyMarked(Main(), {"TestOn", "TestOff"}));
-    EXPECT_FALSE(AnyMarked(Main(), {"TestPanel"}));
+    EXPECT_TRUE(AnyMarked({on, off}));
+    EXPECT_FALSE(AnyMarked({panel}));
     MarkPanel(panel);
     EXPECT_TRUE(ShowsMark(panel));
-    EXPECT_TRUE(AnyMarked(Main(), {"TestPanel"}));
+    EXPECT_TRUE(AnyMarked({panel}));
 
-    ClearChangeMarks(Main(), {"TestEdit", "TestOn", "TestOff", "TestPanel"});
+    ClearChangeMarks({edit, on, off, panel});
     for (QWidget *w : std::initializer_list<QWidget *>{edit, on, off, panel}) {
         EXPECT_EQ(Tag(w), 0) << w->objectName().toStdString();
         EXPECT_FALSE(ShowsMark(w)) << w->objectName().toStdString();
@@ -228,8 +228,8 @@ TEST_F(FamiliesTest, PageShowHandlersAndTheHiddenModuleMenu)
 
 TEST_F(FamiliesTest, LogHeaderOfEachTypeAndTheIntervalWhileNotLogging)
 {
-    auto *unit = new QLabel("%", Main());
-    unit->setObjectName("Label74");
+    // The O2 module's unit label as a read of the unit "%" leaves it.
+    RequireControl<QLabel>(Main(), "Label74")->setText("%");
     struct Case {
         int type;
         QString header;
