@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class QWidget;
+
 class QIODevice;
 class SettingsFileReader;
 class TMainForm;
@@ -69,9 +71,9 @@ public:
     // The live request of this moment when it differs from the row's.
     virtual std::optional<LiveRequest> CurrentLiveRequest(int type) const { return std::nullopt; }
     // Whether a tree child's page may open now (variant-dependent pages).
-    virtual bool PageAvailable(int type, const QString &page) const { return true; }
-    // The page the "Production" child opens for this firmware; empty: the row's.
-    virtual QString ProductionPage(int type, int firmware) const { return {}; }
+    virtual bool PageAvailable(int type, const QWidget *page) const { return true; }
+    // The page the "Production" child opens for this firmware; nullptr: the row's.
+    virtual QWidget *ProductionPage(int type, int firmware) const { return nullptr; }
     // Read toggles with a play/stop icon; they show whether cyclic reading runs.
     virtual QStringList ReadButtons() const { return {}; }
     // Read toggles with a caption (key or fixed text) for reading off and on.

@@ -36,6 +36,7 @@ QString ProductionNodeText();
 struct TreeChild {
     QString text;        // key or fixed text
     QString page;        // page it opens; empty when it opens none
+    class QWidget *widget = nullptr;   // that page, resolved when the device registers
 };
 
 struct DataButton {
@@ -60,6 +61,7 @@ struct DeviceTypeRow {
     // Production page, reached by a "Production" child after the others (so
     // their indices hold); empty: the type has none in the tree.
     QString productionPage;
+    class QWidget *production = nullptr;   // that page, resolved when the device registers
     bool dataRoot = true;            // "Data Processing" root with its "Data" child
     bool configurationMenu = true;   // "Configuration" menu after identification
     DataButton dataButtons[3];       // Button12..Button14 of the data page
@@ -70,6 +72,8 @@ struct DeviceTypeRow {
     // to the fitting page (calibration pages).
     QStringList pagesStoppingRead;
     QStringList pagesOpeningFitting;
+    // Those pages, resolved when the device registers.
+    std::vector<class QWidget *> stoppingRead, openingFitting;
 
     // Added to the serial register for the serial number as shown and typed.
     long shownSerialOffset = 0;

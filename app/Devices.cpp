@@ -66,13 +66,15 @@ void TMainForm::RegisterDevice(Device *device)
             return found;
         };
         row.options = page(row.optionsPage);
-        for (const TreeChild &child : row.treeChildren)
-            if (!child.page.isEmpty())
-                page(child.page);
-        for (const QString &name : row.pagesStoppingRead + row.pagesOpeningFitting)
-            page(name);
-        if (!row.productionPage.isEmpty())
-            page(row.productionPage);
+        for (TreeChild &child : row.treeChildren)
+            child.widget = child.page.isEmpty() ? nullptr : page(child.page);
+        row.stoppingRead.clear();
+        row.openingFitting.clear();
+        for (const QString &name : row.pagesStoppingRead)
+            row.stoppingRead.push_back(page(name));
+        for (const QString &name : row.pagesOpeningFitting)
+            row.openingFitting.push_back(page(name));
+        row.production = row.productionPage.isEmpty() ? nullptr : page(row.productionPage);
         for (DeviceTypeRow::WriteStep &step : row.writeSteps) {
             // The device's own handler, or one of a device registered before it
             // (a page that several types share).

@@ -375,9 +375,9 @@ void InstallPageFamilies(TMainForm *main)
         // Production pages stop the reading (and the read buttons show it, or their
         // next press would stop what no longer runs); a calibration page moves on to the fitting page.
         for (const DeviceTypeRow &row : main->DeviceTable.rows()) {
-            if (row.pagesStoppingRead.contains(page->objectName()))
+            if (std::find(row.stoppingRead.begin(), row.stoppingRead.end(), page) != row.stoppingRead.end())
                 main->StopCyclicReading();
-            if (row.pagesOpeningFitting.contains(page->objectName())) {
+            if (std::find(row.openingFitting.begin(), row.openingFitting.end(), page) != row.openingFitting.end()) {
                 SetTag(main->TabTimer, 6);
                 main->TabTimer->start();
             }

@@ -23,7 +23,7 @@ void TMainForm::AddDeviceNodes(int deviceType)
     Edit1->setText(row->name);
     for (const TreeChild &child : row->treeChildren)
         new QTreeWidgetItem(DeviceNode, QStringList(TextOf(child.text)));
-    if (!row->productionPage.isEmpty())
+    if (row->production)
         new QTreeWidgetItem(DeviceNode, QStringList(ProductionNodeText()));
 
     if (row->dataRoot) {
@@ -77,13 +77,13 @@ void TMainForm::TreeNodeClicked(QTreeWidgetItem *node)
     if (DeviceNode && DeviceNode->childCount() > 0 && row) {
         const int child = DeviceNode->indexOfChild(node);
         if (child >= 0 && child < int(row->treeChildren.size())) {
-            const QString page = row->treeChildren[size_t(child)].page;
-            if (!page.isEmpty() && (!row->device || row->device->PageAvailable(DeviceType, page)))
-                ShowPage(Page(page));
+            QWidget *page = row->treeChildren[size_t(child)].widget;
+            if (page && (!row->device || row->device->PageAvailable(DeviceType, page)))
+                ShowPage(page);
         }
-        if (!row->productionPage.isEmpty() && child == int(row->treeChildren.size())) {
-            const QString page = row->device ? row->device->ProductionPage(DeviceType, FirmwareVersion) : QString();
-            ShowPage(Page(page.isEmpty() ? row->productionPage : page));
+        if (row->production && child == int(row->treeChildren.size())) {
+            QWidget *page = row->device ? row->device->ProductionPage(DeviceType, FirmwareVersion) : nullptr;
+            ShowPage(page ? page : row->production);
         }
         if (row->dataRoot && DataNode && DataNode->indexOfChild(node) == 0) {
             ShowPage(TabSheet5);

@@ -115,9 +115,9 @@ void TLfPages::RecordWritten(int, int firmware)
     }
 }
 
-QString TLfPages::ProductionPage(int, int firmware) const
+QWidget *TLfPages::ProductionPage(int, int firmware) const
 {
-    return firmware >= 300 ? QStringLiteral("TabSheet46") : QString();
+    return firmware >= 300 ? Wizard->TabSheet46 : nullptr;
 }
 
 void TLfPages::SearchStarted()

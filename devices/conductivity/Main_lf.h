@@ -51,7 +51,7 @@ public:
     std::optional<LiveRequest> CurrentLiveRequest(int type) const override;
     QStringList ReadButtons() const override { return {"SpeedButton1"}; }
     std::vector<CaptionedReadButton> CaptionedReadButtons() const override { return {{"SpeedButton17", "IDS_69", "IDS_53"}}; }
-    QString ProductionPage(int type, int firmware) const override;
+    QWidget *ProductionPage(int type, int firmware) const override;
     void RecordWritten(int type, int firmware) override;
     bool ApplyCoefficients(int type) override;
 

@@ -209,9 +209,9 @@ QTreeWidgetItem *nodeOfPage(TMainForm *main, const QWidget *page, const QWidget 
     if (!row || !device)
         return nullptr;
     if (page == wizard)
-        return row->productionPage.isEmpty() ? nullptr : device->child(int(row->treeChildren.size()));
+        return row->production ? device->child(int(row->treeChildren.size())) : nullptr;
     for (size_t k = 0; k < row->treeChildren.size(); ++k)
-        if (row->treeChildren[k].page == page->objectName())
+        if (row->treeChildren[k].widget == page)
             return device->child(int(k));
     return nullptr;
 }

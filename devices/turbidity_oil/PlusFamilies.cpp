@@ -326,9 +326,9 @@ bool TPlusPages::Receive(int, uint8_t requestCode, const RxFrame &frame)
     return true;
 }
 
-bool TPlusPages::PageAvailable(int, const QString &page) const
+bool TPlusPages::PageAvailable(int, const QWidget *page) const
 {
-    return page != "TabSheet63" || wiperVariant();
+    return page != m_wiper->TabSheet63 || wiperVariant();
 }
 
 void TPlusPages::ReadToggle(int) { ::ReadToggle(m_main, readButton()); }

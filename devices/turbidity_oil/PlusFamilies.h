@@ -110,7 +110,7 @@ public:
     bool ReadConfigStep(int) override;
     bool Receive(int, uint8_t requestCode, const RxFrame &frame) override;
     // The shared "Wiper" page only for the wiper variant.
-    bool PageAvailable(int type, const QString &page) const override;
+    bool PageAvailable(int type, const QWidget *page) const override;
     // The measuring page's "read".
     void ReadToggle(int) override;
     QStringList ReadButtons() const override;

@@ -43,7 +43,11 @@ TEST_F(DevicesTest, EveryBoundRowResolves)
         EXPECT_NE(row.options, nullptr);
         EXPECT_EQ(row.options, Main()->Page(row.optionsPage));
         for (const TreeChild &child : row.treeChildren)
-            EXPECT_NE(Main()->Page(child.page), nullptr) << child.page.toStdString();
+            EXPECT_EQ(child.widget, child.page.isEmpty() ? nullptr : Main()->Page(child.page))
+                << child.page.toStdString();
+        EXPECT_EQ(row.production, row.productionPage.isEmpty() ? nullptr : Main()->Page(row.productionPage));
+        EXPECT_EQ(row.stoppingRead.size(), size_t(row.pagesStoppingRead.size()));
+        EXPECT_EQ(row.openingFitting.size(), size_t(row.pagesOpeningFitting.size()));
         for (const DeviceTypeRow::WriteStep &step : row.writeSteps) {
             EXPECT_TRUE(step.run) << step.handler.toStdString();
             EXPECT_EQ(step.markWidgets.size(), size_t(step.marks.size()));
@@ -202,6 +206,11 @@ TEST_F(DevicesTest, NamesThatDoNotResolveFailAtRegistration)
         {"missing options page", [](TrialDevice &d) { d.row.optionsPage = "TabSheet998"; }, "TabSheet998"},
         {"missing page", [](TrialDevice &d) { d.row.treeChildren.push_back({"IDS_28", "TabSheet999"}); },
          "TabSheet999"},
+        {"missing production page", [](TrialDevice &d) { d.row.productionPage = "TabSheet994"; }, "TabSheet994"},
+        {"missing page that stops reading", [](TrialDevice &d) { d.row.pagesStoppingRead = {"TabSheet993"}; },
+         "TabSheet993"},
+        {"missing page that opens the fitting page",
+         [](TrialDevice &d) { d.row.pagesOpeningFitting = {"TabSheet992"}; }, "TabSheet992"},
         {"missing serial field", [](TrialDevice &d) { d.row.record.serialField = "Edit9998"; }, "Edit9998"},
         {"serial field not an edit", [](TrialDevice &d) { d.row.record.serialField = "TrialButton"; },
          "TrialButton"},
