@@ -61,6 +61,7 @@ TModuleProductionPage::TModuleProductionPage(TMainForm *main) : QObject(main), m
         m_higherOrders[i] = RequireControl<QWidget>(m_main, kHigherOrders[i]);
     m_apply = RequireControl<QWidget>(m_main, "Button15");
     m_applyPre = RequireControl<QPushButton>(m_main, "Button16");
+    m_fittingPage = RequireControl<QWidget>(m_main->PageControl1, "TabSheet6");
     buildPage();
     buildMenu();
     m_previousPage = m_main->PageControl1->currentWidget();
@@ -71,7 +72,7 @@ TModuleProductionPage::TModuleProductionPage(TMainForm *main) : QObject(main), m
         if (now == TabSheet8 && before != TabSheet8)
             TabSheet8Show();
         // Leaving the fitting page ends a pre-calibration.
-        if (before && before->objectName() == "TabSheet6" && now != before)
+        if (before == m_fittingPage && now != before)
             endPreCalibration();
     });
     connect(m_applyPre, &QPushButton::clicked, this, [this] { Button16Click(); });
@@ -227,7 +228,7 @@ void TModuleProductionPage::startPreCalibration(int channel)
     m_preChannel = channel;
     if (m_main->DeviceType == DeviceStrom || m_main->DeviceType == DeviceVoltage)
         SetTag(m_channel, channel);
-    m_main->ShowPage(m_main->Page("TabSheet6"));
+    m_main->ShowPage(m_fittingPage);
 }
 
 void TModuleProductionPage::endPreCalibration()

@@ -89,6 +89,7 @@ private:
     // Other pages' controls, resolved once.
     QWidget *m_higherOrders[4] = {};   // the fitting page's order buttons "2".."5"
     QWidget *m_apply = nullptr;        // its "apply coefficients"
+    QWidget *m_fittingPage = nullptr;  // the fitting page itself
     QPushButton *m_applyPre = nullptr; // its "apply PRE coefficients"
     QObject *m_channel = nullptr;      // the label whose Tag holds the channel under calibration
     int m_preChannel = 1;       // channel whose pre-calibration runs
