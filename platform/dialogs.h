@@ -69,7 +69,7 @@ public:
         QString kind;      // "message", "question", "input", "open", "save"
         QString text;      // message text, question text, input prompt, dialog caption
         QString caption;
-        QString buttons;   // questions: "Yes Cancel" or "Yes No"
+        QString buttons = {};   // questions: "Yes Cancel" or "Yes No"
     };
     std::deque<bool> questionAnswers;           // default when empty: true (Yes)
     std::deque<std::optional<QString>> inputAnswers;   // nullopt = cancel; default when empty: cancel

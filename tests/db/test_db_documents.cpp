@@ -289,10 +289,11 @@ TEST_F(DbSensorProtocols, OilAndPlusProtocolsComeOutAsPdfAndTheRowGoesInOnce)
         ExpectLines(text, QStringList{"SerialNo: 1234", "Tester: Tester", "TestDatum: 5.3.2024",
                                       "Kabellaenge: " + w->ComboBox3->itemText(1) + "m"}
                               + c.lines);
-        if (c.type == 115)
+        if (c.type == 115) {
             for (const char *unread : {"Offset", "Average", "LEDCurrent", "Algo", "TempFaktor", "Gain"})
                 EXPECT_TRUE(QRegularExpression(QString("\\b%1: *\\n").arg(unread)).match(text).hasMatch())
                     << unread << " is printed empty, not as a measured 0";
+        }
     }
 }
 

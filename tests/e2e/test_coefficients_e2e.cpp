@@ -179,10 +179,12 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
         // The status names the coefficient as it goes out: before the next one is sent.
         const auto shown = statusTime("Writing coefficient " + QString::number(i + 1));
         ASSERT_TRUE(shown.has_value());
-        if (i < 5)
+        if (i < 5) {
             EXPECT_LT(*shown, w[i + 1].at);
-        if (i > 0)
+        }
+        if (i > 0) {
             EXPECT_GT(*shown, *statusTime("Writing coefficient " + QString::number(i)));
+        }
     }
     // 12.5 as a single, least significant byte first.
     ASSERT_EQ(w[0].request.raw.size(), 13u);

@@ -113,8 +113,9 @@ TEST_F(LfWizardTest, MarbeckId16MovesTheSensorAndTheProgramToId16At19200)
     // The sensor answered its configuration read at ID 16.
     EXPECT_TRUE(WasRead(*device, 16, 12));
     for (const sim::Request &r : device->requests())
-        if (r.function == 3)
+        if (r.function == 3) {
             EXPECT_EQ(r.slave, 16);
+        }
     EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
     EXPECT_FALSE(TestProtokoll->GroupBox2->isEnabled());
     EXPECT_TRUE(Wizard()->GroupBox5->isEnabled());

@@ -83,8 +83,9 @@ TEST_F(OutputModulesTest, SetWritesTheTemporaryValueAndRefusesNoNumber)
         Type(edit, c.text);
         EXPECT_EQ(Tag(edit), 0);   // no change mark
         ExpectSingleWrite(m->TemporaryButtons[size_t(c.index)], 16, c.reg, c.status);
-        if (c.reg)
+        if (c.reg) {
             EXPECT_FLOAT_EQ(device->holdingFloat(c.reg), c.value);
+        }
     }
 }
 

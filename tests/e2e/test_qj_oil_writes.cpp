@@ -128,8 +128,9 @@ TEST_F(QjOilWritesTest, ProductionWritesSendTypedNumbersOnly)
             ASSERT_TRUE(WaitUntil([&] { return ReadCount(20, 12) == 1 && Tag(oil->TabSheet10) == 0; }, 3000));
         else
             Pump(300);   // time for a read-back that must not come
-        if (c.function)
+        if (c.function) {
             ASSERT_TRUE(WaitUntil([&] { return !Writes().empty(); }));
+        }
         EXPECT_EQ(dialogs->messages().size(), messages + (c.message ? 1 : 0));
         if (!c.function) {
             EXPECT_TRUE(device->requests().empty());

@@ -147,12 +147,13 @@ TEST_F(SettingsFilesTest, LoadedFilesFillMarkAndNameWhatTheyCannotShow)
             SCOPED_TRACE(s.control);
             QWidget *w = Find<QWidget>(s.control);
             ASSERT_NE(w, nullptr);
-            if (auto *edit = qobject_cast<QLineEdit *>(w))
+            if (auto *edit = qobject_cast<QLineEdit *>(w)) {
                 EXPECT_EQ(edit->text(), s.text);
-            else if (auto *combo = qobject_cast<QComboBox *>(w))
+            } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
                 EXPECT_EQ(combo->currentText(), s.text);
-            else if (auto *radio = qobject_cast<QRadioButton *>(w))
+            } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
                 EXPECT_EQ(radio->isChecked(), s.checked);
+            }
             EXPECT_EQ(Tag(w), s.marked ? 1 : 0);
         }
         if (c.notLoaded.isEmpty())

@@ -163,8 +163,9 @@ TEST_F(TurbidityWritesTest, ProductionWritesAreFollowedByAReReadExceptTheReferen
             ASSERT_TRUE(WaitUntil([&] { return ReadDone(t->TabSheet25); }, 3000));
         else
             Pump(600);   // time enough for a re-read that must not come
-        if (c.function)
+        if (c.function) {
             ASSERT_TRUE(WaitUntil([&] { return !Writes().empty(); }));
+        }
         EXPECT_EQ(dialogs->messages().size(), messages + (c.message ? 1 : 0));
         if (!c.function) {
             EXPECT_TRUE(device->requests().empty());

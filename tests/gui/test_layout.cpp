@@ -357,9 +357,10 @@ TEST_F(LayoutTest, MonitorWindowsStayAboveAndOffTheDataPagesButtons)
     ClickAsUser(Main()->Button12);
     ASSERT_TRUE(WaitUntil([&] { return Form1->isVisible(); }));
     for (QAbstractButton *b : Main()->TabSheet5->findChildren<QAbstractButton *>())
-        if (b->isVisible())
+        if (b->isVisible()) {
             EXPECT_FALSE(Form1->frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
                 << b->objectName().toStdString();
+        }
 }
 
 // Opened again, a monitor window starts empty, axes included.

@@ -86,8 +86,9 @@ TEST_F(ProtocolOpenersTest, CreateTestProtocolShowsTheTabsOfTheFirmware)
             // The first showing reads the settings file again: its firmware text wins.
             EXPECT_EQ(w->Edit23->text(), "9.99");
             EXPECT_EQ(w->Edit2->text(), "9.99");
-            if (firmware >= 300)
+            if (firmware >= 300) {
                 EXPECT_EQ(w->Edit44->text(), "583 7146-T--1");
+            }
         }));
 
         if (firmware >= 300) {

@@ -185,8 +185,9 @@ TEST(IncludeGraph, FindsAnIncludeIntoADeviceFolder)
         tree.add(c.from, "#include \"devices/conductivity/Main_lf.h\"\n");
         const auto found = IncludesIntoDevices(ProjectIncludes(tree.root()));
         EXPECT_EQ(found.size(), c.reported ? 1u : 0u) << c.from;
-        if (c.reported && !found.empty())
+        if (c.reported && !found.empty()) {
             EXPECT_NE(found[0].find(c.from), std::string::npos);
+        }
     }
 }
 
