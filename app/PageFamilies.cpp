@@ -131,6 +131,21 @@ void FillEdit(QLineEdit *edit, const QString &text)
 // ---------------------------------------------------------------- write buttons
 
 namespace {
+// The control a rule reads, of the kind it reads.
+template <class W>
+W *settingControl(QWidget *control)
+{
+    if (!control)
+        throw std::logic_error(QString("a setting without its %1").arg(W::staticMetaObject.className()).toStdString());
+    auto *w = qobject_cast<W *>(control);
+    if (!w)
+        throw std::logic_error(
+            QString("\"%1\" is a %2, not a %3")
+                .arg(control->objectName(), control->metaObject()->className(), W::staticMetaObject.className())
+                .toStdString());
+    return w;
+}
+
 // A typed value; a text that is no number is reported and gives none, so a
 // typo never sends a default in place of what the operator meant.
 template <typename T>
@@ -144,7 +159,7 @@ std::optional<T> Typed(TMainForm *main, const QLineEdit *edit, std::optional<T> 
 
 WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
 {
-    auto *edit = RequireControl<QLineEdit>(main, m.edit);
+    auto *edit = settingControl<QLineEdit>(m.edit);
     std::optional<float> value = Typed(main, edit, ParseSingle(edit->text()));
     if (!value)
         return WriteOutcome::NotANumber;
@@ -166,15 +181,15 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
     uint16_t value = 0;
     switch (r.kind) {
     case ValueRule::RadioOnOff: {
-        value = RequireControl<QAbstractButton>(main, m.source)->isChecked() ? 1 : 0;
+        value = settingControl<QAbstractButton>(m.source)->isChecked() ? 1 : 0;
         break;
     }
     case ValueRule::RadioChoice: {
         bool found = false;
-        for (int i = 0; i < r.radios.size() && i < int(r.radioValues.size()); ++i) {
-            // Every radio resolves, also those after the checked one.
-            if (RequireControl<QAbstractButton>(main, r.radios[i])->isChecked() && !found) {
-                value = r.radioValues[size_t(i)];
+        for (size_t i = 0; i < r.radios.size() && i < r.radioValues.size(); ++i) {
+            // Every radio is checked for presence, also those after the checked one.
+            if (settingControl<QAbstractButton>(r.radios[i])->isChecked() && !found) {
+                value = r.radioValues[i];
                 found = true;
             }
         }
@@ -183,14 +198,14 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         break;
     }
     case ValueRule::ComboIndex: {
-        const int index = RequireControl<QComboBox>(main, m.source)->currentIndex();
+        const int index = settingControl<QComboBox>(m.source)->currentIndex();
         if (index < r.min || index > r.max)
             return WriteOutcome::Refused;
         value = uint16_t(index + r.indexBase);
         break;
     }
     case ValueRule::Integer: {
-        auto *edit = RequireControl<QLineEdit>(main, m.source);
+        auto *edit = settingControl<QLineEdit>(m.source);
         std::optional<long long> v = Typed(main, edit, ParseInteger(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;
@@ -211,7 +226,7 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
         break;
     }
     case ValueRule::Scaled: {
-        auto *edit = RequireControl<QLineEdit>(main, m.source);
+        auto *edit = settingControl<QLineEdit>(m.source);
         std::optional<float> v = Typed(main, edit, ParseSingle(edit->text()));
         if (!v)
             return WriteOutcome::NotANumber;

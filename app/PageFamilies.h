@@ -51,7 +51,7 @@ void FillEdit(QLineEdit *edit, const QString &text);
 // ---- "write" buttons ----
 // A float setting written as one single in two registers (function 16 or 0x60).
 struct FloatSetting {
-    QString edit;
+    QLineEdit *edit = nullptr;
     uint8_t function = 16;
     uint16_t reg = 0;
     QString status;                  // key ("IDS_19") or fixed text
@@ -69,7 +69,7 @@ struct ValueRule {
         Scaled,        // trunc((v + offset) * factor) for low <= v <= high (or < high)
     };
     Kind kind = RadioOnOff;
-    QStringList radios;
+    std::vector<QAbstractButton *> radios;
     std::vector<uint16_t> radioValues;
     long long min = 0, max = 0;
     bool clamp = false;
@@ -84,7 +84,7 @@ struct ValueRule {
 };
 
 struct RegisterSetting {
-    QString source;                  // edit, combo or "on" radio
+    QWidget *source = nullptr;       // the edit, combo or "on" radio the rule reads
     ValueRule rule;
     uint8_t function = 6;            // 6 or 0x60
     uint16_t reg = 0;
@@ -99,8 +99,9 @@ enum class WriteOutcome {
     NotANumber,   // the message was shown, nothing sent
 };
 
-// A member naming no control of its kind throws std::logic_error naming it
-// (see RequireControl) and sends nothing.
+// The setting's controls are resolved when the page is built. A control missing
+// or not of the kind its rule reads is a fault of the program: std::logic_error
+// naming it, nothing sent.
 WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &member);
 WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &member);
 // A handler's result for the write-changes run: false only when the text was no number.

@@ -33,33 +33,35 @@ namespace {
 
 
 // Members of the float and register write families on these pages.
-const FloatSetting kTemperature{"Edit7", 16, LfRegister::ReferenceTemperature, "IDS_19", {}};
-const FloatSetting kFactor{"Edit8", 16, LfRegister::TemperatureFactor, "IDS_20", {}};
-const FloatSetting kTemperatureA0{"Edit104", 16, 36, "IDS_22", {}};
-const FloatSetting kTemperatureA1{"Edit105", 16, 38, "IDS_23", {}};
-const FloatSetting kCoefficient[4] = {
-    {"Edit113", 0x60, LfRegister::Coefficients + 0, "IDS_6", {}},
-    {"Edit114", 0x60, LfRegister::Coefficients + 2, "IDS_7", {}},
-    {"Edit115", 0x60, LfRegister::Coefficients + 4, "IDS_8", {}},
-    {"Edit116", 0x60, LfRegister::Coefficients + 6, "IDS_9", {}},
-};
+FloatSetting temperature(const TLfPages *p) { return {p->Edit7, 16, LfRegister::ReferenceTemperature, "IDS_19", {}}; }
+FloatSetting temperatureFactor(const TLfPages *p)
+{
+    return {p->Edit8, 16, LfRegister::TemperatureFactor, "IDS_20", {}};
+}
+FloatSetting temperatureA0(const TLfPages *p) { return {p->Edit104, 16, 36, "IDS_22", {}}; }
+FloatSetting temperatureA1(const TLfPages *p) { return {p->Edit105, 16, 38, "IDS_23", {}}; }
+FloatSetting coefficient(const TLfPages *p, int k)
+{
+    static const char *const statuses[4] = {"IDS_6", "IDS_7", "IDS_8", "IDS_9"};
+    QLineEdit *const edits[4] = {p->Edit113, p->Edit114, p->Edit115, p->Edit116};
+    return {edits[k], 0x60, uint16_t(LfRegister::Coefficients + 2 * k), statuses[k], {}};
+}
 
-
-RegisterSetting termination()
+RegisterSetting termination(const TLfPages *p)
 {
     RegisterSetting s;
-    s.source = "RadioButton1";
+    s.source = p->RadioButton1;
     s.rule.kind = ValueRule::RadioOnOff;
     s.reg = LfRegister::Termination;
     s.status = "IDS_0";
     return s;
 }
 
-RegisterSetting range()
+RegisterSetting range(const TLfPages *p)
 {
     RegisterSetting s;
     s.rule.kind = ValueRule::RadioChoice;
-    s.rule.radios = {"RadioButton3", "RadioButton4", "RadioButton51", "RadioButton52"};
+    s.rule.radios = {p->RadioButton3, p->RadioButton4, p->RadioButton51, p->RadioButton52};
     s.rule.radioValues = {0, 1, 2, 3};
     s.reg = LfRegister::RangeMounting;
     s.status = "IDS_17";
@@ -67,7 +69,7 @@ RegisterSetting range()
 }
 
 // TDS and chloride: the factor x 100, rounded by adding 0.005 first.
-RegisterSetting factor(const char *edit, uint16_t reg, double high, const char *status)
+RegisterSetting factor(QLineEdit *edit, uint16_t reg, double high, const char *status)
 {
     RegisterSetting s;
     s.source = edit;
@@ -81,7 +83,7 @@ RegisterSetting factor(const char *edit, uint16_t reg, double high, const char *
     return s;
 }
 
-RegisterSetting baudRate(const char *combo)
+RegisterSetting baudRate(QComboBox *combo)
 {
     RegisterSetting s;
     s.source = combo;
@@ -280,25 +282,25 @@ std::vector<std::pair<QString, PageWriteHandler>> TLfPages::Handlers()
 
 // ---------------------------------------------------------------- write handlers
 
-bool TLfPages::Button6Click() { return Completed(WriteRegisterSetting(m_main, termination())); }
-bool TLfPages::Button8Click() { return Completed(WriteFloatSetting(m_main, kTemperature)); }
-bool TLfPages::Button9Click() { return Completed(WriteFloatSetting(m_main, kFactor)); }
-bool TLfPages::Button122Click() { return Completed(WriteFloatSetting(m_main, kTemperatureA0)); }
-bool TLfPages::Button123Click() { return Completed(WriteFloatSetting(m_main, kTemperatureA1)); }
-bool TLfPages::Button138Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[0])); }
-bool TLfPages::Button139Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[1])); }
-bool TLfPages::Button141Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[2])); }
-bool TLfPages::Button142Click() { return Completed(WriteFloatSetting(m_main, kCoefficient[3])); }
+bool TLfPages::Button6Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
+bool TLfPages::Button8Click() { return Completed(WriteFloatSetting(m_main, temperature(this))); }
+bool TLfPages::Button9Click() { return Completed(WriteFloatSetting(m_main, temperatureFactor(this))); }
+bool TLfPages::Button122Click() { return Completed(WriteFloatSetting(m_main, temperatureA0(this))); }
+bool TLfPages::Button123Click() { return Completed(WriteFloatSetting(m_main, temperatureA1(this))); }
+bool TLfPages::Button138Click() { return Completed(WriteFloatSetting(m_main, coefficient(this, 0))); }
+bool TLfPages::Button139Click() { return Completed(WriteFloatSetting(m_main, coefficient(this, 1))); }
+bool TLfPages::Button141Click() { return Completed(WriteFloatSetting(m_main, coefficient(this, 2))); }
+bool TLfPages::Button142Click() { return Completed(WriteFloatSetting(m_main, coefficient(this, 3))); }
 
 bool TLfPages::Button10Click()
 {
-    return Completed(WriteRegisterSetting(m_main, factor("Edit9", LfRegister::TdsFactor, 1.0, "IDS_18")));
+    return Completed(WriteRegisterSetting(m_main, factor(Edit9, LfRegister::TdsFactor, 1.0, "IDS_18")));
 }
 
 bool TLfPages::Button285Click()
 {
     return Completed(
-        WriteRegisterSetting(m_main, factor("Edit217", LfRegister::ChlorideFactor, 600.0, "Write new Chlorid factor")));
+        WriteRegisterSetting(m_main, factor(Edit217, LfRegister::ChlorideFactor, 600.0, "Write new Chlorid factor")));
 }
 
 bool TLfPages::Button11Click()
@@ -322,7 +324,7 @@ void TLfPages::Button7Click()
 {
     if (!Dialogs::question(T("IDS_16"), QString(), m_main))
         return;
-    if (WriteRegisterSetting(m_main, range()) != WriteOutcome::Sent)
+    if (WriteRegisterSetting(m_main, range(this)) != WriteOutcome::Sent)
         return;
     StartWriteChanges(m_main, LfWriteStart::SensorAssignment);
 
@@ -332,7 +334,7 @@ void TLfPages::Button7Click()
 
 void TLfPages::writeBaudRate(QComboBox *source)
 {
-    if (WriteRegisterSetting(m_main, baudRate(qPrintable(source->objectName()))) != WriteOutcome::Sent)
+    if (WriteRegisterSetting(m_main, baudRate(source)) != WriteOutcome::Sent)
         return;
     m_main->statusBar()->showMessage(T("IDS_160"));
     // The sensor answers at the old rate; its answer is not awaited.

@@ -474,7 +474,7 @@ bool TModulePage::WriteSwitch(int index)
 {
     const ModuleSwitch &sw = m_row.switches[size_t(index)];
     RegisterSetting s;
-    s.source = sw.on;
+    s.source = Switches[size_t(index)][0];
     s.rule.kind = ValueRule::RadioOnOff;
     s.reg = sw.reg;
     s.status = sw.status;
@@ -485,7 +485,7 @@ bool TModulePage::WriteSetting(int index)
 {
     const ModuleSetting &st = m_row.settings[size_t(index)];
     RegisterSetting s;
-    s.source = st.control;
+    s.source = SettingControls[size_t(index)];
     s.reg = st.reg;
     s.status = st.status;
     if (st.kind == ModuleSetting::Choice) {
@@ -508,7 +508,8 @@ bool TModulePage::WriteSetting(int index)
 bool TModulePage::WriteCoefficient(int group, int index)
 {
     const ModuleCoefficients &c = m_row.coefficients[size_t(group)];
-    const FloatSetting s{c.edits[index], 16, uint16_t(c.firstRegister + 2 * index), c.statuses[index], {}};
+    QLineEdit *edit = CoefficientEdits[size_t(group)][size_t(index)];
+    const FloatSetting s{edit, 16, uint16_t(c.firstRegister + 2 * index), c.statuses[index], {}};
     return Completed(WriteFloatSetting(m_main, s));
 }
 
@@ -516,7 +517,7 @@ bool TModulePage::WriteTemporary(int index)
 {
     // A text that is no number is reported and drives no output.
     const ModuleTemporary &t = m_row.temporaries[size_t(index)];
-    return Completed(WriteFloatSetting(m_main, {t.edit, 16, t.reg, t.status, {}}));
+    return Completed(WriteFloatSetting(m_main, {TemporaryEdits[size_t(index)], 16, t.reg, t.status, {}}));
 }
 
 bool TModulePage::WriteUnit()
@@ -535,7 +536,7 @@ bool TModulePage::WriteUnit()
             m_main->statusBar()->showMessage(TextOf(u.status));
     } else {
         RegisterSetting s;
-        s.source = u.second;
+        s.source = UnitSecond;
         s.rule.kind = ValueRule::RadioOnOff;
         s.reg = u.reg;
         s.status = u.status;

@@ -210,7 +210,7 @@ bool TModuleProductionPage::Button173Click() { return writePre(Edit136, 34, "Wri
 
 bool TModuleProductionPage::writePre(QLineEdit *edit, uint16_t reg, const char *status)
 {
-    const WriteOutcome o = WriteFloatSetting(m_main, {edit->objectName(), 16, reg, status, {}});
+    const WriteOutcome o = WriteFloatSetting(m_main, {edit, 16, reg, status, {}});
     // Written: no longer a pending change.
     if (o == WriteOutcome::Sent)
         ClearMark(edit);

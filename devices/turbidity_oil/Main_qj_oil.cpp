@@ -30,36 +30,46 @@ namespace {
 using namespace steps;
 
 // Members of the write families on these pages.
-const FloatSetting kCoefficient[6] = {
-    {"Edit20", 16, QjOilRegister::Coefficients + 0, "IDS_6", {}},
-    {"Edit21", 16, QjOilRegister::Coefficients + 2, "IDS_7", {}},
-    {"Edit22", 16, QjOilRegister::Coefficients + 4, "IDS_8", {}},
-    {"Edit23", 16, QjOilRegister::Coefficients + 6, "IDS_9", {}},
-    {"Edit24", 16, QjOilRegister::Coefficients + 8, "IDS_10", {}},
-    {"Edit25", 16, QjOilRegister::Coefficients + 10, "IDS_11", {}},
-};
-const FloatSetting kMeasureStart{"Edit98", 0x60, QjOilRegister::MeasureStart, "IDS_54", {}};
-const FloatSetting kMeasureCount{"Edit99", 0x60, QjOilRegister::MeasureCount, "IDS_57", {}};
-const FloatSetting kFilterLength{"Edit100", 0x60, QjOilRegister::FilterLength, "IDS_59", {}};
-const FloatSetting kOffset{"Edit101", 0x60, QjOilRegister::Offset, "IDS_60", float(OffsetLimit)};
+FloatSetting coefficientSetting(const TQjOilPages *p, int k)
+{
+    const FloatSetting all[6] = {
+        {p->Edit20, 16, QjOilRegister::Coefficients + 0, "IDS_6", {}},
+        {p->Edit21, 16, QjOilRegister::Coefficients + 2, "IDS_7", {}},
+        {p->Edit22, 16, QjOilRegister::Coefficients + 4, "IDS_8", {}},
+        {p->Edit23, 16, QjOilRegister::Coefficients + 6, "IDS_9", {}},
+        {p->Edit24, 16, QjOilRegister::Coefficients + 8, "IDS_10", {}},
+        {p->Edit25, 16, QjOilRegister::Coefficients + 10, "IDS_11", {}},
+    };
+    return all[k];
+}
+FloatSetting measureStart(const TQjOilPages *p) { return {p->Edit98, 0x60, QjOilRegister::MeasureStart, "IDS_54", {}}; }
+FloatSetting measureCount(const TQjOilPages *p) { return {p->Edit99, 0x60, QjOilRegister::MeasureCount, "IDS_57", {}}; }
+FloatSetting filterLength(const TQjOilPages *p)
+{
+    return {p->Edit100, 0x60, QjOilRegister::FilterLength, "IDS_59", {}};
+}
+FloatSetting offset(const TQjOilPages *p)
+{
+    return {p->Edit101, 0x60, QjOilRegister::Offset, "IDS_60", float(OffsetLimit)};
+}
 
 const TemporaryOffset kTemporaryOffset{
     "Edit101", {"RadioButton32", "RadioButton31", "RadioButton30", "RadioButton29"}, ReadPause::Paused, {}, "IDS_62"};
 
-RegisterSetting termination()
+RegisterSetting termination(const TQjOilPages *p)
 {
     RegisterSetting s;
-    s.source = "RadioButton5";
+    s.source = p->RadioButton5;
     s.rule.kind = ValueRule::RadioOnOff;
     s.reg = QjOilRegister::Termination;
     s.status = "IDS_0";
     return s;
 }
 
-RegisterSetting gain(int firmware)
+RegisterSetting gain(const TQjOilPages *p, int firmware)
 {
     RegisterSetting s;
-    s.source = "ComboBox6";
+    s.source = p->ComboBox6;
     s.rule.kind = ValueRule::ComboIndex;
     s.rule.min = 0;
     s.rule.max = 7;
@@ -69,10 +79,10 @@ RegisterSetting gain(int firmware)
     return s;
 }
 
-RegisterSetting ledCurrent()
+RegisterSetting ledCurrent(const TQjOilPages *p)
 {
     RegisterSetting s;
-    s.source = "Edit97";
+    s.source = p->Edit97;
     s.rule.kind = ValueRule::Integer;
     s.rule.min = 0;
     s.rule.max = 50;
@@ -370,23 +380,26 @@ QLineEdit *TQjOilPages::coefficient(int k) const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TQjOilPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, kCoefficient[k])); }
-bool TQjOilPages::Button17Click() { return Completed(WriteRegisterSetting(m_main, termination())); }
-bool TQjOilPages::Button18Click() { return Completed(WriteRegisterSetting(m_main, gain(m_main->FirmwareVersion))); }
+bool TQjOilPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k))); }
+bool TQjOilPages::Button17Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
+bool TQjOilPages::Button18Click()
+{
+    return Completed(WriteRegisterSetting(m_main, gain(this, m_main->FirmwareVersion)));
+}
 bool TQjOilPages::Button19Click() { return writeCoefficient(0); }
 bool TQjOilPages::Button20Click() { return writeCoefficient(1); }
 bool TQjOilPages::Button21Click() { return writeCoefficient(2); }
 bool TQjOilPages::Button22Click() { return writeCoefficient(3); }
 bool TQjOilPages::Button23Click() { return writeCoefficient(4); }
 bool TQjOilPages::Button24Click() { return writeCoefficient(5); }
-bool TQjOilPages::Button114Click() { return Completed(WriteFloatSetting(m_main, kMeasureStart)); }
-bool TQjOilPages::Button115Click() { return Completed(WriteFloatSetting(m_main, kMeasureCount)); }
-bool TQjOilPages::Button116Click() { return Completed(WriteFloatSetting(m_main, kFilterLength)); }
+bool TQjOilPages::Button114Click() { return Completed(WriteFloatSetting(m_main, measureStart(this))); }
+bool TQjOilPages::Button115Click() { return Completed(WriteFloatSetting(m_main, measureCount(this))); }
+bool TQjOilPages::Button116Click() { return Completed(WriteFloatSetting(m_main, filterLength(this))); }
 
 bool TQjOilPages::Button113Click()
 {
     const WriteOutcome o = WriteThenReread(
-        m_main, [this] { return WriteRegisterSetting(m_main, ledCurrent()); }, [this] { ReadConfigStepQjOil(); });
+        m_main, [this] { return WriteRegisterSetting(m_main, ledCurrent(this)); }, [this] { ReadConfigStepQjOil(); });
     // The record keeps what production wrote.
     if (o == WriteOutcome::Sent)
         QjOilRecord.LedCurrent = uint16_t(ParseInteger(Edit97->text()).value_or(0));
@@ -402,7 +415,7 @@ bool TQjOilPages::Button119Click()
     m_main->ReadTimer->stop();
     BusyWait(100);
     const WriteOutcome o = WriteThenReread(
-        m_main, [this] { return WriteFloatSetting(m_main, kOffset); }, [this] { ReadConfigStepQjOil(); });
+        m_main, [this] { return WriteFloatSetting(m_main, offset(this)); }, [this] { ReadConfigStepQjOil(); });
     if (o == WriteOutcome::Sent)
         QjOilRecord.Offset = uint16_t(ParseNumber(Edit101->text()).value_or(0));
     Button119->setEnabled(true);

@@ -22,19 +22,27 @@ namespace {
 
 using namespace steps;
 
-const FloatSetting kCoefficient[6] = {
-    {"Edit219", 16, PlusRegister::Coefficients + 0, "IDS_6", {}},
-    {"Edit218", 16, PlusRegister::Coefficients + 2, "IDS_7", {}},
-    {"Edit223", 16, PlusRegister::Coefficients + 4, "IDS_8", {}},
-    {"Edit222", 16, PlusRegister::Coefficients + 6, "IDS_9", {}},
-    {"Edit220", 16, PlusRegister::Coefficients + 8, "IDS_10", {}},
-    {"Edit221", 16, PlusRegister::Coefficients + 10, "IDS_11", {}},
-};
+FloatSetting coefficientSetting(const TQjOil2Pages *p, int k)
+{
+    const FloatSetting all[6] = {
+        {p->Edit219, 16, PlusRegister::Coefficients + 0, "IDS_6", {}},
+        {p->Edit218, 16, PlusRegister::Coefficients + 2, "IDS_7", {}},
+        {p->Edit223, 16, PlusRegister::Coefficients + 4, "IDS_8", {}},
+        {p->Edit222, 16, PlusRegister::Coefficients + 6, "IDS_9", {}},
+        {p->Edit220, 16, PlusRegister::Coefficients + 8, "IDS_10", {}},
+        {p->Edit221, 16, PlusRegister::Coefficients + 10, "IDS_11", {}},
+    };
+    return all[k];
+}
 const QStringList kCoefficientEdits = {"Edit219", "Edit218", "Edit223", "Edit222", "Edit220", "Edit221"};
-const FloatSetting kOperatingPoint{"Edit226", 16, PlusRegister::OperatingPoint,
-                                   "Write new coefficient Temperature correction", {}};
-const FloatSetting kTemperatureCorrection{"Edit237", 0x60, PlusRegister::TemperatureCorrection,
-                                          "Write new Temperature correction coefficient", {}};
+FloatSetting operatingPoint(const TQjOil2Pages *p)
+{
+    return {p->Edit226, 16, PlusRegister::OperatingPoint, "Write new coefficient Temperature correction", {}};
+}
+FloatSetting temperatureCorrection(const TQjOil2Pages *p)
+{
+    return {p->Edit237, 0x60, PlusRegister::TemperatureCorrection, "Write new Temperature correction coefficient", {}};
+}
 
 const TemporaryOffset kTemporaryOffset{"Edit238",
                                        {"RadioButton62", "RadioButton61", "RadioButton58", "RadioButton57"},
@@ -42,7 +50,7 @@ const TemporaryOffset kTemporaryOffset{"Edit238",
                                        "SpeedButton34",
                                        "Write temporary offset value"};
 
-RegisterSetting ledCurrent(const char *edit, int led, bool maximum)
+RegisterSetting ledCurrent(QLineEdit *edit, int led, bool maximum)
 {
     static const uint16_t currents[3] = {PlusRegister::LedCurrent, 212, 213};
     static const uint16_t maxima[3] = {PlusRegister::MaxLedCurrent, 215, 216};
@@ -299,7 +307,7 @@ PlusLive TQjOil2Pages::live() const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TQjOil2Pages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, kCoefficient[k])); }
+bool TQjOil2Pages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k))); }
 bool TQjOil2Pages::Button296Click() { return writeCoefficient(0); }
 bool TQjOil2Pages::Button297Click() { return writeCoefficient(1); }
 bool TQjOil2Pages::Button289Click() { return writeCoefficient(2); }
@@ -309,54 +317,51 @@ bool TQjOil2Pages::Button287Click() { return writeCoefficient(5); }
 
 bool TQjOil2Pages::Button286Click()
 {
-    return Completed(WriteRegisterSetting(m_main, PlusRadioSetting("RadioButton55", 6, PlusRegister::Termination,
-                                                                    "IDS_0")));
+    return Completed(
+        WriteRegisterSetting(m_main, PlusRadioSetting(RadioButton55, 6, PlusRegister::Termination, "IDS_0")));
 }
 
 bool TQjOil2Pages::Button293Click()
 {
-    return Completed(WriteRegisterSetting(m_main, PlusComboSetting("ComboBox18", ComboBox18->count() - 1, 0x60,
-                                                                    PlusRegister::LedType, "Write new LED Typ")));
+    return Completed(WriteRegisterSetting(m_main, PlusComboSetting(ComboBox18, ComboBox18->count() - 1, 0x60,
+                                                                   PlusRegister::LedType, "Write new LED Typ")));
 }
 
 bool TQjOil2Pages::Button294Click()
 {
     return Completed(WriteRegisterSetting(
-        m_main, PlusRadioSetting("RadioButton60", 0x60, PlusRegister::MeasurementType, "Write new measurement typ")));
+        m_main, PlusRadioSetting(RadioButton60, 0x60, PlusRegister::MeasurementType, "Write new measurement typ")));
 }
 
 bool TQjOil2Pages::Button295Click()
 {
-    return Completed(WriteRegisterSetting(m_main, PlusComboSetting("ComboBox17", 3, 6, PlusRegister::Gain,
-                                                                    "Write new Gain")));
+    return Completed(
+        WriteRegisterSetting(m_main, PlusComboSetting(ComboBox17, 3, 6, PlusRegister::Gain, "Write new Gain")));
 }
 
-bool TQjOil2Pages::Button291Click() { return Completed(WriteFloatSetting(m_main, kOperatingPoint)); }
-bool TQjOil2Pages::Button292Click() { return Completed(WriteRegisterSetting(m_main, PlusFnuFactor("Edit227"))); }
-bool TQjOil2Pages::Button317Click() { return Completed(WriteRegisterSetting(m_main, PlusAverage("Edit254"))); }
+bool TQjOil2Pages::Button291Click() { return Completed(WriteFloatSetting(m_main, operatingPoint(this))); }
+bool TQjOil2Pages::Button292Click() { return Completed(WriteRegisterSetting(m_main, PlusFnuFactor(Edit227))); }
+bool TQjOil2Pages::Button317Click() { return Completed(WriteRegisterSetting(m_main, PlusAverage(Edit254))); }
 
-bool TQjOil2Pages::Button301Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent("Edit235", 1, false))); }
-bool TQjOil2Pages::Button319Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent("Edit256", 2, false))); }
-bool TQjOil2Pages::Button320Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent("Edit257", 3, false))); }
-bool TQjOil2Pages::Button302Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent("Edit236", 1, true))); }
-bool TQjOil2Pages::Button321Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent("Edit258", 2, true))); }
-bool TQjOil2Pages::Button322Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent("Edit259", 3, true))); }
+bool TQjOil2Pages::Button301Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent(Edit235, 1, false))); }
+bool TQjOil2Pages::Button319Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent(Edit256, 2, false))); }
+bool TQjOil2Pages::Button320Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent(Edit257, 3, false))); }
+bool TQjOil2Pages::Button302Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent(Edit236, 1, true))); }
+bool TQjOil2Pages::Button321Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent(Edit258, 2, true))); }
+bool TQjOil2Pages::Button322Click() { return Completed(WriteRegisterSetting(m_main, ledCurrent(Edit259, 3, true))); }
 
 bool TQjOil2Pages::Button303Click()
 {
     return writeThenReread(
-        PlusComboSetting("ComboBox22", 1, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"));
+        PlusComboSetting(ComboBox22, 1, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"));
 }
 
-bool TQjOil2Pages::Button304Click() { return Completed(WriteFloatSetting(m_main, kTemperatureCorrection)); }
+bool TQjOil2Pages::Button304Click() { return Completed(WriteFloatSetting(m_main, temperatureCorrection(this))); }
 
 bool TQjOil2Pages::Button305Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button305, -1); }
 bool TQjOil2Pages::Button306Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button306, 1); }
 
-bool TQjOil2Pages::Button307Click()
-{
-    return writeThenReread(PlusOffset("Edit238"));
-}
+bool TQjOil2Pages::Button307Click() { return writeThenReread(PlusOffset(Edit238)); }
 
 void TQjOil2Pages::Button288Click() { WriteChangesButton(m_main, WriteChangesStart::All); }
 void TQjOil2Pages::SpeedButton33Click() { ::ReadToggle(m_main, SpeedButton33); }

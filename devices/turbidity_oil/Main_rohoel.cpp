@@ -25,13 +25,20 @@ namespace {
 using namespace steps;
 namespace R = TurbidityRegister;
 
-const FloatSetting kCoefficient[6] = {
-    {"Edit142", 16, R::Coefficients + 0, "IDS_6", {}},  {"Edit143", 16, R::Coefficients + 2, "IDS_7", {}},
-    {"Edit144", 16, R::Coefficients + 4, "IDS_8", {}},  {"Edit145", 16, R::Coefficients + 6, "IDS_9", {}},
-    {"Edit146", 16, R::Coefficients + 8, "IDS_10", {}}, {"Edit147", 16, R::Coefficients + 10, "IDS_11", {}},
-};
-const FloatSetting kFilterLength{"Edit148", 16, R::FilterLength, "IDS_115", RohoelFilterLimit};
-const FloatSetting kOffset{"Edit154", 0x60, R::Offset, "Write offset value", {}};
+FloatSetting coefficientSetting(const TRohoelPages *p, int k)
+{
+    const FloatSetting all[6] = {
+        {p->Edit142, 16, R::Coefficients + 0, "IDS_6", {}},  {p->Edit143, 16, R::Coefficients + 2, "IDS_7", {}},
+        {p->Edit144, 16, R::Coefficients + 4, "IDS_8", {}},  {p->Edit145, 16, R::Coefficients + 6, "IDS_9", {}},
+        {p->Edit146, 16, R::Coefficients + 8, "IDS_10", {}}, {p->Edit147, 16, R::Coefficients + 10, "IDS_11", {}},
+    };
+    return all[k];
+}
+FloatSetting filterLength(const TRohoelPages *p)
+{
+    return {p->Edit148, 16, R::FilterLength, "IDS_115", RohoelFilterLimit};
+}
+FloatSetting offset(const TRohoelPages *p) { return {p->Edit154, 0x60, R::Offset, "Write offset value", {}}; }
 
 const TemporaryOffset kTemporaryOffset{"Edit154",
                                        {"RadioButton48", "RadioButton47", "RadioButton46", "RadioButton45"},
@@ -41,12 +48,11 @@ const TemporaryOffset kTemporaryOffset{"Edit154",
 const Potentiometer kPotentiometer{ReadPause::Plain, R::Potentiometer, 0, {}, 0};
 
 // Neither radio checked (the state at start): nothing is written until one is chosen.
-RegisterSetting termination()
+RegisterSetting termination(const TRohoelPages *p)
 {
     RegisterSetting s;
-    s.source = "RadioButton43";
     s.rule.kind = ValueRule::RadioChoice;
-    s.rule.radios = {"RadioButton43", "RadioButton44"};
+    s.rule.radios = {p->RadioButton43, p->RadioButton44};
     s.rule.radioValues = {1, 0};
     s.reg = R::Termination;
     s.status = "IDS_0";
@@ -247,8 +253,8 @@ QLineEdit *TRohoelPages::coefficient(int k) const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TRohoelPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, kCoefficient[k])); }
-bool TRohoelPages::Button179Click() { return Completed(WriteRegisterSetting(m_main, termination())); }
+bool TRohoelPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k))); }
+bool TRohoelPages::Button179Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
 bool TRohoelPages::Button180Click() { return writeCoefficient(0); }
 bool TRohoelPages::Button181Click() { return writeCoefficient(1); }
 bool TRohoelPages::Button182Click() { return writeCoefficient(2); }
@@ -259,12 +265,13 @@ bool TRohoelPages::Button186Click()
 {
     return Completed(quenor1::WriteAverageFilter(m_main, RadioButton49, R::AverageFilter));
 }
-bool TRohoelPages::Button187Click() { return Completed(WriteFloatSetting(m_main, kFilterLength)); }
+bool TRohoelPages::Button187Click() { return Completed(WriteFloatSetting(m_main, filterLength(this))); }
 
 bool TRohoelPages::Button191Click()
 {
     const WriteOutcome o = WriteThenReread(
-        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::LedCurrentSetting("Edit152")); }, [this] { ReadConfigStepRohoel(); });
+        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::LedCurrentSetting(Edit152)); },
+        [this] { ReadConfigStepRohoel(); });
     // The read does not include it: the record keeps what production wrote.
     if (o == WriteOutcome::Sent)
         RohoelRecord.LedCurrent = uint16_t(ParseInteger(Edit152->text()).value_or(0));
@@ -274,7 +281,9 @@ bool TRohoelPages::Button191Click()
 bool TRohoelPages::Button200Click()
 {
     const WriteOutcome o = WriteThenReread(
-        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::GainSetting("ComboBox10", R::Gain, "Write gain")); }, [this] { ReadConfigStepRohoel(); });
+        m_main,
+        [this] { return WriteRegisterSetting(m_main, quenor1::GainSetting(ComboBox10, R::Gain, "Write gain")); },
+        [this] { ReadConfigStepRohoel(); });
     if (o == WriteOutcome::Sent)
         RohoelRecord.Gain = uint16_t(ComboBox10->currentIndex());
     return Completed(o);
@@ -283,7 +292,7 @@ bool TRohoelPages::Button200Click()
 bool TRohoelPages::Button195Click()
 {
     return Completed(WriteThenReread(
-        m_main, [this] { return WriteFloatSetting(m_main, kOffset); }, [this] { ReadConfigStepRohoel(); }));
+        m_main, [this] { return WriteFloatSetting(m_main, offset(this)); }, [this] { ReadConfigStepRohoel(); }));
 }
 
 bool TRohoelPages::Button194Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button194, 1); }

@@ -33,20 +33,35 @@ using namespace steps;
 namespace R = TurbidityRegister;
 
 // Members of the write families on these pages.
-const FloatSetting kCoefficient[6] = {
-    {"Edit81", 16, R::Coefficients + 0, "IDS_6", {}},  {"Edit82", 16, R::Coefficients + 2, "IDS_7", {}},
-    {"Edit83", 16, R::Coefficients + 4, "IDS_8", {}},  {"Edit84", 16, R::Coefficients + 6, "IDS_9", {}},
-    {"Edit85", 16, R::Coefficients + 8, "IDS_10", {}}, {"Edit86", 16, R::Coefficients + 10, "IDS_11", {}},
-};
-const FloatSetting kFilterLength{"Edit87", 16, R::FilterLength, "IDS_115", TurbidityFilterLimit};
-const FloatSetting kTssA0{"Edit88", 16, R::TssA0, "IDS_117", {}};
-const FloatSetting kTssA1{"Edit89", 16, R::TssA1, "IDS_118", {}};
-const FloatSetting kOffsetCorrection{"Edit118", 16, R::OffsetCorrection, "Write new offset correction value", {}};
-const FloatSetting kTempCorrectionA1{"Edit119", 16, R::TempCorrectionA1,
-                                     "Write new temperature correction coefficient A1", {}};
-const FloatSetting kTempCorrectionA2{"Edit169", 16, R::TempCorrectionA2, "IDS_177", {}};
-const FloatSetting kTempCorrectionFactor{"Edit110", 0x60, R::TempCorrectionFactor, "IDS_161", {}};
-const FloatSetting kOffset{"Edit111", 0x60, R::Offset, "Write offset value", {}};
+FloatSetting coefficientSetting(const TTurbidityPages *p, int k)
+{
+    const FloatSetting all[6] = {
+        {p->Edit81, 16, R::Coefficients + 0, "IDS_6", {}},  {p->Edit82, 16, R::Coefficients + 2, "IDS_7", {}},
+        {p->Edit83, 16, R::Coefficients + 4, "IDS_8", {}},  {p->Edit84, 16, R::Coefficients + 6, "IDS_9", {}},
+        {p->Edit85, 16, R::Coefficients + 8, "IDS_10", {}}, {p->Edit86, 16, R::Coefficients + 10, "IDS_11", {}},
+    };
+    return all[k];
+}
+FloatSetting filterLength(const TTurbidityPages *p)
+{
+    return {p->Edit87, 16, R::FilterLength, "IDS_115", TurbidityFilterLimit};
+}
+FloatSetting tssA0(const TTurbidityPages *p) { return {p->Edit88, 16, R::TssA0, "IDS_117", {}}; }
+FloatSetting tssA1(const TTurbidityPages *p) { return {p->Edit89, 16, R::TssA1, "IDS_118", {}}; }
+FloatSetting offsetCorrection(const TTurbidityPages *p)
+{
+    return {p->Edit118, 16, R::OffsetCorrection, "Write new offset correction value", {}};
+}
+FloatSetting tempCorrectionA1(const TTurbidityPages *p)
+{
+    return {p->Edit119, 16, R::TempCorrectionA1, "Write new temperature correction coefficient A1", {}};
+}
+FloatSetting tempCorrectionA2(const TTurbidityPages *p) { return {p->Edit169, 16, R::TempCorrectionA2, "IDS_177", {}}; }
+FloatSetting tempCorrectionFactor(const TTurbidityPages *p)
+{
+    return {p->Edit110, 0x60, R::TempCorrectionFactor, "IDS_161", {}};
+}
+FloatSetting offset(const TTurbidityPages *p) { return {p->Edit111, 0x60, R::Offset, "Write offset value", {}}; }
 
 const TemporaryOffset kTemporaryOffset{"Edit111",
                                        {"RadioButton36", "RadioButton35", "RadioButton34", "RadioButton33"},
@@ -56,10 +71,10 @@ const TemporaryOffset kTemporaryOffset{"Edit111",
 const Potentiometer kPotentiometer{ReadPause::Paused, R::Potentiometer, R::PotentiometerRef, "RadioButton42",
                                    TurbidityReferenceFirmware};
 
-RegisterSetting termination()
+RegisterSetting termination(const TTurbidityPages *p)
 {
     RegisterSetting s;
-    s.source = "RadioButton23";
+    s.source = p->RadioButton23;
     s.rule.kind = ValueRule::RadioOnOff;
     s.reg = R::Termination;
     s.status = "IDS_0";
@@ -269,7 +284,7 @@ void FillRadio(QAbstractButton *radio, const std::function<void()> &click)
     }
 }
 
-RegisterSetting LedCurrentSetting(const char *edit)
+RegisterSetting LedCurrentSetting(QLineEdit *edit)
 {
     RegisterSetting s;
     s.source = edit;
@@ -282,7 +297,7 @@ RegisterSetting LedCurrentSetting(const char *edit)
     return s;
 }
 
-RegisterSetting GainSetting(const char *combo, uint16_t reg, const char *status)
+RegisterSetting GainSetting(QComboBox *combo, uint16_t reg, const char *status)
 {
     RegisterSetting s;
     s.source = combo;
@@ -665,8 +680,11 @@ void TTurbidityPages::showStatusImage(int index)
 
 // ---------------------------------------------------------------- write handlers
 
-bool TTurbidityPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, kCoefficient[k])); }
-bool TTurbidityPages::Button82Click() { return Completed(WriteRegisterSetting(m_main, termination())); }
+bool TTurbidityPages::writeCoefficient(int k)
+{
+    return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k)));
+}
+bool TTurbidityPages::Button82Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
 bool TTurbidityPages::Button83Click() { return writeCoefficient(0); }
 bool TTurbidityPages::Button84Click() { return writeCoefficient(1); }
 bool TTurbidityPages::Button85Click() { return writeCoefficient(2); }
@@ -677,17 +695,18 @@ bool TTurbidityPages::Button89Click()
 {
     return Completed(quenor1::WriteAverageFilter(m_main, RadioButton25, R::AverageFilter));
 }
-bool TTurbidityPages::Button90Click() { return Completed(WriteFloatSetting(m_main, kFilterLength)); }
-bool TTurbidityPages::Button102Click() { return Completed(WriteFloatSetting(m_main, kTssA0)); }
-bool TTurbidityPages::Button103Click() { return Completed(WriteFloatSetting(m_main, kTssA1)); }
-bool TTurbidityPages::Button148Click() { return Completed(WriteFloatSetting(m_main, kOffsetCorrection)); }
-bool TTurbidityPages::Button149Click() { return Completed(WriteFloatSetting(m_main, kTempCorrectionA1)); }
-bool TTurbidityPages::Button220Click() { return Completed(WriteFloatSetting(m_main, kTempCorrectionA2)); }
+bool TTurbidityPages::Button90Click() { return Completed(WriteFloatSetting(m_main, filterLength(this))); }
+bool TTurbidityPages::Button102Click() { return Completed(WriteFloatSetting(m_main, tssA0(this))); }
+bool TTurbidityPages::Button103Click() { return Completed(WriteFloatSetting(m_main, tssA1(this))); }
+bool TTurbidityPages::Button148Click() { return Completed(WriteFloatSetting(m_main, offsetCorrection(this))); }
+bool TTurbidityPages::Button149Click() { return Completed(WriteFloatSetting(m_main, tempCorrectionA1(this))); }
+bool TTurbidityPages::Button220Click() { return Completed(WriteFloatSetting(m_main, tempCorrectionA2(this))); }
 
 bool TTurbidityPages::Button129Click()
 {
     const WriteOutcome o = WriteThenReread(
-        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::LedCurrentSetting("Edit109")); }, [this] { ReadConfigStepTurbidity(); });
+        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::LedCurrentSetting(Edit109)); },
+        [this] { ReadConfigStepTurbidity(); });
     // The read does not include it: the record keeps what production wrote.
     if (o == WriteOutcome::Sent)
         TurbidityRecord.LedCurrent = uint16_t(ParseInteger(Edit109->text()).value_or(0));
@@ -697,7 +716,7 @@ bool TTurbidityPages::Button129Click()
 bool TTurbidityPages::Button143Click()
 {
     const WriteOutcome o = WriteThenReread(
-        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::GainSetting("ComboBox8", R::Gain, "Write gain")); },
+        m_main, [this] { return WriteRegisterSetting(m_main, quenor1::GainSetting(ComboBox8, R::Gain, "Write gain")); },
         [this] { ReadConfigStepTurbidity(); });
     if (o == WriteOutcome::Sent)
         TurbidityRecord.Gain = uint16_t(ComboBox8->currentIndex());
@@ -706,7 +725,7 @@ bool TTurbidityPages::Button143Click()
 
 bool TTurbidityPages::Button219Click()
 {
-    const WriteOutcome o = WriteRegisterSetting(m_main, quenor1::GainSetting("ComboBox11", R::GainRef, "Write gain REF"));
+    const WriteOutcome o = WriteRegisterSetting(m_main, quenor1::GainSetting(ComboBox11, R::GainRef, "Write gain REF"));
     if (o == WriteOutcome::Sent)
         TurbidityRecord.GainRef = uint16_t(ComboBox11->currentIndex());
     return Completed(o);
@@ -715,14 +734,14 @@ bool TTurbidityPages::Button219Click()
 bool TTurbidityPages::Button130Click()
 {
     return Completed(WriteThenReread(
-        m_main, [this] { return WriteFloatSetting(m_main, kTempCorrectionFactor); },
+        m_main, [this] { return WriteFloatSetting(m_main, tempCorrectionFactor(this)); },
         [this] { ReadConfigStepTurbidity(); }));
 }
 
 bool TTurbidityPages::Button133Click()
 {
     return Completed(WriteThenReread(
-        m_main, [this] { return WriteFloatSetting(m_main, kOffset); }, [this] { ReadConfigStepTurbidity(); }));
+        m_main, [this] { return WriteFloatSetting(m_main, offset(this)); }, [this] { ReadConfigStepTurbidity(); }));
 }
 
 bool TTurbidityPages::Button132Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button132, 1); }

@@ -268,9 +268,9 @@ void FillRadio(QAbstractButton *radio, const std::function<void()> &click);
 
 // ---- write families' members these sensors share ----
 // LED current 0..80 mA with the maker's single write; the text must be a whole number.
-RegisterSetting LedCurrentSetting(const char *edit);
+RegisterSetting LedCurrentSetting(QLineEdit *edit);
 // A gain list's index 0..7 with the maker's single write.
-RegisterSetting GainSetting(const char *combo, uint16_t reg, const char *status);
+RegisterSetting GainSetting(QComboBox *combo, uint16_t reg, const char *status);
 // The average filter as a float (1.0 on, 0.0 off) by the "on" radio; status
 // "IDS_112" after 1.0, else "IDS_113".
 WriteOutcome WriteAverageFilter(TMainForm *main, const QAbstractButton *on, uint16_t reg);

@@ -22,21 +22,29 @@ namespace {
 using namespace steps;
 
 // Written with the maker's function by the page, with 16 by the coefficient sequencer.
-const FloatSetting kCoefficient[6] = {
-    {"Edit242", 0x60, PlusRegister::Coefficients + 0, "IDS_6", {}},
-    {"Edit247", 0x60, PlusRegister::Coefficients + 2, "IDS_7", {}},
-    {"Edit245", 0x60, PlusRegister::Coefficients + 4, "IDS_8", {}},
-    {"Edit246", 0x60, PlusRegister::Coefficients + 6, "IDS_9", {}},
-    {"Edit249", 0x60, PlusRegister::Coefficients + 8, "IDS_10", {}},
-    {"Edit248", 0x60, PlusRegister::Coefficients + 10, "IDS_11", {}},
-};
+FloatSetting coefficientSetting(const TTurbidity2Pages *p, int k)
+{
+    const FloatSetting all[6] = {
+        {p->Edit242, 0x60, PlusRegister::Coefficients + 0, "IDS_6", {}},
+        {p->Edit247, 0x60, PlusRegister::Coefficients + 2, "IDS_7", {}},
+        {p->Edit245, 0x60, PlusRegister::Coefficients + 4, "IDS_8", {}},
+        {p->Edit246, 0x60, PlusRegister::Coefficients + 6, "IDS_9", {}},
+        {p->Edit249, 0x60, PlusRegister::Coefficients + 8, "IDS_10", {}},
+        {p->Edit248, 0x60, PlusRegister::Coefficients + 10, "IDS_11", {}},
+    };
+    return all[k];
+}
 const QStringList kCoefficientEdits = {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"};
-const FloatSetting kTssA0{"Edit277", 16, PlusRegister::TssA0, "IDS_6", {}};
-const FloatSetting kTssA1{"Edit278", 16, PlusRegister::TssA1, "IDS_7", {}};
-const FloatSetting kOperatingPoint{"Edit244", 16, PlusRegister::OperatingPoint,
-                                   "Write new operating point correction value", {}};
-const FloatSetting kTemperatureCorrection{"Edit266", 0x60, PlusRegister::TemperatureCorrection,
-                                          "Write new temperature correction factor", {}};
+FloatSetting tssA0(const TTurbidity2Pages *p) { return {p->Edit277, 16, PlusRegister::TssA0, "IDS_6", {}}; }
+FloatSetting tssA1(const TTurbidity2Pages *p) { return {p->Edit278, 16, PlusRegister::TssA1, "IDS_7", {}}; }
+FloatSetting operatingPoint(const TTurbidity2Pages *p)
+{
+    return {p->Edit244, 16, PlusRegister::OperatingPoint, "Write new operating point correction value", {}};
+}
+FloatSetting temperatureCorrection(const TTurbidity2Pages *p)
+{
+    return {p->Edit266, 0x60, PlusRegister::TemperatureCorrection, "Write new temperature correction factor", {}};
+}
 
 const TemporaryOffset kTemporaryOffset{"Edit265",
                                        {"RadioButton70", "RadioButton69", "RadioButton68", "RadioButton67"},
@@ -266,70 +274,67 @@ PlusLive TTurbidity2Pages::live() const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TTurbidity2Pages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, kCoefficient[k])); }
+bool TTurbidity2Pages::writeCoefficient(int k)
+{
+    return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k)));
+}
 bool TTurbidity2Pages::Button316Click() { return writeCoefficient(0); }
 bool TTurbidity2Pages::Button315Click() { return writeCoefficient(1); }
 bool TTurbidity2Pages::Button311Click() { return writeCoefficient(2); }
 bool TTurbidity2Pages::Button312Click() { return writeCoefficient(3); }
 bool TTurbidity2Pages::Button324Click() { return writeCoefficient(4); }
 bool TTurbidity2Pages::Button326Click() { return writeCoefficient(5); }
-bool TTurbidity2Pages::Button347Click() { return Completed(WriteFloatSetting(m_main, kTssA0)); }
-bool TTurbidity2Pages::Button348Click() { return Completed(WriteFloatSetting(m_main, kTssA1)); }
-bool TTurbidity2Pages::Button314Click() { return Completed(WriteFloatSetting(m_main, kOperatingPoint)); }
+bool TTurbidity2Pages::Button347Click() { return Completed(WriteFloatSetting(m_main, tssA0(this))); }
+bool TTurbidity2Pages::Button348Click() { return Completed(WriteFloatSetting(m_main, tssA1(this))); }
+bool TTurbidity2Pages::Button314Click() { return Completed(WriteFloatSetting(m_main, operatingPoint(this))); }
 
 bool TTurbidity2Pages::Button328Click()
 {
-    return Completed(WriteRegisterSetting(m_main, PlusRadioSetting("RadioButton66", 6, PlusRegister::Termination,
-                                                                    "IDS_0")));
+    return Completed(
+        WriteRegisterSetting(m_main, PlusRadioSetting(RadioButton66, 6, PlusRegister::Termination, "IDS_0")));
 }
 
 bool TTurbidity2Pages::Button313Click()
 {
     return Completed(WriteRegisterSetting(
-        m_main, PlusRadioSetting("RadioButton64", 0x60, PlusRegister::MeasurementType, "Write new measurement typ")));
+        m_main, PlusRadioSetting(RadioButton64, 0x60, PlusRegister::MeasurementType, "Write new measurement typ")));
 }
 
 bool TTurbidity2Pages::Button323Click()
 {
-    return Completed(WriteRegisterSetting(m_main, PlusComboSetting("ComboBox20", ComboBox20->count() - 1, 0x60,
-                                                                    PlusRegister::LedType, "Write new LED Typ")));
+    return Completed(WriteRegisterSetting(m_main, PlusComboSetting(ComboBox20, ComboBox20->count() - 1, 0x60,
+                                                                   PlusRegister::LedType, "Write new LED Typ")));
 }
 
 bool TTurbidity2Pages::Button325Click()
 {
-    return Completed(WriteRegisterSetting(m_main, PlusComboSetting("ComboBox19", 3, 0x60, PlusRegister::Gain,
-                                                                    "Write new Gain")));
+    return Completed(
+        WriteRegisterSetting(m_main, PlusComboSetting(ComboBox19, 3, 0x60, PlusRegister::Gain, "Write new Gain")));
 }
 
-bool TTurbidity2Pages::Button310Click() { return Completed(WriteRegisterSetting(m_main, PlusFnuFactor("Edit243"))); }
-bool TTurbidity2Pages::Button318Click() { return Completed(WriteRegisterSetting(m_main, PlusAverage("Edit250"))); }
+bool TTurbidity2Pages::Button310Click() { return Completed(WriteRegisterSetting(m_main, PlusFnuFactor(Edit243))); }
+bool TTurbidity2Pages::Button318Click() { return Completed(WriteRegisterSetting(m_main, PlusAverage(Edit250))); }
 
 bool TTurbidity2Pages::Button336Click()
 {
-    return writeThenReread(PlusIntegerSetting("Edit270", 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
+    return writeThenReread(PlusIntegerSetting(Edit270, 0, 150, 0x60, PlusRegister::LedCurrent, "Write LED current"));
 }
 
 bool TTurbidity2Pages::Button337Click()
 {
     return writeThenReread(
-        PlusIntegerSetting("Edit273", 0, 160, 0x60, PlusRegister::MaxLedCurrent, "Write max. LED current"));
+        PlusIntegerSetting(Edit273, 0, 160, 0x60, PlusRegister::MaxLedCurrent, "Write max. LED current"));
 }
 
 bool TTurbidity2Pages::Button332Click()
 {
     return writeThenReread(
-        PlusComboSetting("ComboBox21", 2, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"));
+        PlusComboSetting(ComboBox21, 2, 0x60, PlusRegister::ConfigurationType, "Write sensor configuration typ"));
 }
 
-bool TTurbidity2Pages::Button333Click()
-{
-    return writeThenReread(kTemperatureCorrection);
-}
+bool TTurbidity2Pages::Button333Click() { return writeThenReread(temperatureCorrection(this)); }
 
-bool TTurbidity2Pages::Button331Click()
-{
-    return writeThenReread(PlusOffset("Edit265"));
-}
+bool TTurbidity2Pages::Button331Click() { return writeThenReread(PlusOffset(Edit265)); }
 
 bool TTurbidity2Pages::Button329Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button329, -1); }
 bool TTurbidity2Pages::Button330Click() { return TemporaryOffsetClick(m_main, m_temporaryOffset, Button330, 1); }

@@ -54,7 +54,7 @@ QLineEdit *SignedNumber(QLineEdit *edit)
     return edit;
 }
 
-RegisterSetting PlusIntegerSetting(const char *edit, int min, int max, uint8_t function, uint16_t reg,
+RegisterSetting PlusIntegerSetting(QLineEdit *edit, int min, int max, uint8_t function, uint16_t reg,
                                    const char *status)
 {
     RegisterSetting s;
@@ -68,7 +68,7 @@ RegisterSetting PlusIntegerSetting(const char *edit, int min, int max, uint8_t f
     return s;
 }
 
-RegisterSetting PlusComboSetting(const char *combo, int max, uint8_t function, uint16_t reg, const char *status)
+RegisterSetting PlusComboSetting(QComboBox *combo, int max, uint8_t function, uint16_t reg, const char *status)
 {
     RegisterSetting s;
     s.source = combo;
@@ -81,7 +81,7 @@ RegisterSetting PlusComboSetting(const char *combo, int max, uint8_t function, u
     return s;
 }
 
-RegisterSetting PlusRadioSetting(const char *radio, uint8_t function, uint16_t reg, const char *status)
+RegisterSetting PlusRadioSetting(QAbstractButton *radio, uint8_t function, uint16_t reg, const char *status)
 {
     RegisterSetting s;
     s.source = radio;
@@ -92,7 +92,7 @@ RegisterSetting PlusRadioSetting(const char *radio, uint8_t function, uint16_t r
     return s;
 }
 
-RegisterSetting PlusFnuFactor(const char *edit)
+RegisterSetting PlusFnuFactor(QLineEdit *edit)
 {
     RegisterSetting s;
     s.source = edit;
@@ -107,12 +107,12 @@ RegisterSetting PlusFnuFactor(const char *edit)
     return s;
 }
 
-RegisterSetting PlusAverage(const char *edit)
+RegisterSetting PlusAverage(QLineEdit *edit)
 {
     return PlusIntegerSetting(edit, 1, 60, 6, PlusRegister::Average, "Write new average value");
 }
 
-RegisterSetting PlusOffset(const char *edit)
+RegisterSetting PlusOffset(QLineEdit *edit)
 {
     return PlusIntegerSetting(edit, 0, 4095, 0x60, PlusRegister::Offset, "Write offset value");
 }

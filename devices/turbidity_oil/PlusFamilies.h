@@ -32,15 +32,15 @@ QLineEdit *DigitsOnly(QLineEdit *edit);
 QLineEdit *SignedNumber(QLineEdit *edit);
 
 // ---- write members ----
-RegisterSetting PlusIntegerSetting(const char *edit, int min, int max, uint8_t function, uint16_t reg,
+RegisterSetting PlusIntegerSetting(QLineEdit *edit, int min, int max, uint8_t function, uint16_t reg,
                                    const char *status);
-RegisterSetting PlusComboSetting(const char *combo, int max, uint8_t function, uint16_t reg, const char *status);
+RegisterSetting PlusComboSetting(QComboBox *combo, int max, uint8_t function, uint16_t reg, const char *status);
 // 1 when `radio` is checked, else 0.
-RegisterSetting PlusRadioSetting(const char *radio, uint8_t function, uint16_t reg, const char *status);
-RegisterSetting PlusFnuFactor(const char *edit);
-RegisterSetting PlusAverage(const char *edit);
+RegisterSetting PlusRadioSetting(QAbstractButton *radio, uint8_t function, uint16_t reg, const char *status);
+RegisterSetting PlusFnuFactor(QLineEdit *edit);
+RegisterSetting PlusAverage(QLineEdit *edit);
 // The offset of the production page (0..4095, function 0x60).
-RegisterSetting PlusOffset(const char *edit);
+RegisterSetting PlusOffset(QLineEdit *edit);
 
 // ---- wiper state indicators of a measuring page ----
 struct PlusIndicators {

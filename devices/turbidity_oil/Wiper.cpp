@@ -19,7 +19,7 @@ using namespace pagewidgets;
 
 namespace {
 
-RegisterSetting listSetting(const char *combo, int items, int indexBase, uint16_t reg, const char *status)
+RegisterSetting listSetting(QComboBox *combo, int items, int indexBase, uint16_t reg, const char *status)
 {
     RegisterSetting s;
     s.source = combo;
@@ -32,7 +32,7 @@ RegisterSetting listSetting(const char *combo, int items, int indexBase, uint16_
     return s;
 }
 
-RegisterSetting wiperNumber(const char *edit, int min, int max, uint16_t reg, const char *status)
+RegisterSetting wiperNumber(QLineEdit *edit, int min, int max, uint16_t reg, const char *status)
 {
     return PlusIntegerSetting(edit, min, max, 0x60, reg, status);
 }
@@ -116,32 +116,32 @@ TWiperPage::TWiperPage(TMainForm *main) : QObject(main), m_main(main)
 
 bool TWiperPage::Button344Click()
 {
-    return Completed(WriteRegisterSetting(m_main, listSetting("ComboBox24", 10, 0, PlusRegister::WiperInterval,
-                                                              "Write new wiper interval")));
+    return Completed(WriteRegisterSetting(
+        m_main, listSetting(ComboBox24, 10, 0, PlusRegister::WiperInterval, "Write new wiper interval")));
 }
 
 bool TWiperPage::Button343Click()
 {
-    return Completed(WriteRegisterSetting(m_main, listSetting("ComboBox25", 5, 1, PlusRegister::WipingOperations,
-                                                              "Write new wiping operations")));
+    return Completed(WriteRegisterSetting(
+        m_main, listSetting(ComboBox25, 5, 1, PlusRegister::WipingOperations, "Write new wiping operations")));
 }
 
 bool TWiperPage::Button340Click()
 {
     return Completed(WriteRegisterSetting(
-        m_main, wiperNumber("Edit274", 1, 5999, PlusRegister::WiperSwitchOff, "Write new switch-off value")));
+        m_main, wiperNumber(Edit274, 1, 5999, PlusRegister::WiperSwitchOff, "Write new switch-off value")));
 }
 
 bool TWiperPage::Button341Click()
 {
     return Completed(WriteRegisterSetting(
-        m_main, wiperNumber("Edit275", 0, 1999, PlusRegister::HallLeft, "Write new left hall delay value")));
+        m_main, wiperNumber(Edit275, 0, 1999, PlusRegister::HallLeft, "Write new left hall delay value")));
 }
 
 bool TWiperPage::Button342Click()
 {
     return Completed(WriteRegisterSetting(
-        m_main, wiperNumber("Edit276", 0, 1999, PlusRegister::HallRight, "Write new right hall delay value")));
+        m_main, wiperNumber(Edit276, 0, 1999, PlusRegister::HallRight, "Write new right hall delay value")));
 }
 
 void TWiperPage::Button346Click()

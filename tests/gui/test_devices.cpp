@@ -314,28 +314,23 @@ TEST_F(DevicesTest, SpoiledControlNamesFailNamingThem)
         const char *renamed;    // an existing control hidden for the case; empty: none
         std::function<void()> run;
     };
-    auto floatSetting = [main](const char *edit) {
-        return [main, edit] { WriteFloatSetting(main, FloatSetting{edit, 16, 1, "", {}}); };
-    };
-    auto registerSetting = [main](ValueRule::Kind kind, const char *source, QStringList radios = {}) {
+    // A setting holds its controls, so a name cannot stand for one; a control
+    // of another kind than its rule reads fails naming it, nothing sent.
+    auto registerSetting = [main](ValueRule::Kind kind, const char *source) {
         return [=] {
             RegisterSetting m;
-            m.source = source;
+            m.source = main->findChild<QWidget *>(source);
+            ASSERT_NE(m.source, nullptr) << source;
             m.rule.kind = kind;
             m.rule.max = 100;
-            m.rule.radios = radios;
-            m.rule.radioValues = {1, 2};
             WriteRegisterSetting(main, m);
         };
     };
     const Case cases[] = {
-        {"Edit9999", "", floatSetting("Edit9999")},
-        {"Button109", "", floatSetting("Button109")},   // not an edit
-        {"RadioButton9999", "", registerSetting(ValueRule::RadioOnOff, "RadioButton9999")},
-        {"RadioButton9998", "", registerSetting(ValueRule::RadioChoice, "", {"RadioButton23", "RadioButton9998"})},
-        {"ComboBox9999", "", registerSetting(ValueRule::ComboIndex, "ComboBox9999")},
-        {"Edit9997", "", registerSetting(ValueRule::Integer, "Edit9997")},
-        {"Edit9996", "", registerSetting(ValueRule::Scaled, "Edit9996")},
+        {"Edit7", "", registerSetting(ValueRule::RadioOnOff, "Edit7")},
+        {"Button109", "", registerSetting(ValueRule::ComboIndex, "Button109")},
+        {"RadioButton23", "", registerSetting(ValueRule::Integer, "RadioButton23")},
+        {"ComboBox8", "", registerSetting(ValueRule::Scaled, "ComboBox8")},
         {"Button9999", "",
          [main] { quenor1::ConnectWriteButtons(main, main, {{"Button9999Click", [] { return true; }}}); }},
         {"StringGrid7", "StringGrid7", [main] { new TFittingPage(main); }},
@@ -376,6 +371,13 @@ TEST_F(DevicesTest, SpoiledControlNamesFailNamingThem)
     }
     // Nothing was half built.
     EXPECT_EQ(Main()->PageControl1->count(), pages);
+    // A setting made without its control fails at once, nothing sent.
+    RegisterSetting choice;
+    choice.rule.kind = ValueRule::RadioChoice;
+    choice.rule.radios = {Main()->findChild<QAbstractButton *>("RadioButton23"), nullptr};
+    choice.rule.radioValues = {1, 2};
+    EXPECT_THROW(WriteRegisterSetting(main, choice), std::logic_error);
+    EXPECT_THROW(WriteFloatSetting(main, FloatSetting{nullptr, 16, 1, "", {}}), std::logic_error);
     // With every name back, they resolve again.
     EXPECT_NO_THROW(fitting->ResolveControls());
     EXPECT_NO_THROW(production->ResolveControls());

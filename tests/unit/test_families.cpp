@@ -55,9 +55,9 @@ protected:
 
 TEST_F(FamiliesTest, RegisterValueRules)
 {
-    auto integer = [](long long min, long long max, bool clamp) {
+    auto integer = [this](long long min, long long max, bool clamp) {
         RegisterSetting s;
-        s.source = "TestEdit";
+        s.source = edit;
         s.rule.kind = ValueRule::Integer;
         s.rule.min = min;
         s.rule.max = max;
@@ -67,7 +67,7 @@ TEST_F(FamiliesTest, RegisterValueRules)
         return s;
     };
     RegisterSetting scaled;
-    scaled.source = "TestEdit";
+    scaled.source = edit;
     scaled.rule.kind = ValueRule::Scaled;
     scaled.rule.factor = 1000;
     scaled.rule.low = -30;
@@ -114,7 +114,7 @@ TEST_F(FamiliesTest, RegisterValueRules)
 
     // A combo without a selection sends nothing; an index within the range is sent.
     RegisterSetting gain;
-    gain.source = "TestCombo";
+    gain.source = combo;
     gain.rule.kind = ValueRule::ComboIndex;
     gain.rule.max = 3;
     gain.function = 0x60;
@@ -130,7 +130,7 @@ TEST_F(FamiliesTest, RegisterValueRules)
 
 TEST_F(FamiliesTest, FloatSettingConversionAndLimit)
 {
-    FloatSetting temperature{"TestEdit", 16, 28, "IDS_19", {}};
+    FloatSetting temperature{edit, 16, 28, "IDS_19", {}};
     for (const char *text : {"", "warm", "1e39", "2,5,0"}) {
         SCOPED_TRACE(text);
         dialogs->asked.clear();
@@ -144,7 +144,7 @@ TEST_F(FamiliesTest, FloatSettingConversionAndLimit)
     EXPECT_FLOAT_EQ(device->holdingFloat(28), 23.5f);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write new Temperature correction");
 
-    FloatSetting limited{"TestEdit", 0x60, 38, "Write filter length", 180.0f};
+    FloatSetting limited{edit, 0x60, 38, "Write filter length", 180.0f};
     edit->setText("200");
     const auto requests = sent([&] { return WriteFloatSetting(Main(), limited); }, WriteOutcome::Sent);
     EXPECT_EQ(requests.at(0).function, 0x60);
