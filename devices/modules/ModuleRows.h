@@ -110,8 +110,8 @@ struct ModuleUnit {
     bool isFloat = false;          // a float in reg, reg+1 (else one 16-bit register)
     float firstValue = 0, secondValue = 1;
     bool unknownOther = false;     // other values check neither radio (else the second)
-    QString extraPanel;            // a further frame of the group
-    QString onlyWithChoice;        // the group shows (and is read) only while this
+    QString extraPanel = {};       // a further frame of the group
+    QString onlyWithChoice = {};   // the group shows (and is read) only while this
     int onlyWithItem = -1;         // combo shows this item
     bool reRead = false;           // the configuration is read again 500 ms after the write
     uint16_t *record = nullptr;    // the value as read, truncated
