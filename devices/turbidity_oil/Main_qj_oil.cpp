@@ -30,18 +30,6 @@ namespace {
 using namespace steps;
 
 // Members of the write families on these pages.
-FloatSetting coefficientSetting(const TQjOilPages *p, int k)
-{
-    const FloatSetting all[6] = {
-        {p->Edit20, 16, QjOilRegister::Coefficients + 0, "IDS_6", {}},
-        {p->Edit21, 16, QjOilRegister::Coefficients + 2, "IDS_7", {}},
-        {p->Edit22, 16, QjOilRegister::Coefficients + 4, "IDS_8", {}},
-        {p->Edit23, 16, QjOilRegister::Coefficients + 6, "IDS_9", {}},
-        {p->Edit24, 16, QjOilRegister::Coefficients + 8, "IDS_10", {}},
-        {p->Edit25, 16, QjOilRegister::Coefficients + 10, "IDS_11", {}},
-    };
-    return all[k];
-}
 FloatSetting measureStart(const TQjOilPages *p) { return {p->Edit98, 0x60, QjOilRegister::MeasureStart, "IDS_54", {}}; }
 FloatSetting measureCount(const TQjOilPages *p) { return {p->Edit99, 0x60, QjOilRegister::MeasureCount, "IDS_57", {}}; }
 FloatSetting filterLength(const TQjOilPages *p)
@@ -380,7 +368,10 @@ QLineEdit *TQjOilPages::coefficient(int k) const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TQjOilPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k))); }
+bool TQjOilPages::writeCoefficient(int k)
+{
+    return Completed(WriteFloatSetting(m_main, CoefficientSetting(coefficient(k), k, 16, QjOilRegister::Coefficients)));
+}
 bool TQjOilPages::Button17Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
 bool TQjOilPages::Button18Click()
 {

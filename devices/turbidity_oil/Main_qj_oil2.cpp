@@ -22,18 +22,6 @@ namespace {
 
 using namespace steps;
 
-FloatSetting coefficientSetting(const TQjOil2Pages *p, int k)
-{
-    const FloatSetting all[6] = {
-        {p->Edit219, 16, PlusRegister::Coefficients + 0, "IDS_6", {}},
-        {p->Edit218, 16, PlusRegister::Coefficients + 2, "IDS_7", {}},
-        {p->Edit223, 16, PlusRegister::Coefficients + 4, "IDS_8", {}},
-        {p->Edit222, 16, PlusRegister::Coefficients + 6, "IDS_9", {}},
-        {p->Edit220, 16, PlusRegister::Coefficients + 8, "IDS_10", {}},
-        {p->Edit221, 16, PlusRegister::Coefficients + 10, "IDS_11", {}},
-    };
-    return all[k];
-}
 const QStringList kCoefficientEdits = {"Edit219", "Edit218", "Edit223", "Edit222", "Edit220", "Edit221"};
 FloatSetting operatingPoint(const TQjOil2Pages *p)
 {
@@ -307,7 +295,10 @@ PlusLive TQjOil2Pages::live() const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TQjOil2Pages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k))); }
+bool TQjOil2Pages::writeCoefficient(int k)
+{
+    return Completed(WriteFloatSetting(m_main, CoefficientSetting(coefficient(k), k, 16, PlusRegister::Coefficients)));
+}
 bool TQjOil2Pages::Button296Click() { return writeCoefficient(0); }
 bool TQjOil2Pages::Button297Click() { return writeCoefficient(1); }
 bool TQjOil2Pages::Button289Click() { return writeCoefficient(2); }

@@ -25,15 +25,6 @@ namespace {
 using namespace steps;
 namespace R = TurbidityRegister;
 
-FloatSetting coefficientSetting(const TRohoelPages *p, int k)
-{
-    const FloatSetting all[6] = {
-        {p->Edit142, 16, R::Coefficients + 0, "IDS_6", {}},  {p->Edit143, 16, R::Coefficients + 2, "IDS_7", {}},
-        {p->Edit144, 16, R::Coefficients + 4, "IDS_8", {}},  {p->Edit145, 16, R::Coefficients + 6, "IDS_9", {}},
-        {p->Edit146, 16, R::Coefficients + 8, "IDS_10", {}}, {p->Edit147, 16, R::Coefficients + 10, "IDS_11", {}},
-    };
-    return all[k];
-}
 FloatSetting filterLength(const TRohoelPages *p)
 {
     return {p->Edit148, 16, R::FilterLength, "IDS_115", RohoelFilterLimit};
@@ -253,7 +244,10 @@ QLineEdit *TRohoelPages::coefficient(int k) const
 
 // ---------------------------------------------------------------- write handlers
 
-bool TRohoelPages::writeCoefficient(int k) { return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k))); }
+bool TRohoelPages::writeCoefficient(int k)
+{
+    return Completed(WriteFloatSetting(m_main, CoefficientSetting(coefficient(k), k, 16, R::Coefficients)));
+}
 bool TRohoelPages::Button179Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
 bool TRohoelPages::Button180Click() { return writeCoefficient(0); }
 bool TRohoelPages::Button181Click() { return writeCoefficient(1); }

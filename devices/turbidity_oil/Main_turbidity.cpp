@@ -33,15 +33,6 @@ using namespace steps;
 namespace R = TurbidityRegister;
 
 // Members of the write families on these pages.
-FloatSetting coefficientSetting(const TTurbidityPages *p, int k)
-{
-    const FloatSetting all[6] = {
-        {p->Edit81, 16, R::Coefficients + 0, "IDS_6", {}},  {p->Edit82, 16, R::Coefficients + 2, "IDS_7", {}},
-        {p->Edit83, 16, R::Coefficients + 4, "IDS_8", {}},  {p->Edit84, 16, R::Coefficients + 6, "IDS_9", {}},
-        {p->Edit85, 16, R::Coefficients + 8, "IDS_10", {}}, {p->Edit86, 16, R::Coefficients + 10, "IDS_11", {}},
-    };
-    return all[k];
-}
 FloatSetting filterLength(const TTurbidityPages *p)
 {
     return {p->Edit87, 16, R::FilterLength, "IDS_115", TurbidityFilterLimit};
@@ -682,7 +673,7 @@ void TTurbidityPages::showStatusImage(int index)
 
 bool TTurbidityPages::writeCoefficient(int k)
 {
-    return Completed(WriteFloatSetting(m_main, coefficientSetting(this, k)));
+    return Completed(WriteFloatSetting(m_main, CoefficientSetting(coefficient(k), k, 16, R::Coefficients)));
 }
 bool TTurbidityPages::Button82Click() { return Completed(WriteRegisterSetting(m_main, termination(this))); }
 bool TTurbidityPages::Button83Click() { return writeCoefficient(0); }

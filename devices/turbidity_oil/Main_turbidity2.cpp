@@ -24,15 +24,8 @@ using namespace steps;
 // Written with the maker's function by the page, with 16 by the coefficient sequencer.
 FloatSetting coefficientSetting(const TTurbidity2Pages *p, int k)
 {
-    const FloatSetting all[6] = {
-        {p->Edit242, 0x60, PlusRegister::Coefficients + 0, "IDS_6", {}},
-        {p->Edit247, 0x60, PlusRegister::Coefficients + 2, "IDS_7", {}},
-        {p->Edit245, 0x60, PlusRegister::Coefficients + 4, "IDS_8", {}},
-        {p->Edit246, 0x60, PlusRegister::Coefficients + 6, "IDS_9", {}},
-        {p->Edit249, 0x60, PlusRegister::Coefficients + 8, "IDS_10", {}},
-        {p->Edit248, 0x60, PlusRegister::Coefficients + 10, "IDS_11", {}},
-    };
-    return all[k];
+    QLineEdit *const edits[6] = {p->Edit242, p->Edit247, p->Edit245, p->Edit246, p->Edit249, p->Edit248};
+    return CoefficientSetting(edits[k], k, 0x60, PlusRegister::Coefficients);
 }
 const QStringList kCoefficientEdits = {"Edit242", "Edit247", "Edit245", "Edit246", "Edit249", "Edit248"};
 FloatSetting tssA0(const TTurbidity2Pages *p) { return {p->Edit277, 16, PlusRegister::TssA0, "IDS_6", {}}; }

@@ -128,6 +128,11 @@ void PotentiometerClick(TMainForm *main, const PotentiometerControls &c, QAbstra
     pause.written(steps == -1 ? 500 : 1000);
 }
 
+FloatSetting CoefficientSetting(QLineEdit *edit, int k, uint8_t function, uint16_t firstRegister)
+{
+    return {edit, function, uint16_t(firstRegister + 2 * k), QString("IDS_%1").arg(6 + k), {}};
+}
+
 WriteOutcome WriteThenReread(TMainForm *main, const std::function<WriteOutcome()> &write,
                              const std::function<void()> &reread)
 {

@@ -63,6 +63,10 @@ PotentiometerControls ResolveControls(const QObject *root, const Potentiometer &
 // One step command (-1, +1, -10, +10).
 void PotentiometerClick(TMainForm *main, const PotentiometerControls &member, QAbstractButton *pressed, int steps);
 
+// Coefficient A<k> (k = 0..5) of the edit, a float from `firstRegister` + 2k on,
+// with its status text ("IDS_6".."IDS_11").
+FloatSetting CoefficientSetting(QLineEdit *edit, int k, uint8_t function, uint16_t firstRegister);
+
 // A production write followed by "Reread configuration" and the device's next
 // configuration step; a write that sent nothing is not followed by a re-read.
 WriteOutcome WriteThenReread(TMainForm *main, const std::function<WriteOutcome()> &write,
