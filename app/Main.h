@@ -54,7 +54,6 @@ public:
     QString StartDirectory;
     QFile LogStream;
     QString TempPath;
-    float MaxToleranz = 3.0f;
     int IdSearchStopped = 0;
 
     DeviceTypeTable DeviceTable;

@@ -1,7 +1,5 @@
 #include "protocols/SettingsValues.h"
 
-#include "app/Forms.h"
-#include "app/Main.h"
 #include "protocols/core/settings_files.h"
 
 #include <QLineEdit>
@@ -10,6 +8,7 @@ std::array<uint16_t, 16> LfCountLimits{};
 std::array<float, 4> LfSetpoints{};
 std::array<double, 12> LfCalibrationPoints{};
 std::array<QString, 8> LfResistorNames;
+float MaxToleranz = 3.0f;
 
 QString LfTemplateFolder;
 QString LfTestFileFolder;
@@ -47,8 +46,7 @@ void LoadVellixIni(QLineEdit *ownFirmware, QLineEdit *oemFirmware)
     LfCountLimits = s.record.LfCountLimits;
     if (CountLimitsView)
         CountLimitsView();
-    if (MainForm)
-        MainForm->MaxToleranz = s.MaxToleranz;
+    MaxToleranz = s.MaxToleranz;
     LfSetpoints = s.record.LfSetpoints;
     LfCalibrationPoints = s.LfCalibrationPoints;
     LfResistorNames = s.record.LfResistorNames;

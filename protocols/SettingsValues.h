@@ -21,6 +21,8 @@ extern std::array<float, 4> LfSetpoints;
 extern std::array<double, 12> LfCalibrationPoints;
 // Display names of the reference resistors R1..R8.
 extern std::array<QString, 8> LfResistorNames;
+// Largest deviation of a check point in percent before the deviation window shows.
+extern float MaxToleranz;
 
 // Template folders and names, joined as the documents state.
 extern QString LfTemplateFolder;       // "Vorlage Pfad" of vellix.ini
@@ -38,8 +40,8 @@ extern QString QjTemplateQuenorPlusT;  // "Vorlage QuenorPlus_T" (type 116, conf
 // at a folder of their own.
 extern QString SettingsFilesFolder;
 
-// Reads vellix.ini and replaces every conductivity value, MaxToleranz of the
-// main window included; writes the firmware text into the test-protocol
+// Reads vellix.ini and replaces every conductivity value, MaxToleranz
+// included; writes the firmware text into the test-protocol
 // window's firmware fields of the own and the OEM certificate and has the
 // count limits shown where the conductivity device shows them.
 void LoadVellixIni(QLineEdit *ownFirmware, QLineEdit *oemFirmware);

@@ -285,7 +285,7 @@ TTestProtokoll::TTestProtokoll(QWidget *parent) : QDialog(parent)
     SetTag(this, 0);
 
     // The settings files are read once the window exists; the main window
-    // (MaxToleranz, head-test grids) was created before it.
+    // (head-test grids) was created before it.
     LoadVellixIni(Edit23, Edit2);
     LoadQuenorIni();
 }
@@ -1077,7 +1077,7 @@ void TTestProtokoll::readTestValueFile(int which)
     const int range = ButtonRange(button);
     const int count = ButtonPointCount(button);
     CheckTolerance(TestValues, range == 1 ? count : 0, range == 2 ? count : 0,
-                   MainForm ? MainForm->MaxToleranz : 3.0f);
+                   MaxToleranz);
 }
 
 // ---------------------------------------------------------------- manual entry
@@ -1130,7 +1130,7 @@ void TTestProtokoll::Button10Click()
             counts[range - 1] = row + 1;
         }
     }
-    CheckTolerance(TestValues, counts[0], counts[1], MainForm ? MainForm->MaxToleranz : 3.0f);
+    CheckTolerance(TestValues, counts[0], counts[1], MaxToleranz);
     SetButtonEnabled(Button5, true);
 }
 

@@ -32,6 +32,27 @@ struct WriterDataSheet {
     QString modbusAddress;   // Edit20
 };
 
+// The conductivity sensor as the test-protocol window uses it: the resistor
+// switch of its production page, its live read and its configuration read.
+class ConductivitySensorPeer {
+public:
+    virtual ~ConductivitySensorPeer() = default;
+    // CheckBox3..CheckBox10 of the production page from bits 0..7; nothing is sent.
+    virtual void SetResistorBoxes(uint8_t mask) = 0;
+    // The production page's "Set": the resistor switch with the ticked boxes.
+    virtual void SwitchResistors() = 0;
+    virtual void SendLiveRead() = 0;
+    // Live answers decoded so far, and the third live value as the page shows it.
+    virtual unsigned long long LiveAnswers() const = 0;
+    virtual QString UncompensatedText() const = 0;
+    // The next step of the configuration read; from idle the first, register 208.
+    virtual void ReadConfigStepLf() = 0;
+    // The production page asked for the English reference test ("start reading
+    // refernce values"); the window's next showing answers it once.
+    virtual bool ReferenceTestAsked() const = 0;
+    virtual void ReferenceTestShown() = 0;
+};
+
 class TTestProtokoll : public QDialog, public ProtocolWindowPeer {
     Q_OBJECT
 public:

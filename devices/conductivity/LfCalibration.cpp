@@ -71,7 +71,7 @@ void TLfWizard::RunLfCalibration()
             const double c1 = FitCoefficients[1];
             const QTableWidget *g = sweep.grids[set % 2];
             const float x = float(ParseNumber(g->item(3, 1)->text()).value_or(0.0));
-            const LfCheck check = LfCheckPoint(c0, c1, x, LfSetpoints[size_t(set)], set, m_main->MaxToleranz);
+            const LfCheck check = LfCheckPoint(c0, c1, x, LfSetpoints[size_t(set)], set, MaxToleranz);
             memo->setPlainText(LfCalibrationMemo(c0, c1, LfSetpoints[size_t(set)], check, set).join('\n'));
             TestValues.TestReferenceValues[size_t(4 + set)] = LfSetpoints[size_t(set)];
             TestValues.TestMeasuredValues[size_t(4 + set)] = check.measured;

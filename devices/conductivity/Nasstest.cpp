@@ -8,6 +8,7 @@
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/wait.h"
+#include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
 
 #include <QCheckBox>
@@ -148,7 +149,7 @@ void TNasstest::showEvent(QShowEvent *event)
 void TNasstest::FormShow()
 {
     m_selectedRow[0] = m_selectedRow[1] = 0;
-    const float tolerance = m_main ? m_main->MaxToleranz : 0.0f;
+    const float tolerance = MaxToleranz;
     for (const Row &r : rows()) {
         r.deviation->clear();
         r.measured->setPalette(QPalette());
@@ -301,7 +302,7 @@ void TNasstest::Button8Click()
         TestValues.TestReferenceValues[size_t(i)] = float(reference[size_t(i)]);
         TestValues.TestMeasuredValues[size_t(i)] = float(measured[size_t(i)]);
         TestValues.TestDeviationValues[size_t(i)] = shown;
-        if (shown > (m_main ? m_main->MaxToleranz : 0.0f))
+        if (shown > MaxToleranz)
             pass = false;
     }
     if (!pass) {

@@ -152,7 +152,7 @@ TEST_F(DbDataSheet, ANewerRowCarriesTheWetTest)
 {
     Start(310, {{208, 0}}, "TabSheet46");
     ClearTestValues();
-    Main()->MaxToleranz = 3.0f;
+    MaxToleranz = 3.0f;
     Wizard()->PageControl2->setCurrentWidget(Wizard()->TabSheet49);
     bool ran = false;
     const QPointer<QTimer> poll = WhenModal(

@@ -7,6 +7,7 @@
 #include "devices/conductivity/Nasstest.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
+#include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ protected:
     {
         LfCalibrationPoints = {500, 1000, 2000, 5, 10, 20, 1000, 2000, 4000, 10, 20, 40};
         LfSetpoints = {651.52f, 9.258f, 1300.0f, 18.0f};
-        Main()->MaxToleranz = 3.0f;
+        MaxToleranz = 3.0f;
         SetCounts(Counts({5000, 10000, 20000, 6500, 5000, 10000, 20000, 9000}));
     }
     // "End-Test", then "kalibrieren", as the operator goes.

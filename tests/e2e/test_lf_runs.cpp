@@ -5,6 +5,7 @@
 
 #include "devices/conductivity/core/fitting_workbench.h"
 #include "platform/core/number_text.h"
+#include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
 
 #include <QCheckBox>
@@ -179,7 +180,7 @@ TEST_F(LfRunsTest, CalibrationFitsChecksAndWritesOnlyWhenConfirmed)
         LfResistorNames = kNames;
         LfCalibrationPoints = {500, 1000, 2000, 5, 10, 20, 1000, 2000, 4000, 10, 20, 40};
         LfSetpoints = {651.52f, c.setpointSet1, 1300.0f, 18.0f};
-        Main()->MaxToleranz = 3.0f;
+        MaxToleranz = 3.0f;
         SetCounts(Counts({5000, 10000, 20000, 6500, 5000, 10000, 20000, 9000}));
         LfRecord.CoefficientSets[3][1] = 7.0f;
         LfRecord.LfCalibrationCounts[0] = 11;

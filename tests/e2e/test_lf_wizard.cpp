@@ -8,6 +8,7 @@
 #include "devices/conductivity/Nasstest.h"
 #include "platform/core/number_text.h"
 #include "platform/wait.h"
+#include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
 #include "protocols/TestProtokoll.h"
 
@@ -226,7 +227,7 @@ TEST_F(LfWizardTest, WetTestEvaluation)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Start(310, {{208, 2}}, "TabSheet46");
-        Main()->MaxToleranz = 3.0f;
+        MaxToleranz = 3.0f;
         OnCalibrationPage();
         Wizard()->Button265->setEnabled(false);
         bool stayedOpen = false;
@@ -271,7 +272,7 @@ TEST_F(LfWizardTest, WetTestEvaluation)
 TEST_F(LfWizardTest, ACorrectedMeasuredValueGetsItsOwnDeviation)
 {
     Start(310, {{208, 1}}, "TabSheet46");
-    Main()->MaxToleranz = 1.2f;
+    MaxToleranz = 1.2f;
     OnCalibrationPage();
     ASSERT_TRUE(WetTest([&](TNasstest *f) {
         EXPECT_EQ(f->Label6->text(), "Abweichung (max. " + N("1.2") + "%)");

@@ -493,7 +493,7 @@ protected:
 
 TEST_F(SettingsFilesTest, StartUpPutsTheValuesWhereTheyBelong)
 {
-    EXPECT_FLOAT_EQ(Main()->MaxToleranz, 2.5f);
+    EXPECT_FLOAT_EQ(MaxToleranz, 2.5f);
     EXPECT_EQ(LfCountLimits[0], 65535);
     EXPECT_EQ(LfCountLimits[1], 4464);
     EXPECT_EQ(LfCountLimits[15], 812);
@@ -522,7 +522,7 @@ TEST_F(SettingsFilesTest, StartUpPutsTheValuesWhereTheyBelong)
     // A file that is gone gives the defaults on the next reading.
     QFile::remove(folder.filePath("vellix.ini"));
     LoadVellixIni(own, oem);
-    EXPECT_FLOAT_EQ(Main()->MaxToleranz, 3.0f);
+    EXPECT_FLOAT_EQ(MaxToleranz, 3.0f);
     EXPECT_EQ(LfCountLimits[1], 0);
     EXPECT_EQ(LfResistorNames[0], "");
     EXPECT_EQ(LfTemplateFolder, "");

@@ -5,6 +5,7 @@
 #include "gui/protocol_window_fixture.h"
 
 #include "platform/seriallink.h"
+#include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
 
 #include <QCalendarWidget>
@@ -164,7 +165,7 @@ TEST_F(ProtocolOpenersTest, ManualEntrySwitchesTheSensorAndTakesTheTypedRows)
 {
     Start(300, {{208, 1}}, "TabSheet29");
     ASSERT_EQ(LfRecord.RangeMountingType, 1);
-    Main()->MaxToleranz = 3.0f;
+    MaxToleranz = 3.0f;
     const QString refusal = QString::fromUtf8("Bitte warten, der Messbereich wird umgeschaltet!");
 
     EXPECT_TRUE(OpenBy(Lf()->Button248, [&] {

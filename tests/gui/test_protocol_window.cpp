@@ -295,7 +295,7 @@ TEST_F(ProtocolWindowTest, TestValueFilesFillTheTablesOnlyForTheirSensorAndRange
 TEST_F(ProtocolWindowTest, DeviationAboveTheLimitShowsTheDialogWithAYellowCell)
 {
     using namespace bench;
-    Main()->MaxToleranz = 2.5f;
+    MaxToleranz = 2.5f;
     ClickTab(w->PageControl1, w->Kestrom);
     w->Edit22->setText("7");
     ClickAsUser(w->RadioButton10);
