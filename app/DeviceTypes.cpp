@@ -49,18 +49,12 @@ Step Last(Step s)
     return s;
 }
 
-void Series(std::vector<Step> &out, int first, const QStringList &edits, int firstButton)
+void Series(std::vector<Step> &out, int first, const QStringList &edits, const QStringList &handlers)
 {
+    if (edits.size() != handlers.size())
+        throw std::logic_error("write steps from " + std::to_string(first) + ": edits and handlers differ in number");
     for (int i = 0; i < edits.size(); ++i)
-        out.push_back(Marked(first + i, {edits[i]}, QString("Button%1Click").arg(firstButton + i)));
-}
-
-QStringList EditRange(int from, int to)
-{
-    QStringList names;
-    for (int i = from; i <= to; ++i)
-        names << QStringLiteral("Edit%1").arg(i);
-    return names;
+        out.push_back(Marked(first + i, {edits[i]}, handlers[i]));
 }
 
 } // namespace steps

@@ -200,10 +200,8 @@ Step Marked(int number, QStringList marks, const QString &handler);
 Step Always(int number, const QString &handler);
 // The run ends after this step.
 Step Last(Step s);
-// Consecutive steps first..first+n-1 over the edits, with handlers ButtonN numbered from firstButton.
-void Series(std::vector<Step> &steps, int first, const QStringList &edits, int firstButton);
-// "Edit<from>" .. "Edit<to>".
-QStringList EditRange(int from, int to);
+// Steps first, first+1, ...: each runs its handler when its edit carries a change mark.
+void Series(std::vector<Step> &steps, int first, const QStringList &edits, const QStringList &handlers);
 } // namespace steps
 
 // Rows and devices. A device's rows are checked when it registers: every

@@ -179,9 +179,12 @@ void TFittingPage::buildPage()
     auto *pointColumn = new QVBoxLayout;
     pointColumn->setSpacing(0);
     pointColumn->addSpacing(ValueListEditor1->horizontalHeader()->sizeHint().height());
+    const char *const pointNames[10] = {"SpeedButton20", "SpeedButton21", "SpeedButton22", "SpeedButton23",
+                                        "SpeedButton24", "SpeedButton25", "SpeedButton26", "SpeedButton27",
+                                        "SpeedButton28", "SpeedButton29"};
     for (int i = 0; i < 10; ++i) {
         auto *b = new QToolButton;
-        b->setObjectName(QStringLiteral("SpeedButton%1").arg(20 + i));
+        b->setObjectName(pointNames[i]);
         b->setCheckable(true);
         b->setText(QString::number(i + 1));
         b->setFixedSize(std::max(24, b->sizeHint().width()), 24);
@@ -204,9 +207,11 @@ void TFittingPage::buildPage()
     orderLabel->setObjectName("Label215");
     Caption(orderLabel, "Label215", "Order:", "Ordnung:");
     controls->addWidget(orderLabel);
+    const char *const orderNames[5] = {"SpeedButton11", "SpeedButton12", "SpeedButton13", "SpeedButton14",
+                                       "SpeedButton15"};
     for (int i = 0; i < 5; ++i) {
         auto *b = new QToolButton;
-        b->setObjectName(QStringLiteral("SpeedButton%1").arg(11 + i));
+        b->setObjectName(orderNames[i]);
         b->setText(QString::number(i + 1));
         const int order = i + 1;
         connect(b, &QToolButton::clicked, this, [this, order] { OrderClick(order); });

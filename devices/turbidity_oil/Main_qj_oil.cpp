@@ -84,7 +84,8 @@ std::vector<Step> writeSteps()
 {
     std::vector<Step> s;
     s.push_back(Marked(1, {"RadioButton5", "RadioButton6"}, "Button17Click"));
-    Series(s, 2, EditRange(20, 25), 19);
+    Series(s, 2, {"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit25"},
+           {"Button19Click", "Button20Click", "Button21Click", "Button22Click", "Button23Click", "Button24Click"});
     s.push_back(Last(Marked(8, {"Panel9"}, "Button18Click")));
     return s;
 }
@@ -135,7 +136,7 @@ std::vector<DeviceTypeRow> TQjOilPages::Rows() const
     r.fittingSetup.average = true;
     r.fittingSetup.levelPanel = true;
     r.coefficientWrite.question = "IDS_88";
-    r.coefficientWrite.edits = EditRange(20, 25);
+    r.coefficientWrite.edits = {"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit25"};
     r.coefficientWrite.readBack = true;
     r.record.serialField = "Edit95";
     r.record.nextFreeButtons = {"Button156"};

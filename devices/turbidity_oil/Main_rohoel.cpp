@@ -54,7 +54,8 @@ std::vector<Step> writeSteps()
 {
     std::vector<Step> s;
     s.push_back(Marked(1, {"RadioButton43", "RadioButton44"}, "Button179Click"));
-    Series(s, 2, EditRange(142, 147), 180);
+    Series(s, 2, {"Edit142", "Edit143", "Edit144", "Edit145", "Edit146", "Edit147"},
+           {"Button180Click", "Button181Click", "Button182Click", "Button183Click", "Button184Click", "Button185Click"});
     s.push_back(Marked(8, {"RadioButton49", "RadioButton50"}, "Button186Click"));
     s.push_back(Last(Marked(9, {"Edit148"}, "Button187Click")));
     return s;
@@ -98,7 +99,7 @@ std::vector<DeviceTypeRow> TRohoelPages::Rows() const
     r.settingsPrefix = "Quenor_CrudeOil_";
     r.logHeader = {"IDS_127"};
     r.coefficientWrite.question = "IDS_125";
-    r.coefficientWrite.edits = EditRange(142, 147);
+    r.coefficientWrite.edits = {"Edit142", "Edit143", "Edit144", "Edit145", "Edit146", "Edit147"};
     r.coefficientWrite.readBack = false;
     r.record.serialField = "Edit150";
     r.record.nextFreeButtons = {"Button201"};

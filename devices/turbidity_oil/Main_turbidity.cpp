@@ -76,7 +76,8 @@ std::vector<Step> writeSteps()
 {
     std::vector<Step> s;
     s.push_back(Marked(1, {"RadioButton23", "RadioButton24"}, "Button82Click"));
-    Series(s, 2, EditRange(81, 86), 83);
+    Series(s, 2, {"Edit81", "Edit82", "Edit83", "Edit84", "Edit85", "Edit86"},
+           {"Button83Click", "Button84Click", "Button85Click", "Button86Click", "Button87Click", "Button88Click"});
     s.push_back(Marked(8, {"RadioButton25", "RadioButton26"}, "Button89Click"));
     s.push_back(Marked(9, {"Edit87"}, "Button90Click"));
     s.push_back(Marked(10, {"Edit88"}, "Button102Click"));
@@ -406,7 +407,7 @@ std::vector<DeviceTypeRow> TTurbidityPages::Rows() const
     r.settingsPrefix = "Quenor_Turb_";
     r.logHeader = {"IDS_103"};
     r.coefficientWrite.question = "IDS_89";
-    r.coefficientWrite.edits = EditRange(81, 86);
+    r.coefficientWrite.edits = {"Edit81", "Edit82", "Edit83", "Edit84", "Edit85", "Edit86"};
     r.coefficientWrite.readBack = true;
     r.shownSerialOffset = 70000;
     r.record.serialField = "Edit107";
