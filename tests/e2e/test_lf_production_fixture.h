@@ -10,6 +10,7 @@
 #include "protocols/SettingsValues.h"
 
 #include <QTest>
+#include <array>
 #include <vector>
 
 class LfProductionFixture : public LfFixture {
@@ -48,6 +49,22 @@ protected:
     }
 
     void SetCounts(const sim::LfCounts &counts) { device->setWriteHook(sim::LfWriteHook(counts)); }
+    // Names of the reference resistors R1..R8 as a vellix.ini gives them.
+    static inline const std::array<QString, 8> kNames = {"22 kOhm", "3.3 kOhm", "1.69 kOhm", "1.2 kOhm",
+                                                         "3.3 kOhm", "1 kOhm",   "68 Ohm",    "27 Ohm"};
+    // The switch values a calibration sends in order: R4, R2, R1, R3, R8, R6, R5, R7, then off.
+    static inline const std::vector<int> kAllResistors = {0x9208, 0x9202, 0x9201, 0x9204, 0x9280,
+                                                          0x9220, 0x9210, 0x9240, 0x9200};
+    // Counts of R4, R2, R1, R3 (range register 0) and R8, R6, R5, R7 (range register 1),
+    // each behind the mask of its resistor.
+    static sim::LfCounts Counts(const std::array<float, 8> &r4r2r1r3r8r6r5r7)
+    {
+        sim::LfCounts c;
+        const uint8_t masks[8] = {0x08, 0x02, 0x01, 0x04, 0x80, 0x20, 0x10, 0x40};
+        for (int k = 0; k < 8; ++k)
+            c.byRangeAndMask[{uint16_t(k / 4), masks[k]}] = r4r2r1r3r8r6r5r7[size_t(k)];
+        return c;
+    }
 
     // The values written to register 245, in order.
     std::vector<int> ResistorSwitches() const

@@ -29,9 +29,6 @@
 
 namespace {
 
-const std::array<QString, 8> kNames = {"22 kOhm", "3.3 kOhm", "1.69 kOhm", "1.2 kOhm",
-                                       "3.3 kOhm", "1 kOhm",   "68 Ohm",    "27 Ohm"};
-const std::vector<int> kAllResistors = {0x9208, 0x9202, 0x9201, 0x9204, 0x9280, 0x9220, 0x9210, 0x9240, 0x9200};
 const char *const kRunGoingOn = "A run is going on: nothing is sent until it has ended.";
 
 // Runs `action` once, in the middle of a run, when `when` first holds.
@@ -64,15 +61,6 @@ protected:
         ClearTestValues();
     }
 
-    // Counts of R4, R2, R1, R3 in range register 0 and R8, R6, R5, R7 in 1.
-    static sim::LfCounts Counts(const std::array<float, 8> &counts)
-    {
-        sim::LfCounts c;
-        const uint8_t masks[8] = {0x08, 0x02, 0x01, 0x04, 0x80, 0x20, 0x10, 0x40};
-        for (int k = 0; k < 8; ++k)
-            c.byRangeAndMask[{uint16_t(k / 4), masks[k]}] = counts[size_t(k)];
-        return c;
-    }
     // A calibration whose four checks pass.
     void PassingCalibration()
     {

@@ -23,8 +23,6 @@
 
 namespace {
 
-const std::array<QString, 8> kNames = {"22 kOhm", "3.3 kOhm", "1.69 kOhm", "1.2 kOhm",
-                                       "3.3 kOhm", "1 kOhm",   "68 Ohm",    "27 Ohm"};
 
 QStringList Column(const QTableWidget *grid, int column)
 {
@@ -70,15 +68,6 @@ protected:
         LfProductionFixture::SetUp();
         LfResistorNames = kNames;
     }
-    // Both ranges: range register value 0 or 1 and the mask of one resistor.
-    static sim::LfCounts Counts(const std::array<float, 8> &r4r2r1r3r8r6r5r7)
-    {
-        sim::LfCounts c;
-        const uint8_t masks[8] = {0x08, 0x02, 0x01, 0x04, 0x80, 0x20, 0x10, 0x40};
-        for (int k = 0; k < 8; ++k)
-            c.byRangeAndMask[{uint16_t(k / 4), masks[k]}] = r4r2r1r3r8r6r5r7[size_t(k)];
-        return c;
-    }
     void StartCalibration()
     {
         // The step flow of "Fertigung 1" shows "kalibrieren" for a sensor with a serial number.
@@ -88,8 +77,6 @@ protected:
     }
     static QString Dp() { return QString(SystemDecimalPoint()); }
 };
-
-const std::vector<int> kAllResistors = {0x9208, 0x9202, 0x9201, 0x9204, 0x9280, 0x9220, 0x9210, 0x9240, 0x9200};
 
 TEST_F(LfRunsTest, HeadTestSwitchesEveryResistorAndJudgesTheCounts)
 {
