@@ -29,6 +29,7 @@
 #include "protocols/TestProtokoll.h"
 #include "protocols/core/test_values.h"
 
+#include <QFileInfo>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -211,7 +212,7 @@ void CreateApplicationForms()
     // PDFs the desktop cannot show open in the help window's viewer.
     PdfViewer::setProgramViewer([](const QString &path) {
         if (Hilfe)
-            Hilfe->ShowPdf(path);
+            Hilfe->ShowPdf(path, nullptr, QFileInfo(path).fileName());
     });
     ManEingabe = new TManEingabe();
     Abweichungen = new TAbweichungen();

@@ -33,15 +33,59 @@ std::function<bool(const QString &)> &DesktopOpener()
 }
 
 // The desktop opens a PDF only when a viewer is registered for it;
-// xdg-open would otherwise start and fail where nobody sees it.
+// xdg-open would otherwise start and fail where nobody sees it. The answer
+// holds for the program's run: asking costs a shell script's run, which a
+// document should not wait for. It is asked in the background at the start.
+std::optional<bool> &KnownPdfViewer()
+{
+    static std::optional<bool> known;
+    return known;
+}
+
+bool ViewerAnswer(QProcess &query)
+{
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+           && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+const QStringList &ViewerQuery()
+{
+    static const QStringList arguments = {QStringLiteral("query"), QStringLiteral("default"),
+                                          QStringLiteral("application/pdf")};
+    return arguments;
+}
+
+void AskForPdfViewerInBackground()
+{
+    if (KnownPdfViewer() || !QCoreApplication::instance())
+        return;
+    auto *query = new QProcess(QCoreApplication::instance());
+    QObject::connect(query, &QProcess::finished, query, [query] {
+        if (!KnownPdfViewer())
+            KnownPdfViewer() = ViewerAnswer(*query);
+        query->deleteLater();
+    });
+    QObject::connect(query, &QProcess::errorOccurred, query, [query](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            if (!KnownPdfViewer())
+                KnownPdfViewer() = false;
+            query->deleteLater();
+        }
+    });
+    query->start(QStringLiteral("xdg-mime"), ViewerQuery());
+}
+
 bool DesktopHasPdfViewer()
 {
+    if (KnownPdfViewer())
+        return *KnownPdfViewer();
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("application/pdf")});
-    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    query.start(QStringLiteral("xdg-mime"), ViewerQuery());
+    const bool answered = query.waitForFinished(5000);
+    const bool has = answered && ViewerAnswer(query);
+    if (answered || query.error() == QProcess::FailedToStart)
+        KnownPdfViewer() = has;
+    return has;
 }
 
 bool OpenWithDesktop(const QString &path)
@@ -67,6 +111,7 @@ struct BusyCursor {
 
 void StartPdfConverter()
 {
+    AskForPdfViewerInBackground();
     const PdfConverterSettings settings = CurrentPdfConverter();
     OfficeConverter::shared().configure(settings);
     if (settings.warm)

@@ -28,7 +28,7 @@ THilfe::THilfe(QWidget *parent) : QWidget(parent)
     layout->addWidget(WebBrowser1);
 }
 
-bool THilfe::ShowPdf(const QString &path, QWidget *beside)
+bool THilfe::ShowPdf(const QString &path, QWidget *beside, const QString &title)
 {
     if (beside && parentWidget() != beside) {
         // A modal window blocks every window but its own.
@@ -44,6 +44,7 @@ bool THilfe::ShowPdf(const QString &path, QWidget *beside)
                          QString(), this);
         return false;
     }
+    setWindowTitle(title);
     const bool placed = !isVisible();
     if (placed)
         placeOnScreen(beside);

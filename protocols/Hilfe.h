@@ -18,8 +18,9 @@ public:
     // waiting, centred and fitting on the screen when it was hidden. With
     // `beside`, a modal window, it becomes that window's own, so that window's
     // modality does not block it. False, with a message naming it, when it
-    // cannot be shown.
-    bool ShowPdf(const QString &path, QWidget *beside = nullptr);
+    // cannot be shown. `title` captions the window: "Hilfe" for the help
+    // files, the file name for a document the program made.
+    bool ShowPdf(const QString &path, QWidget *beside = nullptr, const QString &title = QStringLiteral("Hilfe"));
 
 private:
     void placeOnScreen(QWidget *beside);

@@ -6,5 +6,5 @@ mt_add_test(test_pdf_documents SOURCES docs/test_pdf_documents.cpp docs/document
 
 # Time per PDF, converter start and filling; run by hand, not by ctest.
 add_executable(docs_bench bench/docs_bench.cpp docs/docx_builder.h)
-target_link_libraries(docs_bench PRIVATE mtcore Qt6::Gui)
+target_link_libraries(docs_bench PRIVATE mtgui Qt6::Test GTest::gtest)
 target_include_directories(docs_bench PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -69,17 +69,11 @@ void ConductivityRows(ReviewRows &r, int firmwareVersion)
         r.add("Messbereich", !known ? QString() : (k == 0 || k == 2) ? QString::fromUtf8("40-3000µS") : "0-120mS");
         r.add("Typ", !known ? QString() : k < 2 ? "Tauch" : "Rohr");
     } else {
-        // Up to 207 range 2 is coefficient set 0 beside the range-1 group;
-        // from 208 the two ranges are sets 1 and 2.
+        // The groups the own certificate prints: range 1, then set 0.
         float values[12];
-        const float *first = lf.CoefficientSets[1];
-        float range1[6] = {lf.Range1Coefficients[0], lf.Range1Coefficients[1], lf.Range1Coefficients[2],
-                           lf.Range1Coefficients[3], lf.TemperatureReference, lf.TemperatureFactor};
-        if (firmwareVersion <= 207)
-            first = range1;
-        const float *second = firmwareVersion <= 207 ? lf.CoefficientSets[0] : lf.CoefficientSets[2];
-        std::copy(first, first + 6, values);
-        std::copy(second, second + 6, values + 6);
+        const std::vector<std::array<float, 6>> groups = LfCertificateSets(lf, firmwareVersion);
+        std::copy(groups[0].begin(), groups[0].end(), values);
+        std::copy(groups[1].begin(), groups[1].end(), values + 6);
         const char *const names[6] = {"A0", "A1", "A2", "A3", "TC", "TF"};
         r.e("Range 1 ", names, values);
         r.e("Range 2 ", names, values + 6);
@@ -93,6 +87,26 @@ void ConductivityRows(ReviewRows &r, int firmwareVersion)
 }
 
 } // namespace
+
+std::vector<std::array<float, 6>> LfCertificateSets(const vellix &record, int firmware)
+{
+    const auto withCorrection = [&](const float *set) {
+        return std::array<float, 6>{set[0], set[1], set[2], set[3], record.TemperatureReference,
+                                    record.TemperatureFactor};
+    };
+    if (firmware < 300) {
+        const float *range2 = record.CoefficientSets[0];
+        return {withCorrection(record.Range1Coefficients),
+                {range2[0], range2[1], range2[2], range2[3], range2[4], range2[5]}};
+    }
+    const int k = record.RangeMountingType;
+    if (k < 0 || k > 3)
+        return {};
+    // Sets 0 and 1 belong to immersion, 2 and 3 to flow-through; the
+    // temperature correction is the sensor's one pair, as in the active set.
+    const int first = k < 2 ? 0 : 2;
+    return {withCorrection(record.CoefficientSets[first]), withCorrection(record.CoefficientSets[first + 1])};
+}
 
 std::optional<std::array<float, 6>> LfActiveSetOf(const vellix &record)
 {

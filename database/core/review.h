@@ -72,6 +72,12 @@ void Relay(ReviewRows &r, int firmwareVersion, bool oxygenInMgL);
 void DigitalIn(ReviewRows &r, int firmwareVersion, bool oxygenInMgL);
 } // namespace review
 
+// The two coefficient groups of the own certificate and the review page, each
+// A0..A3, TC, TF: below firmware 300 the range-1 group and set 0, as the
+// record keeps them; from 300 on the two sets of the sensor's mounting (0 and
+// 1 immersion, 2 and 3 flow-through) with the temperature correction; none
+// for a mounting code outside 0..3.
+std::vector<std::array<float, 6>> LfCertificateSets(const vellix &record, int firmware);
 // The conductivity sensor's active set: A0..A3 of the coefficient set chosen
 // by RangeMountingType, then TC and TF of the range-1 group; nothing for a
 // code outside 0..3.

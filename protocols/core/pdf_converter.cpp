@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <map>
 #include <optional>
 #include <sys/types.h>
 #include <unistd.h>
@@ -646,29 +648,92 @@ QString PdfTargetName(const QString &chosen)
     return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".pdf");
 }
 
+namespace {
+
+// The templates converted in this run, each once: keyed by path, size and
+// modification time, so an edited template is converted again.
+struct ConvertedTemplates {
+    std::optional<QTemporaryDir> folder;
+    std::map<QString, QString> byKey;  // key -> its .docx in the folder
+    int conversions = 0;
+};
+
+ConvertedTemplates &Converted()
+{
+    static ConvertedTemplates converted;
+    return converted;
+}
+
+QString ConvertedTemplate(const QString &templatePath, const PdfConverterSettings &settings, QString *error)
+{
+    const QFileInfo info(templatePath);
+    if (!info.exists()) {
+        *error = QStringLiteral("Vorlage nicht gefunden");
+        return {};
+    }
+    const QString key = info.absoluteFilePath() + u'\n' + QString::number(info.size()) + u'\n'
+                        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    ConvertedTemplates &c = Converted();
+    const auto known = c.byKey.find(key);
+    if (known != c.byKey.end() && QFileInfo(known->second).isFile())
+        return known->second;
+    if (!c.folder || !c.folder->isValid())
+        c.folder.emplace(QDir::tempPath() + QStringLiteral("/modbus-tool-templates-XXXXXX"));
+    if (!c.folder->isValid()) {
+        *error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(c.folder->errorString());
+        return {};
+    }
+    // Each conversion gets a folder of its own: the office's copy of the
+    // template and its output never meet another template's.
+    const QString own = c.folder->filePath(QString::number(++c.conversions));
+    QDir().mkpath(own);
+    const QString docx = QDir(own).filePath(QStringLiteral("template.docx"));
+    *error = ConvertTemplateToDocx(templatePath, docx, settings);
+    if (!error->isEmpty()) {
+        QDir(own).removeRecursively();
+        return {};
+    }
+    c.byKey[key] = docx;
+    return docx;
+}
+
+}  // namespace
+
+int TemplateConversions()
+{
+    return Converted().conversions;
+}
+
 QByteArray FilledDocument(const QString &templatePath, const std::vector<DocumentStep> &steps,
                           const PdfConverterSettings &settings, QString *error)
 {
     QString source = templatePath;
-    std::optional<QTemporaryDir> work;  // the converted template's private folder
     if (TemplateNeedsConversion(templatePath)) {
-        work.emplace(QDir::tempPath() + QStringLiteral("/modbus-tool-template-XXXXXX"));
-        if (!work->isValid()) {
-            *error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(work->errorString());
-            return {};
-        }
-        source = work->filePath(QStringLiteral("template.docx"));
-        *error = ConvertTemplateToDocx(templatePath, source, settings);
-        if (!error->isEmpty())
+        source = ConvertedTemplate(templatePath, settings, error);
+        if (source.isEmpty())
             return {};
     }
     DocxTemplate doc(source);
-    for (const DocumentStep &step : steps)
+    const DocumentStep *failed = nullptr;
+    for (const DocumentStep &step : steps) {
         doc.apply(step);
+        if (!doc.ok() && !failed)
+            failed = &step;
+    }
     doc.flattenTextFields();
     const QByteArray docx = doc.package();
-    if (!doc.ok())
+    if (!doc.ok()) {
         *error = doc.error();
+        // The office keeps a check box's name from a Word 97 file only when
+        // the field data holds it; a name in the bookmark alone is lost.
+        const QString suffix = QFileInfo(templatePath).suffix().toLower();
+        if (failed && failed->kind == DocumentStep::Kind::CheckBox && (suffix == u"dot" || suffix == u"doc")
+            && error->endsWith(QLatin1String("fehlt in der Vorlage")))
+            *error += QStringLiteral(". Ist das Kontrollk\u00E4stchen in der .%1-Vorlage nur \u00FCber seine "
+                                     "Textmarke benannt, geht der Name beim Einlesen verloren: bitte die Vorlage "
+                                     "als .docx oder .odt speichern.")
+                          .arg(suffix);
+    }
     return docx;
 }
 

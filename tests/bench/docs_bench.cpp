@@ -1,13 +1,33 @@
 // Time to make a certificate-sized PDF: filling the template, the converter,
 // and the whole way from template to saved PDF, with the office started for
-// each document (cold) and with the program's warm office process.
+// each document (cold) and with the program's warm office process. Then the
+// protocol window's own way: its document button pressed on the shown window
+// to the saved PDF, with the office running (warm) and not yet started
+// (cold), beside the bare converter on the same filled document. Where the
+// desktop has a PDF viewer, every PDF of the window's runs opens in it.
 // Usage: docs_bench [runs]   (default 20)
 
+#include "docs/document_templates.h"
 #include "docs/docx_builder.h"
+#include "support/bench_files.h"
+#include "support/user_input.h"
+
+#include "app/Application.h"
+#include "app/Forms.h"
+#include "platform/dialogs.h"
+#include "protocols/DocumentOutput.h"
+#include "protocols/SettingsValues.h"
+#include "protocols/TestProtokoll.h"
 #include "protocols/core/docx_template.h"
 #include "protocols/core/pdf_converter.h"
+#include "protocols/core/test_values.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -123,11 +143,78 @@ bool Documents(const QString &templatePath, const std::vector<DocumentStep> &ste
     return true;
 }
 
+struct WindowTimes {
+    std::vector<double> toFile, click;
+};
+
+// The own certificate's button on the shown protocol window, `runs` times;
+// `cold` stops the office before each press, so the press starts it.
+bool WindowDocuments(TTestProtokoll *w, ScriptedDialogs &dialogs, const QString &folder, bool cold, int runs,
+                     WindowTimes &times)
+{
+    static int made = 0;
+    for (int i = 0; i < runs; ++i) {
+        if (cold)
+            OfficeConverter::shared().stop();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        const QString pdf = QDir(folder).filePath(QString("Fenster %1.pdf").arg(++made));
+        dialogs.fileAnswers.push_back(pdf);
+        dialogs.asked.clear();
+        const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer t;
+        t.start();
+        ClickAsUser(w->Button5);
+        const double click = t.nsecsElapsed() / 1e6;
+        if (!QFileInfo::exists(pdf)) {
+            std::fprintf(stderr, "window: no PDF (%s)\n", qPrintable(dialogs.messages().join(' ')));
+            return false;
+        }
+        // The file's time is when it was written under its name.
+        times.toFile.push_back(double(QFileInfo(pdf).lastModified().toMSecsSinceEpoch() - pressed));
+        times.click.push_back(click);
+    }
+    return true;
+}
+
+// The protocol window as the conductivity production opens it, with both
+// test-value files read; the certificate's template made from its fields.
+TTestProtokoll *ShownWindow(ScriptedDialogs &dialogs, const QString &folder)
+{
+    TTestProtokoll *w = TestProtokoll;
+    w->ShowTabs(true, true, true, true);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        return nullptr;
+    w->PageControl1->setCurrentWidget(w->Kestrom);
+    w->Edit22->setText("40123");
+    w->Edit1->setText("40123");
+    w->Edit23->setText("3.10");
+    w->Edit25->setText("Meyer");
+    w->ComboBox1->setCurrentIndex(2);
+    const std::pair<QPushButton *, QList<QByteArray>> files[] = {{w->Button3, bench::Range1File()},
+                                                                {w->Button9, bench::Range2File()}};
+    for (const auto &[button, lines] : files) {
+        const QString path = QDir(folder).filePath(button->objectName() + ".txt");
+        docx::Save(path, bench::Crlf(lines));
+        dialogs.fileAnswers.push_back(path);
+        ClickAsUser(button);
+    }
+    if (!w->Button5->isEnabled())
+        return nullptr;
+    const DocumentRequest request = w->CertificateBothRangesRequest();
+    docx::Save(request.templatePath, docx::TemplateFor(request.steps));
+    return w;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ModbusToolApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     QTemporaryDir dir;
     const QString chart = dir.filePath("lf_0.bmp");
@@ -185,6 +272,76 @@ int main(int argc, char **argv)
     Print("per PDF, template to saved file", warm.total);
     std::printf("per PDF, template to saved file: cold median %.1f ms, warm median %.1f ms\n",
                 Summary(cold.total).median, Summary(warm.total).median);
+
+    // The window's way, with the program's settings file, viewer and converter.
+    QTemporaryDir windowDir;
+    docx::Save(windowDir.filePath("vellix.ini"), "[VAR]\r\nVorlage Pfad=" + windowDir.path().toUtf8()
+                                                     + "/\r\nVorlage Kestrom=Kestrom.docx\r\nFirmware=3.10\r\n");
+    SettingsFilesFolder = windowDir.path();
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    Dialogs::setProvider(dialogs);
+    PdfConverterSettings windowConverter;
+    windowConverter.profileFolder = dir.filePath("window-profile");
+    SetPdfConverter(windowConverter);
+    // The program's own viewer choice: where no desktop viewer is set up (as
+    // on a bench machine) the help window shows each PDF; with one, each opens.
+    ClearTestValues();
+    CreateApplicationForms();
+    TTestProtokoll *w = ShownWindow(*dialogs, windowDir.path());
+    if (!w) {
+        std::fprintf(stderr, "protocol window not ready: %s\n", qPrintable(dialogs->messages().join(' ')));
+        return 1;
+    }
+    StartPdfConverter();
+    WindowTimes windowCold, windowWarm;
+    if (!WindowDocuments(w, *dialogs, windowDir.path(), true, coldRuns, windowCold)
+        || !WindowDocuments(w, *dialogs, windowDir.path(), false, 1, windowWarm))  // warms up
+        return 1;
+    windowWarm = {};
+    if (!WindowDocuments(w, *dialogs, windowDir.path(), false, runs, windowWarm))
+        return 1;
+    // The bare converter on the document the window fills.
+    w->show();
+    const DocumentRequest request = w->CertificateBothRangesRequest();
+    QString error;
+    const QByteArray filled = FilledDocument(request.templatePath, request.steps, CurrentPdfConverter(), &error);
+    std::vector<double> bare, fill;
+    for (int i = 0; i < runs && !filled.isEmpty(); ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray again = FilledDocument(request.templatePath, request.steps, CurrentPdfConverter(), &error);
+        fill.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        if (ConvertToPdf(filled, CurrentPdfConverter()).pdf.isEmpty() || again.isEmpty()) {
+            std::fprintf(stderr, "bare converter failed\n");
+            return 1;
+        }
+        bare.push_back(t.nsecsElapsed() / 1e6);
+    }
+    // What the viewer question cost each document before its answer was kept.
+    std::vector<double> viewerQuery;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess query;
+        query.start("xdg-mime", {"query", "default", "application/pdf"});
+        query.waitForFinished(5000);
+        viewerQuery.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("-- the protocol window: document button to saved PDF (help window shows it)\n");
+    Print("window cold, press to file", windowCold.toFile);
+    Print("window cold, press to handler's end", windowCold.click);
+    Print("window warm, press to file", windowWarm.toFile);
+    Print("window warm, press to handler's end", windowWarm.click);
+    Print("filling the window's document", fill);
+    Print("bare converter, same filled document", bare);
+    Print("viewer question (xdg-mime), now asked once", viewerQuery);
+    std::printf("window warm median %.1f ms (to file) / %.1f ms (handler), window cold median %.1f ms, "
+                "bare converter median %.1f ms\n",
+                Summary(windowWarm.toFile).median, Summary(windowWarm.click).median,
+                Summary(windowCold.toFile).median, Summary(bare).median);
+    DestroyApplicationForms();
+    Dialogs::setProvider(nullptr);
     OfficeConverter::shared().stop();  // before its profile folder goes
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "docs/document_templates.h"
 #include "e2e/test_lf_production_fixture.h"
 #include "gui/protocol_window_fixture.h"
+#include "support/bench_files.h"
 #include "support/sensor_protocol_fixture.h"
 
 #include "database/core/tables.h"
@@ -128,6 +129,163 @@ TEST_F(DbDataSheet, CreateTestProtocolWritesOneRowPerDataSheetAndNoneWithoutIt)
         ExpectLines(text, {"Tester: Meyer", "Kabellaenge: " + w->ComboBox3->itemText(2) + "m",
                            "KestromNo: " + w->Edit44->text(),
                            QString::fromUtf8("Preset: Set measuring range: 40-3000µS")});
+    }
+}
+
+// The number a document or the review page shows, whatever the decimal separator.
+float Number(const QString &text)
+{
+    bool ok = false;
+    const float v = QString(text).replace(',', '.').toFloat(&ok);
+    return ok ? v : std::numeric_limits<float>::quiet_NaN();
+}
+
+// The value behind "name: " on a line of its own in the PDF text.
+QString PdfField(const QString &text, const QString &name)
+{
+    const QRegularExpression line("^\\s*" + QRegularExpression::escape(name) + ": (\\S*)\\s*$",
+                                  QRegularExpression::MultilineOption);
+    return line.match(text).captured(1);
+}
+
+bool Near(float a, float b, float relative)
+{
+    return std::abs(a - b) <= relative * std::max(std::abs(a), std::abs(b)) + 1e-30f;
+}
+
+// The own certificate through "--> Create Test Protocol" prints the
+// coefficients the sensor holds, in the fields of their range; the review
+// page's active set is one of them. Below firmware 300 the configuration read
+// fills the range-1 group (range code 0) or set 0 (any other); from 300 on
+// the calibration writes every set into the sensor, and the certificate
+// shows the two of the sensor's mounting.
+TEST_F(DbDataSheet, OwnCertificatePrintsTheSensorsCoefficients)
+{
+    std::map<int, uint16_t> holding;
+    const float active[4] = {1.25f, 0.0652f, 1.8e-07f, -2.4e-12f};   // registers 20..27
+    for (int i = 0; i < 4; ++i)
+        PutFloat(holding, 20 + 2 * i, active[i]);
+    PutFloat(holding, 16, 0.5f);
+    PutFloat(holding, 18, 0.75f);
+    PutFloat(holding, 28, 25.5f);
+    PutFloat(holding, 30, 0.021f);
+    // Every set distinct, so a set from the wrong place shows.
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 4; ++i)
+            PutFloat(holding, 36 + 16 * k + 2 * i, float(k + 1) * 100.0f + float(i + 1) * 0.125f);
+
+    const struct {
+        const char *name;
+        int firmware, rangeMounting;
+    } cases[] = {{"2.21, range 1", 221, 0},
+                 {"2.21, range 2", 221, 2},
+                 {"3.10, immersion 0-120 mS", 310, 1},
+                 {"3.10, flow-through 40-3000 uS", 310, 2}};
+    const QString table = TableOfDevice(101)->name;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        holding[208] = uint16_t(c.rangeMounting);
+        const bool newer = c.firmware >= 300;
+        Start(c.firmware, holding, newer ? "TabSheet46" : "TabSheet29");
+        ASSERT_EQ(LfRecord.RangeMountingType, c.rangeMounting);
+        if (newer) {
+            // As the production calibrates it: all four sets go into the sensor.
+            LfResistorNames = kNames;
+            LfCalibrationPoints = {500, 1000, 2000, 5, 10, 20, 1000, 2000, 4000, 10, 20, 40};
+            LfSetpoints = {651.52f, 9.258f, 1300.0f, 18.0f};
+            MaxToleranz = 3.0f;
+            SetCounts(Counts({5000, 10000, 20000, 6500, 5000, 10000, 20000, 9000}));
+            Wizard()->Button262->show();
+            Wizard()->Button262->setEnabled(true);
+            ClickAsUser(Wizard()->Button262);
+            ASSERT_FLOAT_EQ(device->holdingFloat(38 + 16 * 3), 0.002f) << dialogs->messages().join('|').toStdString();
+            Main()->ShowPage(Main()->Page("TabSheet29"));
+        }
+        // The sensor's two groups as the certificate should print them: A0..A3, TC, TF.
+        std::array<std::array<float, 6>, 2> expected{};
+        const float tc = device->holdingFloat(28), tf = device->holdingFloat(30);
+        if (newer) {
+            const int first = c.rangeMounting < 2 ? 0 : 2;
+            for (int g = 0; g < 2; ++g) {
+                for (int i = 0; i < 4; ++i)
+                    expected[g][i] = device->holdingFloat(36 + 16 * (first + g) + 2 * i);
+                expected[g][4] = tc;
+                expected[g][5] = tf;
+            }
+            ASSERT_NE(expected[0][1], expected[1][1]);
+        } else {
+            const int g = c.rangeMounting == 0 ? 0 : 1;
+            for (int i = 0; i < 4; ++i)
+                expected[g][i] = device->holdingFloat(20 + 2 * i);
+            expected[g][4] = tc;
+            expected[g][5] = tf;
+        }
+
+        auto *serial = Main()->findChild<TDatenbank *>()->SerialField(101);
+        ASSERT_NE(serial, nullptr);
+        serial->setText("40123");
+        ClearTables();
+        ClearTestValues();
+        dialogs->asked.clear();
+        TTestProtokoll *w = TestProtokoll;
+        const QString pdf = dir.filePath(QString("Vellix %1 %2.pdf").arg(c.firmware).arg(c.rangeMounting));
+        bool shown = false;
+        WhenModal(
+            w,
+            [&] {
+                shown = true;
+                ClickTab(w->PageControl1, w->Kestrom);
+                // The bench files carry the sensor's serial number.
+                const QByteArray sensor = w->Edit22->text().toLatin1();
+                const std::pair<QPushButton *, QList<QByteArray>> files[] = {
+                    {w->Button3, bench::Range1File(sensor.constData())},
+                    {w->Button9, bench::Range2File(sensor.constData())}};
+                for (const auto &[button, lines] : files) {
+                    const QString path = dir.filePath(button->objectName() + ".txt");
+                    ASSERT_TRUE(docx::Save(path, bench::Crlf(lines)));
+                    dialogs->fileAnswers.push_back(path);
+                    ClickAsUser(button);
+                }
+                TypeAsUser(w->Edit25, "Meyer");
+                ChooseItem(w->ComboBox1, 2);
+                const DocumentRequest request = w->CertificateBothRangesRequest();
+                ASSERT_TRUE(docx::Save(request.templatePath, docx::TemplateFor(request.steps)));
+                dialogs->fileAnswers.push_back(pdf);
+                ClickAsUser(w->Button5);
+            },
+            [&] { ClickAsUser(w->Button1); });
+        ClickAsUser(Lf()->Button248);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(QFile::exists(pdf)) << dialogs->messages().join('|').toStdString();
+        EXPECT_EQ(RowCount(table), 1);
+
+        const QString text = docx::PdfText(pdf);
+        const char *const names[6] = {"A0", "A1", "A2", "A3", "A4", "A5"};
+        for (int g = 0; g < 2; ++g)
+            for (int i = 0; i < 6; ++i) {
+                const QString field = QString(names[i]) + (g ? "_2" : "");
+                const QString printed = PdfField(text, field);
+                EXPECT_TRUE(Near(Number(printed), expected[g][i], 1e-6f))
+                    << field.toStdString() << ": " << printed.toStdString() << " for " << expected[g][i];
+            }
+
+        // The review page shows the record the certificate printed from.
+        const TDatenbank *db = Main()->findChild<TDatenbank *>();
+        auto review = [&](int row) { return db->StringGrid3->item(row, 1)->text(); };
+        if (newer) {
+            const int g = c.rangeMounting < 2 ? c.rangeMounting : c.rangeMounting - 2;
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_TRUE(Near(LfActiveSet[i], expected[g][i], 1e-7f)) << i;
+                EXPECT_TRUE(Near(Number(review(5 + i)), expected[g][i], 1e-5f))
+                    << i << ": " << review(5 + i).toStdString();
+            }
+        } else {
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_TRUE(Near(Number(review(5 + i)), expected[0][i], 1e-5f)) << review(5 + i).toStdString();
+                const QString second = i < 5 ? review(11 + i) : db->StringGrid4->item(0, 1)->text();
+                EXPECT_TRUE(Near(Number(second), expected[1][i], 1e-5f)) << second.toStdString();
+            }
+        }
     }
 }
 

@@ -100,11 +100,12 @@ TEST_F(ReviewPage, ConductivityLayoutsByFirmware)
                      "Temp A0=7.50000E+00", "Temp A1=8.50000E+00"} +
              tail,
          {}},
-        {"208: sets 1 and 2", 208, 2,
-         QStringList{"Range 1 A0=1.05000E+01", "Range 1 A1=1.15000E+01", "Range 1 A2=1.25000E+01",
-                     "Range 1 A3=1.35000E+01", "Range 1 TC=1.45000E+01", "Range 1 TF=1.55000E+01",
-                     "Range 2 A0=2.05000E+01", "Range 2 A1=2.15000E+01", "Range 2 A2=2.25000E+01",
-                     "Range 2 A3=2.35000E+01", "Range 2 TC=2.45000E+01", "Range 2 TF=2.55000E+01",
+        // Below 300 only set 0 is ever filled: 2.08 to 2.99 show what the record keeps, as up to 2.07.
+        {"221: range-1 group and set 0", 221, 2,
+         QStringList{"Range 1 A0=1.00000E+00", "Range 1 A1=2.00000E+00", "Range 1 A2=3.00000E+00",
+                     "Range 1 A3=4.00000E+00", "Range 1 TC=2.50000E-01", "Range 1 TF=1.25000E-01",
+                     "Range 2 A0=5.00000E-01", "Range 2 A1=1.50000E+00", "Range 2 A2=2.50000E+00",
+                     "Range 2 A3=3.50000E+00", "Range 2 TC=4.50000E+00", "Range 2 TF=5.50000E+00",
                      "Temp A0=7.50000E+00", "Temp A1=8.50000E+00"} +
              tail,
          {}},
@@ -123,7 +124,7 @@ TEST_F(ReviewPage, ConductivityLayoutsByFirmware)
 
     // 299 is the last firmware of the older layout.
     OpenReview(101, 299);
-    EXPECT_EQ(ValueRows().at(0), "Range 1 A0=1.05000E+01");
+    EXPECT_EQ(ValueRows().at(0), "Range 1 A0=1.00000E+00");
 }
 
 TEST_F(ReviewPage, EveryDeviceTypesRows)

@@ -3,9 +3,11 @@
 named text form fields, named check boxes and an inline picture, saved in
 the formats asked for.
 
-Usage: office_template.py HELPER OFFICE PROFILE PICTURE OUT...
+Usage: office_template.py HELPER OFFICE PROFILE PICTURE [--bookmark-only] OUT...
 HELPER is the program's office_converter.py (its office start is reused);
 each OUT is saved in the format of its extension (.dot, .doc, .odt, ...).
+With --bookmark-only the Word 97 files, too, name each check box only by
+its bookmark, as a template does that LibreOffice saved from its own.
 """
 
 import importlib.util
@@ -21,6 +23,8 @@ FILTERS = {".dot": "MS Word 97 Vorlage", ".doc": "MS Word 97", ".odt": "writer8"
 def main():
     helper_path, office_program, profile, picture = sys.argv[1:5]
     outputs = sys.argv[5:]
+    bookmark_only = "--bookmark-only" in outputs
+    outputs = [o for o in outputs if o != "--bookmark-only"]
     spec = importlib.util.spec_from_file_location("office_converter", helper_path)
     helper = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(helper)
@@ -94,7 +98,7 @@ def main():
         word97 = [o for o in outputs if os.path.splitext(o)[1].lower() in (".dot", ".doc")]
         for out in [o for o in outputs if o not in word97] + word97:
             ext = os.path.splitext(out)[1].lower()
-            if out in word97:
+            if out in word97 and not bookmark_only:
                 for name, mark in boxes:
                     if not mark.getParameters().hasByName("name"):
                         mark.getParameters().insertByName("name", name)

@@ -137,6 +137,34 @@ std::vector<bool> CheckMarks(const QString &pdf)
     return marks;
 }
 
+// Templates as LibreOffice makes them through its own API (see
+// office_template.py), one per file name's extension; empty when made.
+QString MakeOfficeTemplates(const QString &folder, const QStringList &files, bool bookmarkOnly)
+{
+    const QString maker = qEnvironmentVariable("MT_SOURCE_DIR") + "/tests/docs/office_template.py";
+    const QString helper = qEnvironmentVariable("MT_BINARY_DIR") + "/share/modbus-tool/office_converter.py";
+    const QString placeholder = QDir(folder).filePath("platzhalter.png");
+    if (!docx::Save(placeholder, docx::Image(10, 10, "PNG", Qt::blue)))
+        return "placeholder not written";
+    QStringList args = {maker, helper, "soffice", QDir(folder).filePath("maker-profile"), placeholder};
+    if (bookmarkOnly)
+        args << "--bookmark-only";
+    for (const QString &file : files)
+        args << QDir(folder).filePath(file);
+    QProcess make;
+    make.setChildProcessModifier([] { ::setsid(); });
+    make.start("/usr/bin/python3", args);
+    if (!make.waitForStarted())
+        return "maker not started";
+    const pid_t group = pid_t(make.processId());
+    const bool made = make.waitForFinished(300000);
+    if (group > 1)
+        ::kill(-group, SIGKILL);  // its office, should it outlive it
+    if (!made)
+        return "maker did not finish";
+    return make.exitCode() == 0 ? QString() : QString::fromUtf8(make.readAllStandardError());
+}
+
 class PdfDocuments : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -454,4 +482,77 @@ TEST_F(PdfDocuments, WithoutADesktopViewerTheProgramsViewerShowsThePdf)
     PdfViewer::setProgramViewer({});
     EXPECT_EQ(shown, QStringList{"/tmp/b.pdf"});
     EXPECT_EQ(dialogs->messages().size(), 1);
+}
+
+// A Word 97 template that LibreOffice saved with a check box named only by
+// its bookmark: the office loses the name when it reads the file, so the
+// operator learns which field and what to do, and no PDF is made.
+TEST_F(PdfDocuments, LibreOfficeWord97TemplateWithABookmarkNamedCheckBoxNamesTheRemedy)
+{
+    const QString made = MakeOfficeTemplates(dir.path(), {"bookmark.dot", "bookmark.doc"}, true);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString box = QString::fromUtf8("Kontrollkästchen3");
+    for (const QString ext : {"dot", "doc"}) {
+        SCOPED_TRACE(ext.toStdString());
+        dialogs->asked.clear();
+        const QString pdf = dir.filePath("Protokoll " + ext);
+        dialogs->fileAnswers.push_back(pdf);
+        DocumentRequest request{dir.filePath("bookmark." + ext),
+                                {DocumentStep::Text("SerienNr", "40123"), DocumentStep::CheckBox(box, true)},
+                                "Protokoll"};
+        EXPECT_EQ(MakePdfDocument(request), DocumentResult::Failed);
+        EXPECT_FALSE(QFile::exists(pdf + ".pdf"));
+        ASSERT_EQ(dialogs->messages().size(), 1);
+        const QString message = dialogs->messages()[0];
+        EXPECT_TRUE(message.contains(QString::fromUtf8("Feld „Kontrollkästchen3“ fehlt in der Vorlage")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains("als .docx oder .odt speichern")) << message.toStdString();
+        EXPECT_TRUE(message.contains("." + ext + "-Vorlage")) << message.toStdString();
+    }
+    // A text field missing from such a template is told as ever, without the remedy.
+    dialogs->asked.clear();
+    dialogs->fileAnswers.push_back(dir.filePath("ohne"));
+    EXPECT_EQ(MakePdfDocument({dir.filePath("bookmark.dot"), {DocumentStep::Text("Fehlt", "x")}, "ohne"}),
+              DocumentResult::Failed);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_FALSE(dialogs->messages()[0].contains(".docx oder .odt")) << dialogs->messages()[0].toStdString();
+}
+
+// A template in another format is converted once for the run; an edited one
+// (another modification time) or another file is converted again.
+TEST_F(PdfDocuments, ConvertedTemplateIsKeptWhileItStaysTheSame)
+{
+    const QString made = MakeOfficeTemplates(dir.path(), {"kept.odt"}, false);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString odt = dir.filePath("kept.odt");
+    auto make = [&](const QString &path, const QString &serial) {
+        const QString pdf = dir.filePath("Kept " + serial);
+        dialogs->fileAnswers.push_back(pdf);
+        const DocumentRequest request{path,
+                                      {DocumentStep::Text("SerienNr", serial),
+                                       DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen3"), true)},
+                                      "Kept"};
+        EXPECT_EQ(MakePdfDocument(request), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        return PdfText(pdf + ".pdf");
+    };
+    const int before = TemplateConversions();
+    EXPECT_TRUE(make(odt, "40001").contains("Seriennummer: 40001"));
+    EXPECT_EQ(TemplateConversions(), before + 1);
+    EXPECT_TRUE(make(odt, "40002").contains("Seriennummer: 40002")) << "the kept conversion fills again";
+    EXPECT_EQ(TemplateConversions(), before + 1);
+
+    QFile file(odt);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(make(odt, "40003").contains("Seriennummer: 40003"));
+    EXPECT_EQ(TemplateConversions(), before + 2) << "a changed time converts again";
+
+    const QString copy = dir.filePath("kopie.odt");
+    ASSERT_TRUE(QFile::copy(odt, copy));
+    EXPECT_TRUE(make(copy, "40004").contains("Seriennummer: 40004"));
+    EXPECT_EQ(TemplateConversions(), before + 3) << "another path converts again";
+    EXPECT_TRUE(make(odt, "40005").contains("Seriennummer: 40005"));
+    EXPECT_EQ(TemplateConversions(), before + 3);
 }

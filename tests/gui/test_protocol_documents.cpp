@@ -11,6 +11,7 @@
 #include "protocols/core/test_values.h"
 
 #include <QFile>
+#include <QPdfDocument>
 
 namespace {
 
@@ -158,6 +159,33 @@ TEST_F(ProtocolDocuments, OemCertificateWithoutCoilTest)
                                 QString("TM1: 101"), QString("MarbeckNo: 207394651"), "KestromNo: " + w->Edit8->text()})
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("RM1")) << "no coil values without the coil test";
+}
+
+// Where no desktop viewer is set up the program's own viewer shows the
+// certificate, captioned with its file name; a help file after it is "Hilfe" again.
+TEST_F(ProtocolDocuments, WithoutADesktopViewerTheCertificateShowsUnderItsFileName)
+{
+    PdfViewer::setDesktopOpener([](const QString &) { return false; });
+    ClickTab(w->PageControl1, w->Kestrom);
+    ReadTestValues(w->Button3, bench::Range1File());
+    ReadTestValues(w->Button9, bench::Range2File());
+    Type(w->Edit25, "Meyer");
+    ChooseItem(w->ComboBox1, 2);
+    const DocumentRequest request = w->CertificateBothRangesRequest();
+    ASSERT_TRUE(docx::Save(request.templatePath, docx::TemplateFor(request.steps)));
+    const QString pdf = dir.filePath("Vellix_40123.pdf");
+    dialogs->fileAnswers.push_back(dir.filePath("Vellix_40123"));
+    dialogs->asked.clear();
+    ClickAsUser(w->Button5);
+    ASSERT_TRUE(QFile::exists(pdf)) << dialogs->messages().join('\n').toStdString();
+    ASSERT_TRUE(Hilfe->isVisible());
+    EXPECT_EQ(Hilfe->windowTitle(), "Vellix_40123.pdf");
+    EXPECT_GE(Hilfe->Document->pageCount(), 1);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
+
+    Hilfe->ShowPdf(pdf);   // as the help buttons show their files
+    EXPECT_EQ(Hilfe->windowTitle(), "Hilfe");
+    Hilfe->hide();
 }
 
 TEST_F(ProtocolDocuments, TesterAndCableAreRequiredBeforeADocument)

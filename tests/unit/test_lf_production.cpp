@@ -1,6 +1,7 @@
 // The conductivity production runs' arithmetic and texts, without windows.
 #include "database/core/records.h"
 #include "devices/conductivity/core/lf_production.h"
+#include "platform/core/number_text.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -147,18 +148,41 @@ TEST(LfProduction, TestProtocolCoefficientsByFirmware)
     for (int set = 0; set < 4; ++set)
         for (int i = 0; i < 6; ++i)
             record.CoefficientSets[set][i] = float(10 * set + i);
-    const LfProtocolData newer = LfProtocolFor({"9600", "1", "", ""}, record, 208, ".");
-    EXPECT_TRUE(newer.termination);
-    EXPECT_EQ(newer.oemCoefficients,
+    const LfProtocolData older = LfProtocolFor({"9600", "1", "", ""}, record, 221, ".");
+    EXPECT_TRUE(older.termination);
+    EXPECT_EQ(older.oemCoefficients,
               QStringList({"1.000000E+00", "2.000000E+00", "3.000000E+00", "4.000000E+00", "2.500000E+01",
                            "2.000000E-02"}));
-    ASSERT_EQ(newer.ownCoefficients.size(), 12);
-    EXPECT_EQ(newer.ownCoefficients[0], "1.000000E+01");    // set 1 ...
-    EXPECT_EQ(newer.ownCoefficients[6], "2.000000E+01");    // ... then set 2
-    const LfProtocolData older = LfProtocolFor({"9600", "1", "", ""}, record, 207, ".");
+    // Below 300 the record keeps range 1 in its group and range 2 in set 0.
+    ASSERT_EQ(older.ownCoefficients.size(), 12);
     EXPECT_EQ(older.ownCoefficients.mid(0, 6), older.oemCoefficients);
-    EXPECT_EQ(older.ownCoefficients[6], "0.000000E+00");    // set 0 holds range 2
-    EXPECT_EQ(older.ownCoefficients[7], "1.000000E+00");
+    EXPECT_EQ(older.ownCoefficients.mid(6), QStringList({"0.000000E+00", "1.000000E+00", "2.000000E+00",
+                                                         "3.000000E+00", "4.000000E+00", "5.000000E+00"}));
+    EXPECT_EQ(LfProtocolFor({}, record, 207, ".").ownCoefficients, older.ownCoefficients);
+    EXPECT_EQ(LfProtocolFor({}, record, 299, ".").ownCoefficients, older.ownCoefficients);
+
+    // From 300 on: the two sets of the mounting, with the temperature correction.
+    const struct {
+        int range;
+        int first, second;   // sets printed; -1: none known
+    } mountings[] = {{0, 0, 1}, {1, 0, 1}, {2, 2, 3}, {3, 2, 3}, {4, -1, -1}, {-1, -1, -1}};
+    for (const auto &m : mountings) {
+        SCOPED_TRACE(m.range);
+        record.RangeMountingType = m.range;
+        const QStringList own = LfProtocolFor({}, record, 310, ".").ownCoefficients;
+        ASSERT_EQ(own.size(), 12);
+        if (m.first < 0) {
+            EXPECT_EQ(own, QStringList(12, QString()));
+            continue;
+        }
+        for (int half = 0; half < 2; ++half) {
+            const int set = half == 0 ? m.first : m.second;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(own[6 * half + i], FloatToStrF(10 * set + i, FloatFormat::Exponent, 7, 2, "."));
+            EXPECT_EQ(own[6 * half + 4], "2.500000E+01");
+            EXPECT_EQ(own[6 * half + 5], "2.000000E-02");
+        }
+    }
     record.Termination = 2;
     EXPECT_FALSE(LfProtocolFor({}, record, 310).termination);
 }

@@ -1,6 +1,7 @@
 #include "devices/conductivity/core/lf_production.h"
 
 #include "database/core/records.h"
+#include "database/core/review.h"
 #include "platform/core/number_text.h"
 
 #include <cmath>
@@ -116,13 +117,12 @@ LfProtocolData LfProtocolFor(const LfInfoTexts &info, const vellix &record, int 
                                record.TemperatureReference, record.TemperatureFactor};
     for (float v : rangeOne)
         d.oemCoefficients << exponent(v);
-    // From firmware 2.08 the sensor keeps both ranges as coefficient sets 1 and 2.
-    const float *first = firmware >= 208 ? record.CoefficientSets[1] : rangeOne;
-    const float *second = firmware >= 208 ? record.CoefficientSets[2] : record.CoefficientSets[0];
-    for (int i = 0; i < 6; ++i)
-        d.ownCoefficients << exponent(first[i]);
-    for (int i = 0; i < 6; ++i)
-        d.ownCoefficients << exponent(second[i]);
+    for (const std::array<float, 6> &set : LfCertificateSets(record, firmware))
+        for (float v : set)
+            d.ownCoefficients << exponent(v);
+    if (d.ownCoefficients.isEmpty())
+        for (int i = 0; i < 12; ++i)
+            d.ownCoefficients << QString();   // no set is known to be the sensor's
 
     if (info.modbusId == "15" || info.modbusId == "16") {
         d.oem = info.baudRate == "19200";
