@@ -5,6 +5,7 @@
 #include "e2e/test_lf_production_fixture.h"
 
 #include "app/RunLock.h"
+#include "platform/core/end_signals.h"
 #include "platform/dialogs.h"
 #include "program/Ending.h"
 #include "protocols/SettingsValues.h"
@@ -17,10 +18,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -169,6 +173,53 @@ TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProg
         EXPECT_EQ(Numbers(out, "VISIBLE"), std::vector<int>{0});
         EXPECT_EQ(Numbers(out, "MESSAGES"), std::vector<int>{0}) << said;
     }
+}
+
+// ---------------------------------------------------------------- a closing that hangs
+
+constexpr char kStuckVariable[] = "MT_END_SIGNAL_STUCK";
+
+// Run by the test below: its UI thread never comes back from the close path.
+TEST(EndSignalsStuck, ChildStuck)
+{
+    const QString marker = qEnvironmentVariable(kStuckVariable);
+    if (marker.isEmpty())
+        GTEST_SKIP() << "run by AClosingThatHangsIsEndedByForceAfterItsBound";
+    TestApp();
+    EndSignals::Install([](int) { std::this_thread::sleep_for(std::chrono::hours(1)); },
+                        [path = marker.toStdString()] { std::fopen(path.c_str(), "w"); }, 500);
+    std::cout << "INSTALLED" << std::endl;
+    QApplication::exec();
+}
+
+// A second signal does not cut the closing short; a closing that never
+// ends is ended by force: what would outlive the program goes first.
+TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
+{
+    if (qEnvironmentVariableIsSet(kStuckVariable))
+        GTEST_SKIP();
+    QTemporaryDir temp;
+    const QString marker = temp.filePath("forced");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kStuckVariable, marker);
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsStuck.ChildStuck"});
+    ASSERT_TRUE(run.waitForStarted());
+    QByteArray out;
+    while (!out.contains("INSTALLED")) {
+        ASSERT_EQ(run.state(), QProcess::Running) << out.toStdString();
+        run.waitForReadyRead(1000);
+        out += run.readAllStandardOutput();
+    }
+    ASSERT_EQ(::kill(pid_t(run.processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(pid_t(run.processId()), SIGINT), 0);
+    ASSERT_TRUE(run.waitForFinished(kWaitMs * 3));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(QFile::exists(marker));
 }
 
 // ---------------------------------------------------------------- the program itself
