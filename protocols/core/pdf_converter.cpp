@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -143,6 +144,8 @@ bool WaitForFinished(QProcess &proc, int timeoutMs)
 }
 
 OfficeConverter *g_shared = nullptr;
+// The shared converter's process group, for a thread that ends the program by force.
+std::atomic<qint64> g_sharedGroup{0};
 
 void DropShared()
 {
@@ -300,6 +303,7 @@ struct OfficeConverter::State {
     bool everReady = false;    // this helper was ready once
     bool unavailable = false;  // no helper or no bridge here
     bool stopping = false;
+    bool ended = false;        // the program ends: no helper starts again
     QByteArray buffer;         // stdout up to the next line end
     QByteArray errors;         // the end of the helper's stderr
     QString fatal;             // what the helper said before it ended
@@ -360,9 +364,21 @@ qint64 OfficeConverter::processGroup() const
     return d->proc ? d->group : 0;
 }
 
+qint64 OfficeConverter::sharedGroup()
+{
+    return g_sharedGroup.load();
+}
+
+void OfficeConverter::setGroup(qint64 group)
+{
+    d->group = pid_t(group);
+    if (this == g_shared)
+        g_sharedGroup = group;
+}
+
 void OfficeConverter::start()
 {
-    if (d->proc || d->unavailable || !settings_.warm)
+    if (d->proc || d->unavailable || d->ended || !settings_.warm)
         return;
     QString why;
     launch(&why);
@@ -370,6 +386,10 @@ void OfficeConverter::start()
 
 bool OfficeConverter::launch(QString *why)
 {
+    if (d->ended) {
+        *why = QStringLiteral("LibreOffice beendet: das Programm endet");
+        return false;
+    }
     const QString python = FindPython();
     const QString helper = FindHelper();
     if (python.isEmpty() || helper.isEmpty()) {
@@ -394,6 +414,13 @@ bool OfficeConverter::launch(QString *why)
     // The helper leads a process group that its office joins: a time-out
     // ends both with one signal.
     proc->setChildProcessModifier([] { ::setsid(); });
+    // What the office leaves in the temporary folder when it is killed goes
+    // with its profile.
+    const QString officeTemp = QDir(settings_.profileFolder).filePath(QStringLiteral("tmp"));
+    QDir().mkpath(officeTemp);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), officeTemp);
+    proc->setProcessEnvironment(environment);
     connect(proc, &QProcess::readyReadStandardOutput, this, &OfficeConverter::onOutput);
     connect(proc, &QProcess::readyReadStandardError, this, [this, proc] {
         d->errors = (d->errors + proc->readAllStandardError()).right(4096);
@@ -411,7 +438,7 @@ bool OfficeConverter::launch(QString *why)
     d->fatal.clear();
     ++starts_;
     proc->start();
-    d->group = pid_t(proc->processId());
+    setGroup(pid_t(proc->processId()));
     return true;
 }
 
@@ -464,7 +491,7 @@ void OfficeConverter::onFinished()
     // Whatever is left of its group (an office that outlived it) goes too.
     KillGroup(d->group, settings_.profileFolder);
     d->proc = nullptr;
-    d->group = 0;
+    setGroup(0);
     d->ready = false;
     proc->disconnect(this);
     proc->deleteLater();
@@ -487,7 +514,7 @@ void OfficeConverter::killGroup()
     KillGroup(d->group, settings_.profileFolder);
     proc->waitForFinished(5000);  // reaped; it is gone already
     d->proc = nullptr;
-    d->group = 0;
+    setGroup(0);
     d->ready = false;
     proc->deleteLater();
 }
@@ -503,6 +530,26 @@ void OfficeConverter::stop()
     proc->waitForFinished(3000);
     d->stopping = false;
     killGroup();
+}
+
+void OfficeConverter::shutDown()
+{
+    d->ended = true;
+    if (d->proc) {
+        // Just forked, the helper may not lead its group yet: it has no child then.
+        if (d->group > 0)
+            ::kill(d->group, SIGKILL);
+        killGroup();
+    }
+    if (!settings_.profileFolder.isEmpty())
+        QDir(settings_.profileFolder).removeRecursively();
+    if (d->waiting) {
+        d->died = true;
+        d->diedReady = false;
+        d->fatal = QStringLiteral("das Programm endet");
+        if (d->loop)
+            d->loop->quit();
+    }
 }
 
 OfficeConverter::Result OfficeConverter::convert(const QString &in, const QString &inFilter, const QString &out,

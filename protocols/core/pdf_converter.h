@@ -49,6 +49,9 @@ public:
     void start();
     // Ends helper and office, in order when they answer, else by force.
     void stop();
+    // The program ends: helper and office are killed at once, also while they
+    // start, the profile folder is removed, and none starts again.
+    void shutDown();
 
     struct Result {
         QString error;             // empty: `out` was written
@@ -65,6 +68,8 @@ public:
     // For tests: the process group (the helper's id), 0 when none runs, and
     // how often a helper was started.
     qint64 processGroup() const;
+    // The shared converter's process group, 0 when none runs; from any thread.
+    static qint64 sharedGroup();
     int starts() const { return starts_; }
 
 signals:
@@ -81,6 +86,7 @@ private:
     void onOutput();
     void onFinished();
     void killGroup();
+    void setGroup(qint64 group);
     void handleLine(const QByteArray &line);
 };
 
