@@ -561,6 +561,38 @@ TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
     }
 }
 
+TEST_F(LfRunLockTest, ClosingDuringTheCoilTestEndsItSwitchedOffThenEnds)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    TTestProtokoll *w = OpenReferenceTest();
+    device->clearRequests();
+    bool stillOpenAfterClose = false;
+    DuringRun closing([&] { return ResistorSwitches().size() >= 2; },
+                      [&] {
+                          Main()->close();
+                          stillOpenAfterClose = Main()->isVisible();
+                      });
+
+    ClickAsUser(w->Button8);
+
+    ASSERT_TRUE(closing.Ran());
+    EXPECT_TRUE(stillOpenAfterClose);
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    // Ended at its next step, not after both ranges: then range 1 and every resistor off.
+    const std::vector<int> switches = ResistorSwitches();
+    ASSERT_GE(switches.size(), 3u);
+    EXPECT_LT(switches.size(), 9u);
+    EXPECT_EQ(switches.back(), 0x9200);
+    EXPECT_EQ(SingleWrites(208).back(), 0);
+    const std::vector<sim::Request> requests = device->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().function, 0x60);
+    EXPECT_EQ(Tag(w->Button8), 0);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
+    w->hide();
+}
+
 TEST_F(LfRunLockTest, ClosingDuringTheWetTestsRangeStepOpensNoDialogAndRestoresTheRange)
 {
     Start(310, {{208, 1}}, "TabSheet46");
