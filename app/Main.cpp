@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -50,6 +51,27 @@ protected:
             return;
         }
         QTabWidget::keyPressEvent(event);
+    }
+};
+
+// A disabled tree is drawn grey as a whole: no node keeps its own colour (the
+// red of the selected node, the black a node keeps once it was selected) and
+// none is drawn hovered.
+class TreeNodeLook : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Enabled)
+            return;
+        const QWidget *view = option->widget;
+        const QBrush grey = (view ? view->palette() : option->palette).brush(QPalette::Disabled, QPalette::Text);
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText, QPalette::WindowText})
+            option->palette.setBrush(role, grey);
+        option->state &= ~QStyle::State_MouseOver;
     }
 };
 
@@ -95,9 +117,7 @@ void refuseDuringRun(TMainForm *main)
     main->ReadTimer->stop();
     main->KonfigTimer->stop();
     main->KoeffTimer->stop();
-    main->statusBar()->showMessage(T("IDS_RUN_GOING_ON"));
-    // Also after the refused handler's own status text.
-    QTimer::singleShot(0, main, [main] { main->statusBar()->showMessage(T("IDS_RUN_GOING_ON")); });
+    main->RefusedByRun();
 }
 
 // Once a run that the closing ended has switched the device back: says so when
@@ -133,6 +153,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     QPalette treePalette = TreeView1->palette();
     treePalette.setColor(QPalette::HighlightedText, Qt::red);   // the selected node is drawn red
     TreeView1->setPalette(treePalette);
+    TreeView1->setItemDelegate(new TreeNodeLook(TreeView1));
     PageControl1 = new PageControl;
     PageControl1->setObjectName("PageControl1");
     PageControl1->tabBar()->hide();
@@ -401,6 +422,16 @@ void TMainForm::ShowPage(QWidget *page)
 {
     if (page)
         PageControl1->setCurrentWidget(page);
+}
+
+bool TMainForm::RefusedByRun()
+{
+    if (!RunLock::Active())
+        return false;
+    statusBar()->showMessage(T("IDS_RUN_GOING_ON"));
+    // Also after the refused handler's own status text.
+    QTimer::singleShot(0, this, [this] { statusBar()->showMessage(T("IDS_RUN_GOING_ON")); });
+    return true;
 }
 
 // ---------------------------------------------------------------- transport

@@ -185,6 +185,9 @@ public:
     void AddPage(QWidget *page, const QString &objectName, const QString &caption);
     QWidget *Page(const QString &objectName) const;
     void ShowPage(QWidget *page);
+    // True while a run holds the line: the action asking is refused, and the
+    // status line says so as for a refused request.
+    bool RefusedByRun();
 
     // Test seam: sees each answer as it is handed to its decoder.
     std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;

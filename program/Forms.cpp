@@ -10,6 +10,7 @@
 #include "database/Datenbank.h"
 #include "platform/seriallink.h"
 #include "devices/conductivity/Fitting.h"
+#include "devices/conductivity/LfRun.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
 #include "devices/conductivity/Wizard_lf.h"
@@ -44,21 +45,35 @@ namespace {
 // The conductivity production page as the test-protocol window sees it.
 class ConductivitySensor : public QObject, public ConductivitySensorPeer {
 public:
-    ConductivitySensor(TLfPages *pages, QObject *parent) : QObject(parent), m_pages(pages) {}
+    ConductivitySensor(TMainForm *main, TLfPages *pages, QObject *parent)
+        : QObject(parent), m_main(main), m_pages(pages)
+    {
+    }
     void SetResistorBoxes(uint8_t mask) override
     {
         for (int bit = 0; bit < 8; ++bit)
             m_pages->ResistorBox(bit)->setChecked(mask & (1u << bit));
     }
-    void SwitchResistors() override { m_pages->Button126Click(); }
+    void SwitchResistors(uint8_t mask) override { m_pages->SwitchResistorMask(mask); }
     void SendLiveRead() override { m_pages->SendLiveRead(); }
     unsigned long long LiveAnswers() const override { return m_pages->LiveAnswers; }
     QString UncompensatedText() const override { return m_pages->Edit13->text(); }
     void ReadConfigStepLf() override { m_pages->ReadConfigStepLf(); }
     bool ReferenceTestAsked() const override { return Tag(m_pages->Button250) != 0; }
     void ReferenceTestShown() override { SetTag(m_pages->Button250, 0); }
+    std::unique_ptr<LineHold> HoldLine() override { return std::make_unique<Hold>(m_main, m_pages); }
 
 private:
+    class Hold : public LineHold {
+    public:
+        Hold(TMainForm *main, TLfPages *pages) : m_run(main, pages, nullptr, true) {}
+        bool Ending() const override { return m_run.Cancelled(); }
+
+    private:
+        LfRun m_run;
+    };
+
+    TMainForm *m_main;
     TLfPages *m_pages;
 };
 
@@ -206,7 +221,7 @@ void CreateApplicationForms()
     Form3 = new TForm3();
     TestProtokoll = new TTestProtokoll();
     MainForm->ProtocolWindow = TestProtokoll;
-    TestProtokoll->Conductivity = new ConductivitySensor(LfPages, TestProtokoll);
+    TestProtokoll->Conductivity = new ConductivitySensor(MainForm, LfPages, TestProtokoll);
     TestProtokoll->ReviewPage = database->TabSheet32;
     Hilfe = new THilfe();
     // PDFs the desktop cannot show open in the help window's viewer.

@@ -1211,8 +1211,7 @@ bool TTestProtokoll::coilTestStep(int range, int k)
     } else {
         bar->setValue(k - 1);
     }
-    Conductivity->SetResistorBoxes(uint8_t(1u << (k - 1)));
-    Conductivity->SwitchResistors();
+    Conductivity->SwitchResistors(uint8_t(1u << (k - 1)));
     MainForm->statusBar()->clearMessage();
     BusyWait(1000);
     const unsigned long long before = Conductivity->LiveAnswers();
@@ -1228,8 +1227,7 @@ void TTestProtokoll::coilTestEnd()
 {
     SendRange(0);
     BusyWait(1000);
-    Conductivity->SetResistorBoxes(0);
-    Conductivity->SwitchResistors();
+    Conductivity->SwitchResistors(0);
     MainForm->statusBar()->clearMessage();
     BusyWait(500);
 }
@@ -1238,30 +1236,44 @@ void TTestProtokoll::Button8Click()
 {
     if (!MainForm || !Conductivity || RunActive())
         return;
+    // A run holds the line: refused as any other action, nothing touched.
+    if (MainForm->RefusedByRun()) {
+        StatusBar1->showMessage(T("IDS_RUN_GOING_ON"));
+        return;
+    }
     // Said once, before anything is sent: every step would fail alike.
     if (!PortOpen()) {
         Dialogs::message(T("IDS_56"), QString(), this);
         return;
     }
     bool complete = true;
+    bool ending = false;
     {
         const Run run(this, QStringLiteral("Bitte warten, Spulen-Test l\u00E4uft noch!"));
+        // Held as a run holds it: no other request and no run meanwhile.
+        const std::unique_ptr<ConductivitySensorPeer::LineHold> hold = Conductivity->HoldLine();
         Conductivity->SetResistorBoxes(0);
         for (QTableWidget *g : {StringGrid1, StringGrid2})
             for (int r = 1; r <= 4; ++r)
                 SetCell(g, 1, r, QString());
         StatusBar1->showMessage("Messung gestartet");
-        for (int range = 1; range <= 2 && complete; ++range) {
+        for (int range = 1; range <= 2 && complete && !hold->Ending(); ++range) {
             SendRange(range - 1);
             BusyWait(1000);
-            for (int k = 1; k <= 4 && complete; ++k)
+            for (int k = 1; k <= 4 && complete && !hold->Ending(); ++k)
                 complete = coilTestStep(range, k);
-            if (complete) {
+            if (complete && !hold->Ending()) {
                 Conductivity->SetResistorBoxes(0);
                 (range == 1 ? ProgressBar1 : ProgressBar2)->setValue(4);
             }
         }
+        // Switched back also when the program is closing.
         coilTestEnd();
+        ending = hold->Ending();
+    }
+    if (ending) {
+        StatusBar1->showMessage("Messung abgebrochen");
+        return;
     }
     if (!complete) {
         StatusBar1->showMessage("Messung abgebrochen");
@@ -1284,6 +1296,12 @@ void TTestProtokoll::Button11Click()
         if (confirmed >= 0 && confirmed < 4)
             delivery[confirmed]->setChecked(true);
     };
+    // The range a run switches back to is not changed under it.
+    if (MainForm && MainForm->RefusedByRun()) {
+        StatusBar1->showMessage(T("IDS_RUN_GOING_ON"));
+        restore();
+        return;
+    }
     if (!Dialogs::question(QStringLiteral("Messbereich wechseln?"), QString(), this)) {
         restore();
         return;

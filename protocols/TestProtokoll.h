@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -39,8 +40,9 @@ public:
     virtual ~ConductivitySensorPeer() = default;
     // CheckBox3..CheckBox10 of the production page from bits 0..7; nothing is sent.
     virtual void SetResistorBoxes(uint8_t mask) = 0;
-    // The production page's "Set": the resistor switch with the ticked boxes.
-    virtual void SwitchResistors() = 0;
+    // The production page's "Set" with exactly the resistors of `mask`, its
+    // boxes showing them; the value sent is `mask`, not the boxes read back.
+    virtual void SwitchResistors(uint8_t mask) = 0;
     virtual void SendLiveRead() = 0;
     // Live answers decoded so far, and the third live value as the page shows it.
     virtual unsigned long long LiveAnswers() const = 0;
@@ -51,6 +53,15 @@ public:
     // refernce values"); the window's next showing answers it once.
     virtual bool ReferenceTestAsked() const = 0;
     virtual void ReferenceTestShown() = 0;
+    // The line held and the main window locked as for one of the sensor's
+    // runs, until destroyed: nothing else is sent, no run starts meanwhile.
+    class LineHold {
+    public:
+        virtual ~LineHold() = default;
+        // True once closing the program asked the holder to end.
+        virtual bool Ending() const = 0;
+    };
+    virtual std::unique_ptr<LineHold> HoldLine() = 0;
 };
 
 class TTestProtokoll : public QDialog, public ProtocolWindowPeer {

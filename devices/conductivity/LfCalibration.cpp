@@ -27,11 +27,13 @@
 
 void TLfWizard::RunLfCalibration()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     for (QPushButton *b : {Button264, Button265, Button266})
         b->setEnabled(false);
     LfRun run(m_main, m_pages, CalibrationCancel);
+    // The range switched back to at the end is the one the sensor had at the start.
+    const int own = LfRecord.RangeMountingType;
     m_pages->ClearResistorBoxes();
     // R4, R2, R1, R3, R8, R6, R5, R7 as the record keeps them.
     uint16_t counts[8] = {};
@@ -108,7 +110,6 @@ void TLfWizard::RunLfCalibration()
     }
 
     // Back to the sensor's own range and mounting.
-    const int own = LfRecord.RangeMountingType;
     run.SwitchBackRange(uint16_t(own), 3000);
     if (calibrated && own >= 0 && own <= 3) {
         QRadioButton *radios[4] = {m_pages->RadioButton3, m_pages->RadioButton4, m_pages->RadioButton51,

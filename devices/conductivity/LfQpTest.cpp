@@ -16,10 +16,12 @@
 
 void TLfWizard::RunLfQpTest()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     Button263->setEnabled(false);
     LfRun run(m_main, m_pages, QpCancel);
+    // The range switched back to at the end is the one the sensor had at the start.
+    const int own = LfRecord.RangeMountingType;
     m_pages->ClearResistorBoxes();
     const RangeSweep sweep{
         {StringGrid5, StringGrid6},
@@ -56,6 +58,6 @@ void TLfWizard::RunLfQpTest()
         run.ReportStop(reading, bit);
     }
     // Back to the sensor's own range and mounting.
-    run.SwitchBackRange(uint16_t(LfRecord.RangeMountingType), 1500);
+    run.SwitchBackRange(uint16_t(own), 1500);
     Button263->setEnabled(true);
 }

@@ -25,8 +25,8 @@ constexpr int kAnswerBoundMs = 1000;
 
 } // namespace
 
-LfRun::LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel)
-    : m_main(main), m_pages(pages), m_cancel(cancel), m_cancellable(cancel != nullptr),
+LfRun::LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel, bool closable)
+    : m_main(main), m_pages(pages), m_cancel(cancel), m_cancellable(cancel != nullptr || closable),
       m_line([this] {
           // Closing the program: the run ends as its Cancel ends it, when it may.
           if (m_cancellable)
@@ -122,9 +122,8 @@ bool LfRun::awaitAnswer(unsigned long long before)
 LfRun::Reading LfRun::Measure(int bit, const QString &status, const std::vector<int> &waitsAfterReads)
 {
     Reading r;
-    QCheckBox *box = m_pages->ResistorBox(bit);
-    box->setChecked(true);
-    m_pages->Button126Click();
+    // The mask is the step's own, not read back from boxes another window can tick.
+    m_pages->SwitchResistorMask(uint8_t(1u << bit));
     Status(status);
     if (!Wait(1600))
         return r;
@@ -139,7 +138,7 @@ LfRun::Reading LfRun::Measure(int bit, const QString &status, const std::vector<
     const bool answered = awaitAnswer(before);
     if (m_cancelled)
         return r;
-    box->setChecked(false);
+    m_pages->ResistorBox(bit)->setChecked(false);
     r.outcome = answered ? Outcome::Counts : Outcome::NoAnswer;
     r.counts = m_pages->LiveCounts;
     return r;
@@ -156,9 +155,8 @@ bool LfRun::awaitAnyAnswer(unsigned long long before)
 
 void LfRun::SwitchOff()
 {
-    m_pages->ClearResistorBoxes();
     const unsigned long long before = m_main->AnswersReceived;
-    m_pages->Button126Click();
+    m_pages->SwitchResistorMask(0);
     // Not shortened by a cancel: the switch is answered before anything else is sent.
     BusyWait(LfRunMs(500));
     m_switchedBack = awaitAnyAnswer(before) && m_switchedBack;

@@ -24,7 +24,9 @@ class TMainForm;
 
 class LfRun {
 public:
-    LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel);
+    // `closable`: without a cancel button, closing the program still ends the
+    // run at its next check of Cancelled().
+    LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel, bool closable = false);
     ~LfRun();
     LfRun(const LfRun &) = delete;
     LfRun &operator=(const LfRun &) = delete;
@@ -47,7 +49,7 @@ public:
         Outcome outcome = Outcome::Cancelled;
         float counts = 0;
     };
-    // Ticks the resistor's box and switches it in, shows the step's status,
+    // Switches in this resistor alone (its box ticked), shows the step's status,
     // waits for the sensor to settle, then sends one live read per entry of
     // `waitsAfterReads` and waits that long after it. The counts are those of
     // the answer to the last read; the box is unticked afterwards.

@@ -16,7 +16,7 @@
 
 void TLfWizard::RunLfTestLoop()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     if (!m_pages->KnownRangeMounting("nothing measured."))
         return;

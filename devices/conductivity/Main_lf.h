@@ -189,6 +189,10 @@ public:
     QCheckBox *ResistorBox(int bit) const;
     // Unticks all eight boxes; sends nothing.
     void ClearResistorBoxes();
+    // Switches exactly the resistors of `mask` (bits 0..7, R1..R8) as "Set"
+    // does, the boxes showing them; the value sent is `mask` whatever a box
+    // shows meanwhile.
+    void SwitchResistorMask(uint8_t mask);
     // Register 208 := value, read timer off.
     void WriteRangeRegister(uint16_t value);
     // The live read of the runs (not the read timer's).
@@ -224,6 +228,8 @@ private:
     void connectProductionFields();
     // Read timer off, production read button released, then a wait of `ms`.
     void StopReadingPrefix(int ms);
+    // Sends the resistor switch of `mask`.
+    void sendResistorSwitch(uint8_t mask);
     // Registers 224..226 of the sensor assignment in one block write.
     void writeSensorAssignment(const uint16_t values[3]);
     // A0..A3 of coefficient set `set` from Edit113..Edit116, every text checked

@@ -185,6 +185,19 @@ void TLfPages::Button126Click()
     for (int bit = 0; bit < 8; ++bit)
         if (ResistorBox(bit)->isChecked())
             mask |= uint8_t(1u << bit);
+    sendResistorSwitch(mask);
+}
+
+void TLfPages::SwitchResistorMask(uint8_t mask)
+{
+    for (int bit = 0; bit < 8; ++bit)
+        ResistorBox(bit)->setChecked(mask & (1u << bit));
+    StopReadingPrefix(LfRunMs(500));
+    sendResistorSwitch(mask);
+}
+
+void TLfPages::sendResistorSwitch(uint8_t mask)
+{
     PrepareSingleWrite(CommandBlock, 0x60, LfResistor::SwitchRegister, LfResistorSwitchValue(mask));
     m_main->CmdTimerTimer();
     m_main->statusBar()->showMessage(T("IDS_130"));
@@ -306,6 +319,9 @@ void TLfPages::Button140Click()
 
 void TLfPages::Button248Click()
 {
+    // The protocol window may be running the coil test.
+    if (m_main->RefusedByRun())
+        return;
     const LfInfoTexts info{m_main->Edit5->text(), m_main->Edit4->text(), m_main->Edit2->text(),
                            m_main->Edit3->text()};
     const LfProtocolData data = LfProtocolFor(info, LfRecord, m_main->FirmwareVersion);

@@ -484,7 +484,7 @@ bool TLfWizard::sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading 
 
 void TLfWizard::Button265Click()
 {
-    if (!m_main->ProtocolWindow)
+    if (!m_main->ProtocolWindow || m_main->RefusedByRun())
         return;
     LfDataSheetData d;
     d.baudRate = m_main->Edit5->text();
@@ -499,7 +499,7 @@ void TLfWizard::Button265Click()
 
 void TLfWizard::Button259Click()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     showEndTestSteps(false);
     Edit203->setText("0");
@@ -509,7 +509,7 @@ void TLfWizard::Button259Click()
 
 void TLfWizard::Button262Click()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     for (int set = 0; set < 4; ++set)
         SetMemo(set)->clear();
@@ -526,7 +526,7 @@ void TLfWizard::Button263Click()
 
 void TLfWizard::Button267Click()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     m_main->ShowPage(TabSheet46);
     PageControl2->setCurrentWidget(TabSheet51);
@@ -575,7 +575,7 @@ void TLfWizard::Button260Click()
 
 void TLfWizard::Button261Click()
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     showEndTestSteps(false);
     Button259->show();
@@ -598,7 +598,7 @@ void TLfWizard::Button255Click() { deliveryVariant(2, 16, 1, false); }
 
 void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, bool protocolGroups)
 {
-    if (LfRun::Active())
+    if (m_main->RefusedByRun())
         return;
     {
         StepLock lock(m_main, m_pages, {GroupBox3, GroupBox4, GroupBox5, GroupBox6});
@@ -671,7 +671,7 @@ void TLfWizard::Button257Click()
         enableCalibrationBySerial();
         return;
     }
-    if (LfRun::Active()
+    if (m_main->RefusedByRun()
         || !Dialogs::question(QString::fromUtf8("Soll die Seriennummer in den Sensor übertragen werden?"), QString(),
                               m_main))
         return;
@@ -706,7 +706,7 @@ void TLfWizard::Button257Click()
 
 void TLfWizard::Button264Click()
 {
-    if (LfRun::Active() || !Nasstest)
+    if (m_main->RefusedByRun() || !Nasstest)
         return;
     {
         StepLock lock(m_main, m_pages, {Button264, Button265, Button266});

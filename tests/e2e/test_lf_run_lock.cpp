@@ -8,6 +8,7 @@
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
 #include "protocols/SettingsValues.h"
+#include "protocols/TestProtokoll.h"
 #include "protocols/core/test_values.h"
 
 #include <QAction>
@@ -24,6 +25,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/qtestspontaneevent.h>
+#include <QCheckBox>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 
@@ -93,6 +98,46 @@ protected:
         ClickAsUserAt(tree->viewport(), QPoint(rect.left() + 5, rect.center().y()));
     }
     QTreeWidgetItem *DeviceChild(int k) const { return Main()->DeviceNode->child(k); }
+    QTreeWidgetItem *ProductionNode() const { return DeviceChild(Main()->DeviceNode->childCount() - 1); }
+
+    // "Measuring", then "start reading refernce values": the reference test
+    // opens modeless beside the main window; then back to the production page.
+    TTestProtokoll *OpenReferenceTest()
+    {
+        ClickNode(DeviceChild(2));
+        EXPECT_EQ(Main()->PageControl1->currentWidget(), Lf()->TabSheet4);
+        ClickAsUser(Lf()->Button250);
+        TTestProtokoll *w = TestProtokoll;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_EQ(w->windowTitle(), "Reference Test");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ClickNode(ProductionNode());
+        EXPECT_EQ(Main()->PageControl1->currentWidget(), Wizard()->TabSheet46);
+        return w;
+    }
+    std::vector<std::vector<uint8_t>> Frames() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const sim::Request &r : device->requests())
+            out.push_back(r.raw);
+        return out;
+    }
+    // The measured column of the resistor grids.
+    QStringList GridTexts(std::initializer_list<QTableWidget *> grids) const
+    {
+        QStringList out;
+        for (QTableWidget *g : grids)
+            for (int row = 0; row < g->rowCount(); ++row)
+                out << (g->item(row, 1) ? g->item(row, 1)->text() : QString());
+        return out;
+    }
+    QStringList Memos() const
+    {
+        QStringList out;
+        for (int set = 0; set < 4; ++set)
+            out << Wizard()->SetMemo(set)->toPlainText();
+        return out;
+    }
 
     // Language to German and back through its menu, then the tree's "Info".
     void ExpectMenusAndTreeWork()
@@ -256,6 +301,211 @@ TEST_F(LfRunLockTest, AWriteButtonReachedAnotherWayDuringARunSendsNothing)
     EXPECT_TRUE(ConfigReads().empty());
 }
 
+TEST_F(LfRunLockTest, TheReferenceTestsStartDuringACalibrationSendsNothingAndChangesNothing)
+{
+    // The undisturbed calibration: its frames, counts and coefficients.
+    Start(310, {{208, 0}}, "TabSheet46");
+    PassingCalibration();
+    dialogs->questionAnswers.push_back(true);
+    Calibrate();
+    const std::vector<std::vector<uint8_t>> undisturbed = Frames();
+    const QStringList counts = GridTexts({Wizard()->StringGrid7, Wizard()->StringGrid8});
+    const QStringList memos = Memos();
+    ASSERT_EQ(ResistorSwitches(), kAllResistors);
+    ASSERT_EQ(BlockWriteAddresses().size(), 16u);
+    TearDown();
+    SetUp();
+
+    // Pressed while the run holds R4, R2 (the next one R1) and R8 of range 2.
+    for (size_t switches : {1u, 2u, 5u}) {
+        SCOPED_TRACE(switches);
+        Start(310, {{208, 0}}, "TabSheet46");
+        LfResistorNames = kNames;
+        TTestProtokoll *w = OpenReferenceTest();
+        PassingCalibration();
+        dialogs->questionAnswers.push_back(true);
+        device->clearRequests();
+        int boxChanges = 0;
+        std::vector<QMetaObject::Connection> watching;
+        bool returnedAtOnce = false;
+        size_t sentBefore = 0, sentAfter = 0;
+        QString windowStatus, mainStatus;
+        DuringRun press([&] { return ResistorSwitches().size() >= switches; },
+                        [&] {
+                            for (int bit = 0; bit < 8; ++bit)
+                                watching.push_back(QObject::connect(Lf()->ResistorBox(bit), &QCheckBox::toggled,
+                                                                    [&] { ++boxChanges; }));
+                            sentBefore = device->requests().size();
+                            returnedAtOnce = ClickReturnsWithoutPause(w->Button8);
+                            sentAfter = device->requests().size();
+                            for (const QMetaObject::Connection &c : watching)
+                                QObject::disconnect(c);
+                            windowStatus = w->StatusBar1->currentMessage();
+                            mainStatus = Main()->statusBar()->currentMessage();
+                        });
+
+        Calibrate();
+
+        ASSERT_TRUE(press.Ran());
+        EXPECT_TRUE(returnedAtOnce);
+        EXPECT_EQ(sentAfter, sentBefore);
+        EXPECT_EQ(boxChanges, 0);
+        EXPECT_EQ(windowStatus, kRunGoingOn);
+        EXPECT_EQ(mainStatus, kRunGoingOn);
+        // No coil-test message held the run.
+        EXPECT_FALSE(dialogs->messages().join("|").contains("nicht geantwortet"));
+        EXPECT_EQ(Tag(w->Button8), 0);
+        // What the sensor received and what was fitted are those of the undisturbed run.
+        EXPECT_EQ(ResistorSwitches(), kAllResistors);
+        EXPECT_TRUE(Frames() == undisturbed);
+        EXPECT_EQ(GridTexts({Wizard()->StringGrid7, Wizard()->StringGrid8}), counts);
+        EXPECT_EQ(Memos(), memos);
+        for (int bit = 0; bit < 8; ++bit)
+            EXPECT_FALSE(Lf()->ResistorBox(bit)->isChecked()) << bit;
+        w->hide();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LfRunLockTest, NoRunStartsWhileTheCoilTestGoesOn)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    TTestProtokoll *w = OpenReferenceTest();
+    SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+    const QStringList grids = GridTexts({Wizard()->StringGrid5, Wizard()->StringGrid6, Wizard()->StringGrid7,
+                                         Wizard()->StringGrid8, Wizard()->StringGrid9});
+    const QStringList memos = Memos();
+    device->clearRequests();
+    bool treeGreyed = false;
+    QStringList refusals;
+    DuringRun starts([&] { return !ResistorSwitches().empty(); },
+                     [&] {
+                         treeGreyed = !Main()->TreeView1->isEnabled();
+                         // The QP test, then "End-Test" and "kalibrieren".
+                         ClickAsUser(Wizard()->Button259);
+                         refusals << Main()->statusBar()->currentMessage();
+                         ClickAsUser(Wizard()->Button260);
+                         ClickAsUser(Wizard()->Button262);
+                         refusals << Main()->statusBar()->currentMessage();
+                     });
+
+    ClickAsUser(w->Button8);
+
+    ASSERT_TRUE(WaitUntil([&] { return Tag(w->Button8) == 1; }, 60000));
+    ASSERT_TRUE(starts.Ran());
+    EXPECT_TRUE(treeGreyed);
+    EXPECT_EQ(refusals, QStringList({kRunGoingOn, kRunGoingOn}));
+    // The coil test's own requests only, as when nothing else was pressed.
+    std::vector<int> expected;
+    for (int range : {0, 1}) {
+        expected.push_back(0x10000 | range);
+        for (int k = 1; k <= 4; ++k)
+            expected.push_back(0x9200 | (1 << (k - 1)));
+    }
+    expected.push_back(0x10000);
+    expected.push_back(0x9200);
+    std::vector<int> writes;
+    for (const sim::Request &r : device->requests())
+        if (r.function == 6 && r.address == 208)
+            writes.push_back(0x10000 | r.countOrValue);
+        else if (r.function == 0x60 && r.address == 245)
+            writes.push_back(r.countOrValue);
+        else
+            EXPECT_TRUE(r.function == 4 && r.address == 0x0100) << r.function << " " << r.address;
+    EXPECT_EQ(writes, expected);
+    // No run began: its grids and memos are as they were, the tree is live again.
+    EXPECT_EQ(GridTexts({Wizard()->StringGrid5, Wizard()->StringGrid6, Wizard()->StringGrid7, Wizard()->StringGrid8,
+                         Wizard()->StringGrid9}),
+              grids);
+    EXPECT_EQ(Memos(), memos);
+    EXPECT_EQ(Wizard()->PageControl2->currentWidget(), Wizard()->TabSheet47);
+    EXPECT_TRUE(Main()->TreeView1->isEnabled());
+    w->hide();
+}
+
+// The colour a node's text is drawn in: of the pixels in its row, the one
+// farthest from the row's background (anti-aliasing only blends towards it).
+QColor InkOf(const QImage &image, const QRect &row)
+{
+    const QColor background = image.pixelColor(row.right() - 1, row.center().y());
+    QColor ink = background;
+    int farthest = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x < row.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                          + std::abs(c.blue() - background.blue());
+            if (d > farthest) {
+                farthest = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+bool Near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24
+           && std::abs(a.blue() - b.blue()) <= 24;
+}
+
+TEST_F(LfRunLockTest, TheTreeIsGreyedAsAWholeDuringARunAndLiveAfterIt)
+{
+    Start(310, {{208, 0}}, "TabSheet46");
+    QTreeWidget *tree = Main()->TreeView1;
+    // Every node once selected keeps a colour of its own unless the tree greys it.
+    for (QTreeWidgetItem *node : {Main()->RootNode, Main()->RootNode->child(0), Main()->DeviceNode, DeviceChild(0),
+                                  DeviceChild(2), ProductionNode(), DeviceChild(1)})
+        ClickNode(node);
+    ASSERT_EQ(Main()->PageControl1->currentWidget(), Lf()->TabSheet3);
+    ASSERT_TRUE(WaitUntil([&] { return Tag(Lf()->TabSheet3) == 0; }));
+    SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+
+    // Each visible node's drawn text colour, with the mouse resting on `hovered`.
+    auto inks = [&](QTreeWidgetItem *hovered) {
+        const QRect at = tree->visualItemRect(hovered);
+        QTest::mouseMove(tree->viewport(), at.center());
+        QCoreApplication::processEvents();
+        const QImage image = tree->viewport()->grab().toImage();
+        std::vector<std::pair<QString, QColor>> out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QRect row = tree->visualItemRect(*it);
+            if (row.isValid() && tree->viewport()->rect().intersects(row))
+                out.emplace_back((*it)->text(0), InkOf(image, row.intersected(tree->viewport()->rect())));
+        }
+        return out;
+    };
+    const QColor grey = tree->palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor live = tree->palette().color(QPalette::Active, QPalette::Text);
+    ASSERT_FALSE(Near(grey, live));
+
+    std::vector<std::vector<std::pair<QString, QColor>>> during;
+    DuringRun look([&] { return ResistorSwitches().size() >= 2; },
+                   [&] {
+                       for (QTreeWidgetItem *hovered : {Main()->RootNode, Main()->DeviceNode, DeviceChild(1)})
+                           during.push_back(inks(hovered));
+                   });
+    ClickAsUser(Lf()->Button267);
+    ASSERT_TRUE(look.Ran());
+    for (const auto &drawn : during) {
+        ASSERT_GE(drawn.size(), 7u);
+        for (const auto &[text, ink] : drawn)
+            EXPECT_TRUE(Near(ink, grey)) << text.toStdString() << " drawn " << ink.name().toStdString()
+                                         << ", grey is " << grey.name().toStdString();
+    }
+
+    // Live again: the selected node red, every other one in the text colour.
+    ClickAsUser(Wizard()->Button268);
+    ASSERT_TRUE(tree->isEnabled());
+    for (const auto &[text, ink] : inks(Main()->RootNode)) {
+        const bool selected = tree->currentItem()->text(0) == text;
+        EXPECT_TRUE(Near(ink, selected ? QColor(Qt::red) : live))
+            << text.toStdString() << " drawn " << ink.name().toStdString();
+    }
+    ExpectMenusAndTreeWork();
+}
+
 TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
 {
     struct Case {
@@ -309,6 +559,38 @@ TEST_F(LfRunLockTest, ClosingDuringACalibrationSwitchesTheSensorBackThenEnds)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(LfRunLockTest, ClosingDuringTheCoilTestEndsItSwitchedOffThenEnds)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    TTestProtokoll *w = OpenReferenceTest();
+    device->clearRequests();
+    bool stillOpenAfterClose = false;
+    DuringRun closing([&] { return ResistorSwitches().size() >= 2; },
+                      [&] {
+                          Main()->close();
+                          stillOpenAfterClose = Main()->isVisible();
+                      });
+
+    ClickAsUser(w->Button8);
+
+    ASSERT_TRUE(closing.Ran());
+    EXPECT_TRUE(stillOpenAfterClose);
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->isVisible(); }));
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    // Ended at its next step, not after both ranges: then range 1 and every resistor off.
+    const std::vector<int> switches = ResistorSwitches();
+    ASSERT_GE(switches.size(), 3u);
+    EXPECT_LT(switches.size(), 9u);
+    EXPECT_EQ(switches.back(), 0x9200);
+    EXPECT_EQ(SingleWrites(208).back(), 0);
+    const std::vector<sim::Request> requests = device->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().function, 0x60);
+    EXPECT_EQ(Tag(w->Button8), 0);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
+    w->hide();
 }
 
 TEST_F(LfRunLockTest, ClosingDuringTheWetTestsRangeStepOpensNoDialogAndRestoresTheRange)
