@@ -183,6 +183,13 @@ TEST(LfProduction, TestProtocolCoefficientsByFirmware)
             EXPECT_EQ(own[6 * half + 5], "2.000000E-02");
         }
     }
+    // A sensor of 3.00 or later whose sets this run never wrote: nothing of
+    // them is known, so the fields stay empty instead of printing zeros.
+    vellix unread;
+    unread.RangeMountingType = 2;
+    unread.TemperatureReference = 25.0f;
+    unread.TemperatureFactor = 0.02f;
+    EXPECT_EQ(LfProtocolFor({}, unread, 310, ".").ownCoefficients, QStringList(12, QString()));
     record.Termination = 2;
     EXPECT_FALSE(LfProtocolFor({}, record, 310).termination);
 }

@@ -117,9 +117,14 @@ LfProtocolData LfProtocolFor(const LfInfoTexts &info, const vellix &record, int 
                                record.TemperatureReference, record.TemperatureFactor};
     for (float v : rangeOne)
         d.oemCoefficients << exponent(v);
-    for (const std::array<float, 6> &set : LfCertificateSets(record, firmware))
+    for (const std::array<float, 6> &set : LfCertificateSets(record, firmware)) {
+        // From 300 on the sets are known only once this run's calibration wrote
+        // them into the sensor; a set with no coefficient at all was never
+        // filled and stays empty rather than printing zeros as the sensor's.
+        const bool unknown = firmware >= 300 && set[0] == 0 && set[1] == 0 && set[2] == 0 && set[3] == 0;
         for (float v : set)
-            d.ownCoefficients << exponent(v);
+            d.ownCoefficients << (unknown ? QString() : exponent(v));
+    }
     if (d.ownCoefficients.isEmpty())
         for (int i = 0; i < 12; ++i)
             d.ownCoefficients << QString();   // no set is known to be the sensor's
