@@ -165,7 +165,9 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     ASSERT_TRUE(WaitUntil([&] { return statusTime("Reread configuration").has_value(); }));
     const std::vector<Seen> w = writes();
     ASSERT_EQ(w.size(), 6u);
-    EXPECT_GE(ms(clicked, w[0].at), 350);
+    // The first write waits for the first tick; the click and its status are both the program's.
+    ASSERT_TRUE(statusTime("Writing coefficient 1").has_value());
+    EXPECT_GE(ms(clicked, *statusTime("Writing coefficient 1")), 350);
     const float expected[6] = {12.5f, 2.0f, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -194,7 +196,8 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     // Tick 7 ends the run; the sensor's configuration is read again 2 s later.
     const auto finished = statusTime("Writing finished");
     ASSERT_TRUE(finished.has_value());
-    EXPECT_GE(ms(w[5].at, *finished), 400 - kLateMs);
+    // Both the program's own: the status of the sixth write as it went out, and the run's end.
+    EXPECT_GE(ms(*statusTime("Writing coefficient 6"), *finished), 400 - kLateMs);
     EXPECT_FALSE(Main()->KoeffTimer->isActive());
     EXPECT_EQ(Tag(Main()->KoeffTimer), 7);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
