@@ -165,9 +165,6 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     ASSERT_TRUE(WaitUntil([&] { return statusTime("Reread configuration").has_value(); }));
     const std::vector<Seen> w = writes();
     ASSERT_EQ(w.size(), 6u);
-    // The first write waits for the first tick; the click and its status are both the program's.
-    ASSERT_TRUE(statusTime("Writing coefficient 1").has_value());
-    EXPECT_GE(ms(clicked, *statusTime("Writing coefficient 1")), 350);
     const float expected[6] = {12.5f, 2.0f, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -175,12 +172,15 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
         EXPECT_EQ(w[i].request.address, 20 + 2 * i);
         EXPECT_EQ(w[i].request.countOrValue, 2);
         EXPECT_FLOAT_EQ(device->holdingFloat(20 + 2 * i), expected[i]);
-        if (i > 0) {
-            EXPECT_GE(ms(w[i - 1].at, w[i].at), 400 - kLateMs);
-        }
         // The status names the coefficient as it goes out: before the next one is sent.
         const auto shown = statusTime("Writing coefficient " + QString::number(i + 1));
         ASSERT_TRUE(shown.has_value());
+        // Pauses on the program's side only (its sends, as their statuses mark them): each
+        // write waits for its own tick, and ticks come late under load, never early.
+        EXPECT_GE(ms(clicked, *shown), 400 * (i + 1) - 50);
+        if (i > 0) {
+            EXPECT_GE(ms(*statusTime("Writing coefficient " + QString::number(i)), *shown), 400 - kLateMs);
+        }
         if (i < 5) {
             EXPECT_LT(*shown, w[i + 1].at);
         }
