@@ -480,6 +480,38 @@ void TMainForm::CmdTimerTimer()
         cb.SlaveId = 1;
 }
 
+namespace {
+
+// Takes whole answers to earlier requests off the front of the line; false
+// while the awaited answer cannot be complete yet.
+bool SkipEarlierAnswers(SerialLink *port, uint16_t expected)
+{
+    // The flush before a request cannot take an answer that is still on its way:
+    // a probe answered after "Stop", a read answered after the next request went
+    // out. Such an answer arrives ahead of the awaited one and, read with it,
+    // would spoil its CRC. A whole answer frame at the front that is not the
+    // awaited one is taken off the line alone; the awaited one is still found
+    // by its CRC only.
+    if (expected < 2 || expected > RxBufferSize)
+        return true;
+    uint8_t waiting[RxBufferSize];
+    for (;;) {
+        const qint64 n = port->peek(waiting, qint64(sizeof waiting));
+        if (n < expected)
+            return false;   // the rest comes with a later event
+        if (CheckFrameCrc(expected - 2, waiting))
+            return true;
+        const int earlier = LeadingAnswerLength(waiting, size_t(n));
+        if (earlier < 0)
+            return false;   // an earlier answer still arriving
+        if (earlier == 0)
+            return true;    // no answer frame: read and dropped as before
+        port->read(waiting, earlier);
+    }
+}
+
+} // namespace
+
 void TMainForm::ApdComPort1TriggerAvail(qint64 count)
 {
     // During a firmware update the terminal and the file transfer own the bytes.
@@ -487,6 +519,8 @@ void TMainForm::ApdComPort1TriggerAvail(qint64 count)
         return;
     const uint16_t expected = CommandBlock.ExpectedLength;
     if (count < expected)
+        return;
+    if (!SkipEarlierAnswers(ApdComPort1, expected))
         return;
 
     // Bounded copy: the answers are short; anything past the buffer is read and dropped.

@@ -140,6 +140,13 @@ qint64 SerialLink::read(uint8_t *data, qint64 max)
     return n;
 }
 
+qint64 SerialLink::peek(uint8_t *data, qint64 max) const
+{
+    if (!m_port->isOpen() || max <= 0)
+        return 0;
+    return m_port->peek(reinterpret_cast<char *>(data), max);
+}
+
 void SerialLink::notifyAvailable()
 {
     if (!m_port->isOpen())

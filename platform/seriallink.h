@@ -35,6 +35,8 @@ public:
     qint64 write(const uint8_t *data, qint64 n);
     qint64 bytesAvailable() const;
     qint64 read(uint8_t *data, qint64 max);
+    // Copies up to `max` waiting bytes without taking them off the line.
+    qint64 peek(uint8_t *data, qint64 max) const;
 
     // For the terminal and the file transfer, which read the port themselves.
     QSerialPort *port() const { return m_port; }

@@ -167,6 +167,7 @@ struct Simulator::Impl {
 
     mutable std::mutex mutex;
     mutable std::condition_variable logged;
+    std::condition_variable released;   // the hold on answers ended, or stop()
     modbus_mapping_t *map = nullptr;
     std::vector<Request> log;
     long clearEpoch = 0;    // counts clearRequests(), so a late correction misses no entry
@@ -178,6 +179,8 @@ struct Simulator::Impl {
     int baud = 9600;
     bool silent = false;
     int readDelayMs = 0;
+    bool holdAnswers = false;
+    bool stopping = false;
 
     // Owned by start()/stop(); the thread only uses them while it runs.
     modbus_t *ctx = nullptr;
@@ -343,6 +346,10 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
     if (hook)
         hook(*self, r);
 
+    if (r.answered) {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [this] { return !holdAnswers || stopping; });
+    }
     if (r.answered) {
         if (fault.corrupt)
             reply.back() ^= 0x01;
@@ -515,10 +522,16 @@ void Simulator::stop()
 {
     if (!d->thread.joinable())
         return;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = true;
+    }
+    d->released.notify_all();
     const uint8_t b = 1;
     while (::write(d->wakePipe[1], &b, 1) < 0 && errno == EINTR) {
     }
     d->thread.join();
+    d->stopping = false;
     closeFd(d->masterFd);
     closeFd(d->slaveFd);
     for (int *p : {d->replyPipe, d->wakePipe}) {
@@ -678,6 +691,15 @@ void Simulator::setReadDelay(int ms)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->readDelayMs = std::max(0, ms);
+}
+
+void Simulator::holdAnswers(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->holdAnswers = hold;
+    }
+    d->released.notify_all();
 }
 
 void Simulator::setWriteHook(WriteHook hook)

@@ -102,6 +102,10 @@ public:
     // A device slow to take its input: bytes wait this long on the line before
     // it reads them (0 = at once).
     void setReadDelay(int ms);
+    // A device slow to answer: while held, the answer to the request just
+    // logged waits in the device (and the line behind it stays unread) until
+    // the hold ends.
+    void holdAnswers(bool hold);
 
     // Replaces the profile's write hook.
     using WriteHook = sim::WriteHook;

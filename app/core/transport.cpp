@@ -44,6 +44,25 @@ int CheckFrameCrc(int n, const uint8_t *data)
     return (data[n] == (crc & 0xFF) && data[n + 1] == (crc >> 8)) ? 1 : 0;
 }
 
+int LeadingAnswerLength(const uint8_t *data, size_t n)
+{
+    if (n < 3)
+        return -1;
+    const uint8_t function = data[1];
+    size_t length = 0;
+    if (function & 0x80)
+        length = 5;   // exception: slave, function, code, CRC
+    else if (function == 3 || function == 4)
+        length = (data[2] % 2 == 0) ? 5u + data[2] : 0u;   // whole registers only
+    else if (function == 6 || function == 16 || function == 96)
+        length = 8;
+    if (length == 0)
+        return 0;
+    if (n < length)
+        return -1;
+    return CheckFrameCrc(int(length) - 2, data) ? int(length) : 0;
+}
+
 static size_t appendCrc(uint8_t *frame, size_t n)
 {
     const uint16_t crc = CrcModbus(int(n), frame);

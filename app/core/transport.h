@@ -79,6 +79,11 @@ uint16_t CrcModbus(int length, const uint8_t *data);
 // 1 when the CRC of the first n bytes equals the two bytes after them (low byte first).
 int CheckFrameCrc(int n, const uint8_t *data);
 
+// Length of the complete answer frame at the start of the n bytes at `data`,
+// taken from its own header and confirmed by its CRC; 0 when no answer frame
+// starts there, -1 when one may start there that has not fully arrived.
+int LeadingAnswerLength(const uint8_t *data, size_t n);
+
 // The frames CmdTimerTimer sends, built from a command block into `frame`.
 // Each returns the frame length, or 0 when the block asks for no such frame.
 size_t BuildSingleFrame(const TCommandBlock &cb, uint8_t *frame);

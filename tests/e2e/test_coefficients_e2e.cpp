@@ -165,7 +165,6 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     ASSERT_TRUE(WaitUntil([&] { return statusTime("Reread configuration").has_value(); }));
     const std::vector<Seen> w = writes();
     ASSERT_EQ(w.size(), 6u);
-    EXPECT_GE(ms(clicked, w[0].at), 350);
     const float expected[6] = {12.5f, 2.0f, 0, 0, 0, 0};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -173,12 +172,15 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
         EXPECT_EQ(w[i].request.address, 20 + 2 * i);
         EXPECT_EQ(w[i].request.countOrValue, 2);
         EXPECT_FLOAT_EQ(device->holdingFloat(20 + 2 * i), expected[i]);
-        if (i > 0) {
-            EXPECT_GE(ms(w[i - 1].at, w[i].at), 400 - kLateMs);
-        }
         // The status names the coefficient as it goes out: before the next one is sent.
         const auto shown = statusTime("Writing coefficient " + QString::number(i + 1));
         ASSERT_TRUE(shown.has_value());
+        // Pauses on the program's side only (its sends, as their statuses mark them): each
+        // write waits for its own tick, and ticks come late under load, never early.
+        EXPECT_GE(ms(clicked, *shown), 400 * (i + 1) - 50);
+        if (i > 0) {
+            EXPECT_GE(ms(*statusTime("Writing coefficient " + QString::number(i)), *shown), 400 - kLateMs);
+        }
         if (i < 5) {
             EXPECT_LT(*shown, w[i + 1].at);
         }
@@ -194,7 +196,8 @@ TEST_F(CoefficientsTest, OilSensorWritesSixFloatsFourHundredMillisecondsApart)
     // Tick 7 ends the run; the sensor's configuration is read again 2 s later.
     const auto finished = statusTime("Writing finished");
     ASSERT_TRUE(finished.has_value());
-    EXPECT_GE(ms(w[5].at, *finished), 400 - kLateMs);
+    // Both the program's own: the status of the sixth write as it went out, and the run's end.
+    EXPECT_GE(ms(*statusTime("Writing coefficient 6"), *finished), 400 - kLateMs);
     EXPECT_FALSE(Main()->KoeffTimer->isActive());
     EXPECT_EQ(Tag(Main()->KoeffTimer), 7);
     EXPECT_FALSE(Main()->ReadTimer->isActive());

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -88,19 +89,26 @@ TEST_F(CyclicTest, OneRequestPerTickUntilStopped)
 {
     ConnectSimulator();
     Main()->DeviceType = 103;
+    QObject context;   // its end drops the connection
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    // Connected after the program's own handler: the tick's request has gone out.
+    QObject::connect(Main()->ReadTimer, &QTimer::timeout, &context,
+                     [&] { ticks.push_back(std::chrono::steady_clock::now()); });
     const auto started = std::chrono::steady_clock::now();
     Main()->ReadTimer->start();
     ASSERT_TRUE(WaitForRequests(2));
     SetTag(Main()->SpeedButton2, 1);
     Main()->StopCyclicReading();
-    // One request per 1000 ms tick, as the device received them; a loaded
-    // machine delivers ticks late, never early.
-    std::vector<long long> at;
+    // One request per 1000 ms tick: the first tick against the start, both the
+    // program's own; the pause between the requests as the device received
+    // them. A loaded machine delivers ticks late, never early.
+    ASSERT_GE(ticks.size(), 1u);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(ticks[0] - started).count(), 995);
+    std::vector<std::chrono::steady_clock::time_point> at;
     for (const sim::Request &r : device->requests())
-        at.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(r.received - started).count());
+        at.push_back(r.received);
     ASSERT_EQ(at.size(), 2u);
-    EXPECT_GE(at[0], 995);
-    EXPECT_GE(at[1] - at[0], 1000 - kLateMs);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(at[1] - at[0]).count(), 1000 - kLateMs);
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
     Pump(1100);   // longer than a tick

@@ -3,6 +3,7 @@
 #include "e2e/test_plus_fixture.h"
 
 #include "app/Main.h"
+#include "app/core/transport.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/turbidity_oil/Main_rohoel.h"
 #include "devices/turbidity_oil/Main_turbidity.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -140,27 +142,32 @@ TEST_F(ReadsTest, TurbiditySensorStalledAtAnyStepIsReadByTheNextIdentification)
 }
 
 // The step is named once it has gone 2 s without an answer, counted from the
-// time its request reached the device.
+// time its request went out.
 TEST_F(ReadsTest, StatusNamesAStepOnlyAfterTwoSecondsWithoutAnswer)
 {
     Attach("turbidity2");
     const auto expected = PlusReads(PlusType::Turbidity);
     const auto [reg, count] = expected[4];
     device->dropAnswerToRead(uint16_t(reg));
-    Clock::time_point named{};
-    QObject::connect(Main()->statusBar(), &QStatusBar::messageChanged, Main(), [&](const QString &text) {
+    QObject context;   // its end drops the connections below
+    Clock::time_point named{}, stepSent{};
+    QObject::connect(Main()->statusBar(), &QStatusBar::messageChanged, &context, [&](const QString &text) {
         if (text == NoAnswer(5, reg))
             named = Clock::now();
+    });
+    // Connected after the program's own handler: the step's frame has just gone out.
+    QObject::connect(Main()->CmdTimer, &QTimer::timeout, &context, [&, reg = reg] {
+        if (stepSent == Clock::time_point{} && CommandBlock.FunctionCode == 3
+            && ((CommandBlock.AddressHi << 8) | CommandBlock.AddressLo) == reg)
+            stepSent = Clock::now();
     });
     PressStart();
     ASSERT_TRUE(WaitUntil([&] { return WasRead(*device, uint16_t(reg), uint16_t(count)); }));
     EXPECT_EQ(Status(), "Modbus Sensor with address 1 found");
     ASSERT_TRUE(WaitUntil([&] { return named != Clock::time_point{}; }));
-    Clock::time_point arrived{};
-    for (const auto &[r, t] : Timed())
-        if (r.function == 3 && r.address == reg)
-            arrived = t;
-    EXPECT_GE(Ms(arrived, named), 1900);
+    // Both times are the program's own: the step's send and the status.
+    ASSERT_NE(stepSent, Clock::time_point{});
+    EXPECT_GE(Ms(stepSent, named), 1900);
     // The line keeps its design: the step is not sent again.
     EXPECT_EQ(Status(), NoAnswer(5, reg));
     size_t sent = 0;

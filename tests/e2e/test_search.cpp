@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,6 +172,39 @@ TEST_F(SearchTest, IdentificationOfEveryTypeBuildsItsNodes)
     }
 }
 
+// The probe's answer is held in the device until the identification has gone
+// out behind it: it reaches the program after the identification's flush.
+TEST_F(SearchTest, ProbeAnsweredAfterTheStopDoesNotSpoilTheIdentification)
+{
+    const sim::Profile p = sim::profileByName("qjoil2");
+    ConnectSimulator(p);
+    device->holdAnswers(true);
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // "Start"
+    ASSERT_TRUE(WaitForRequests(1));
+    PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // "Stop"
+    ASSERT_EQ(Main()->Button5->text(), "Start");
+    Identify();
+    device->holdAnswers(false);
+
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->Edit1->text().isEmpty(); }));
+    EXPECT_EQ(Main()->Edit1->text(), "Quenor+ Oil in water");
+    EXPECT_EQ(Main()->DeviceType, int(p.deviceType));
+    EXPECT_EQ(Main()->Edit4->text(), "1");
+    ASSERT_NE(Main()->DeviceNode, nullptr);
+    // The probe's answer came after the identification replaced it: no hit.
+    EXPECT_EQ(dialogs->count("question"), 0);
+    const std::vector<sim::Request> sent = device->requests();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0].slave, 1);
+    EXPECT_EQ(sent[0].address, 2);
+    EXPECT_TRUE(sent[0].answered);
+    const auto identification = std::find_if(sent.begin(), sent.end(), [](const sim::Request &r) {
+        return r.function == 3 && r.address == 0 && r.countOrValue == 7;
+    });
+    ASSERT_NE(identification, sent.end());
+    EXPECT_TRUE(identification->answered);
+}
+
 TEST_F(SearchTest, UnknownTypeGetsNoNodes)
 {
     sim::Profile p = sim::profileByName("generic");
@@ -188,21 +222,26 @@ TEST_F(SearchTest, SearchTimingAndStop)
     sim::Profile p = sim::profileByName("generic");
     p.slaveId = 200;
     ConnectSimulator(p);
+    // The tick that probes an address shows it in the progress bar, then sends.
+    QObject context;   // its end drops the connection
+    std::chrono::steady_clock::time_point tick12{};
+    QObject::connect(Main()->ProgressBar1, &QProgressBar::valueChanged, &context, [&](int value) {
+        if (value == 12 && tick12 == std::chrono::steady_clock::time_point{})
+            tick12 = std::chrono::steady_clock::now();
+    });
     const auto started = std::chrono::steady_clock::now();
     PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);
-    long long at12 = -1;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const sim::Request &r : device->requests())
-                if (r.slave == 12) {
-                    at12 = std::chrono::duration_cast<std::chrono::milliseconds>(r.received - started).count();
-                    return true;
-                }
-            return false;
-        }));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const sim::Request &r : device->requests())
+            if (r.slave == 12)
+                return true;
+        return false;
+    }));
+    ASSERT_NE(tick12, std::chrono::steady_clock::time_point{});
     // 9 probes at 500 ms, then 250 ms: the probe to 12 leaves 5250 ms after
-    // "Start". A loaded machine delivers ticks late, never early.
-    EXPECT_GE(at12, 5150);
+    // "Start", both times the program's own. A loaded machine delivers ticks
+    // late, never early.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(tick12 - started).count(), 5150);
 
     PressOnPage(Main(), Main()->TabSheet1, Main()->Button5);   // "Stop"
     EXPECT_EQ(Main()->Button5->text(), "Start");

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <vector>
 
 namespace {
@@ -115,6 +116,63 @@ TEST_F(TransportTest, CorruptedAnswerReachesNoDecoderAndLeavesBufferZero)
     EXPECT_EQ(CommandBlock.RequestCode, RequestIdentify);
 }
 
+// The device answers the earlier request only after the next one has gone out
+// (its answer held until then), so the flush before the next one cannot take
+// it: it arrives ahead of the awaited answer and must not spoil it.
+TEST_F(TransportTest, EarlierAnswerArrivingAfterTheNextRequestSpoilsNothing)
+{
+    struct Case {
+        const char *name;
+        uint16_t earlierCount;    // registers the earlier read asks for
+        bool exception;           // the earlier request is answered with an exception
+        int splitFirst;           // the earlier answer in two pieces (-1: whole)
+        bool awaitWrite;          // the awaited answer is a write's echo (8 bytes), else the identification (19)
+    };
+    const Case cases[] = {
+        {"a probe's 7 bytes before the identification", 1, false, -1, false},
+        {"a longer read before the identification", 14, false, -1, false},
+        {"an exception before the identification", 7, true, -1, false},
+        {"a longer read in two pieces before a write's echo", 14, false, 10, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        device->clearRequests();
+        device->holdAnswers(true);
+        if (c.exception)
+            device->exceptionAnswer(1, 2);
+        if (c.splitFirst >= 0)
+            device->splitAnswer(1, c.splitFirst, 150);
+        sendRead(RequestPhConfig, 100, c.earlierCount);
+        ASSERT_TRUE(WaitForRequests(1));   // its answer now waits in the device
+        if (c.awaitWrite) {
+            PrepareSingleWrite(CommandBlock, 6, 300, 7);
+            CommandBlock.SlaveId = 1;
+            Main()->CmdTimerTimer();
+        } else {
+            sendRead(RequestIdentify, 0, 7);
+        }
+        device->holdAnswers(false);
+        ASSERT_TRUE(WaitForRequests(2));
+        ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
+        // Both answers are in: nothing else is dispatched.
+        ASSERT_TRUE(WaitUntil([&] { return Main()->ApdComPort1->bytesAvailable() == 0; }));
+        Pump(100);
+        ASSERT_EQ(seen.size(), 1u);
+        if (c.awaitWrite) {
+            EXPECT_EQ(seen[0].code, RequestNone);
+            ASSERT_EQ(seen[0].length, 8);
+            EXPECT_EQ(seen[0].bytes[1], 6);
+            EXPECT_EQ(device->holding(300), 7);
+        } else {
+            EXPECT_EQ(seen[0].code, RequestIdentify);
+            ASSERT_EQ(seen[0].length, 19);
+            EXPECT_EQ(RxRegister(seen[0].bytes.data(), 0), 101);
+            EXPECT_EQ(RxRegister(seen[0].bytes.data(), 1), 310);
+        }
+    }
+}
+
 TEST_F(TransportTest, FloatBlockWritesLandAsTheFloat)
 {
     for (uint8_t function : {uint8_t(16), uint8_t(96)}) {
@@ -160,13 +218,18 @@ TEST_F(TransportTest, CmdTimerSendsTwoHundredMillisecondsLater)
 {
     PrepareRead(CommandBlock, RequestIdentify, 3, 0, 7);
     CommandBlock.SlaveId = 1;
+    QObject context;   // its end drops the connection
+    std::chrono::steady_clock::time_point sent{};
+    // Connected after the program's own handler: the frame has gone out.
+    QObject::connect(Main()->CmdTimer, &QTimer::timeout, &context, [&] { sent = std::chrono::steady_clock::now(); });
     const auto started = std::chrono::steady_clock::now();
     Main()->CmdTimer->start();
     // The timer needs the event loop, so wait with it running.
     ASSERT_TRUE(WaitForRequests(1));
-    // As the device received it: a loaded machine delivers the tick late, never early.
-    const auto sentAt = device->requests()[0].received - started;
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sentAt).count(), 195);
+    EXPECT_EQ(device->requests()[0].raw, std::vector<uint8_t>(TxFrame, TxFrame + 8));
+    // Start and send both the program's own: a loaded machine delivers the tick late, never early.
+    ASSERT_NE(sent, std::chrono::steady_clock::time_point{});
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(sent - started).count(), 195);
     ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
     EXPECT_FALSE(Main()->CmdTimer->isActive());
 }

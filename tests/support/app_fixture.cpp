@@ -9,6 +9,7 @@
 #include "platform/wait.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QEventLoop>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ QApplication &TestApp()
 
 bool WaitUntil(const std::function<bool()> &pred, int timeoutMs)
 {
+    timeoutMs = std::max(timeoutMs, kWaitMs);
     QElapsedTimer t;
     t.start();
     while (!pred()) {

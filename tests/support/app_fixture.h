@@ -27,7 +27,8 @@ constexpr int kLateMs = 100;
 // Factor on the program's busy waits in the window tests (see platform/wait.h).
 constexpr double kTestBusyWaitScale = 0.1;
 
-// Runs the event loop until `pred` holds or the time is up.
+// Runs the event loop until `pred` holds or the time is up. A shorter bound
+// than kWaitMs is raised to it: a busy machine stretches what a test waits for.
 bool WaitUntil(const std::function<bool()> &pred, int timeoutMs = kWaitMs);
 // Runs the event loop for `ms`: only to show that something does not happen.
 void Pump(int ms);

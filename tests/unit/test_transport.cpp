@@ -37,6 +37,49 @@ TEST(Crc, CheckFrame)
     EXPECT_EQ(CheckFrameCrc(6, f), 0);
 }
 
+TEST(Frames, LeadingAnswerIsFramedByItsOwnHeader)
+{
+    auto withCrc = [](std::vector<uint8_t> f) {
+        const uint16_t crc = CrcModbus(int(f.size()), f.data());
+        f.push_back(crc & 0xFF);
+        f.push_back(crc >> 8);
+        return f;
+    };
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int length;
+    };
+    const std::vector<uint8_t> probe = withCrc({1, 3, 2, 0, 0x65});
+    std::vector<uint8_t> probeThenMore = probe;
+    probeThenMore.insert(probeThenMore.end(), {1, 3, 14});
+    std::vector<uint8_t> badCrc = probe;
+    badCrc.back() ^= 1;
+    const std::vector<uint8_t> full14 = withCrc([] {
+        std::vector<uint8_t> f = {1, 4, 28};
+        f.resize(31, 0x22);
+        return f;
+    }());
+    const Case cases[] = {
+        {"a probe's answer", probe, 7},
+        {"a probe's answer and the start of the next", probeThenMore, 7},
+        {"a read's answer", full14, 33},
+        {"a read's answer not yet complete", std::vector<uint8_t>(full14.begin(), full14.begin() + 20), -1},
+        {"a write's echo", withCrc({1, 6, 0, 3, 0, 7}), 8},
+        {"a block write's answer", withCrc({1, 16, 0, 20, 0, 2}), 8},
+        {"the maker function's answer", withCrc({1, 0x60, 0, 208, 0, 1}), 8},
+        {"an exception", withCrc({1, 0x83, 2}), 5},
+        {"a wrong CRC", badCrc, 0},
+        {"an odd byte count", withCrc({1, 3, 3, 0, 0, 0}), 0},
+        {"an unknown function", withCrc({1, 7, 0, 0, 0, 0}), 0},
+        {"two bytes", {1, 3}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LeadingAnswerLength(c.bytes.data(), c.bytes.size()), c.length);
+    }
+}
+
 TEST(Frames, SingleFramesForReadsAndWrites)
 {
     struct Case { uint8_t function, slave; uint16_t reg, value; std::vector<uint8_t> expect; };
