@@ -87,18 +87,27 @@ mt_db_start() {
   return 1
 }
 
+# Whether process PID runs; one that ended and waits to be reaped (a server
+# whose starter is gone waits for init) does not.
+mt_running() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }"
+  [ "${stat:0:1}" != Z ]
+}
+
 # Stops the server of STATE_DIR, if it runs, and waits until it is gone.
 mt_db_stop() {
   local dir="$1" pid
   pid="$(cat "$dir/mysqld.pid" 2>/dev/null || true)"
   [ -n "$pid" ] || return 0
-  if kill -0 "$pid" 2>/dev/null; then
+  if mt_running "$pid"; then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 300); do
-      kill -0 "$pid" 2>/dev/null || break
+    for _ in $(seq 1 600); do
+      mt_running "$pid" || break
       sleep 0.1
     done
-    kill -9 "$pid" 2>/dev/null || true
+    if mt_running "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
   fi
   rm -f "$dir/mysqld.pid"
 }

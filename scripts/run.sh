@@ -75,11 +75,13 @@ set_settings() {
 }
 
 # The start time of a process, in clock ticks since boot: with its id it
-# names the process even once the id is given to another.
+# names the process even once the id is given to another. Nothing for one
+# that ended and waits to be reaped.
 started_at() {
   local stat fields
   stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
   read -r -a fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] || return 1
   echo "${fields[19]}"
 }
 
