@@ -20,16 +20,14 @@
 
 #include <atomic>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,13 +75,27 @@ while IFS= read -r line <&3; do
 done
 )probe";
 
+// A file of /proc; empty once its process is gone, even while it is read.
+std::string ProcFile(const std::string &path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    ::close(fd);
+    return text;
+}
+
 // A process that runs; one that ended but is not yet reaped counts as gone.
 bool RunningProcess(int pid)
 {
     if (pid <= 0)
         return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ProcFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = text.rfind(") ");
     return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
 }
@@ -275,18 +287,20 @@ private:
     void watch()
     {
         while (!m_stop) {
-            std::error_code ec;
-            for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
-                const std::string name = entry.path().filename().string();
-                if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            DIR *proc = ::opendir("/proc");
+            if (!proc)
+                return;
+            while (const dirent *entry = ::readdir(proc)) {
+                const std::string name = entry->d_name;
+                if (name.find_first_not_of("0123456789") != std::string::npos)
                     continue;
-                std::ifstream f(entry.path() / "cmdline", std::ios::binary);
-                std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+                const std::string text = ProcFile("/proc/" + name + "/cmdline");
                 if (text.empty())
                     continue;
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_seen.insert(QByteArray::fromStdString(text).replace('\0', ' '));
             }
+            ::closedir(proc);
         }
     }
     std::atomic<bool> m_stop{false};
