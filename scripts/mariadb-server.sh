@@ -35,11 +35,14 @@ mt_as_user() {
 # local socket reaches.
 mt_db_install() {
   local dir="$1"
-  mkdir -p "$dir"
+  # Only its owner reaches the data and the socket.
+  (umask 077 && mkdir -p "$dir")
+  chmod 700 "$dir"
   # shellcheck disable=SC2046
   mariadb-install-db --no-defaults --datadir="$dir/data" $(mt_as_user) \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 \
     || { cat "$dir/install.log" >&2; return 1; }
+  chmod 700 "$dir/data"
 }
 
 mt_db_ping() {
@@ -48,11 +51,15 @@ mt_db_ping() {
 
 # Starts the server of STATE_DIR on 127.0.0.1 at PORT (or at the port it had
 # before) and waits until it answers. Further arguments go to mariadbd.
+# Returns 2, saying nothing, when another process holds the port (it may have
+# taken it after the caller looked): the caller tries another port.
 mt_db_start() {
-  local dir="$1" port="${2:-}"
+  local dir="$1" port="${2:-}" logged
   shift 2 || shift $#
   [ -n "$port" ] || port="$(cat "$dir/port")"
   echo "$port" >"$dir/port"
+  # The error log grows over the starts; this start's part begins here.
+  logged="$(stat -c %s "$dir/error.log" 2>/dev/null || echo 0)"
   # Temporary files stay in the server's own folder: other servers on this
   # machine share nothing with it.
   mkdir -p "$dir/tmp"
@@ -62,15 +69,31 @@ mt_db_start() {
     --tmpdir="$dir/tmp" --log-error="$dir/error.log" --innodb-buffer-pool-size=32M --innodb-log-file-size=16M "$@" \
     >"$dir/server.out" 2>&1 </dev/null &
   local pid=$!
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1200); do
     if mt_db_ping "$dir"; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  # Its id may soon name another process.
+  rm -f "$dir/mysqld.pid"
+  if { cat "$dir/server.out"; tail -c +"$((logged + 1))" "$dir/error.log"; } 2>/dev/null \
+    | grep -q "Address already in use"; then
+    return 2
+  fi
   echo "MariaDB did not start:" >&2
   cat "$dir/server.out" "$dir/error.log" >&2 2>/dev/null || true
-  kill "$pid" 2>/dev/null || true
   return 1
+}
+
+# Whether process PID runs; one that ended and waits to be reaped (a server
+# whose starter is gone waits for init) does not.
+mt_running() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }"
+  [ "${stat:0:1}" != Z ]
 }
 
 # Stops the server of STATE_DIR, if it runs, and waits until it is gone.
@@ -78,13 +101,13 @@ mt_db_stop() {
   local dir="$1" pid
   pid="$(cat "$dir/mysqld.pid" 2>/dev/null || true)"
   [ -n "$pid" ] || return 0
-  if kill -0 "$pid" 2>/dev/null; then
+  if mt_running "$pid"; then
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 300); do
-      kill -0 "$pid" 2>/dev/null || break
+    for _ in $(seq 1 600); do
+      mt_running "$pid" || break
       sleep 0.1
     done
-    kill -9 "$pid" 2>/dev/null || true
+    if mt_running "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
   fi
   rm -f "$dir/mysqld.pid"
 }

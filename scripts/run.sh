@@ -9,6 +9,12 @@
 # it with the production tables, the program's account and database, and
 # writes the connection (with a password of its own) into the settings.
 #
+# The server runs while any program of the user that this command started
+# runs; the last one to end stops it. A port that another server took in the
+# meantime is left to it: the server moves to a free one and the settings
+# follow. The password goes to no command line, the settings file is the
+# user's alone (0600) and so is the data folder (0700).
+#
 # MT_RUN_PROGRAM names a program to run in place of the window (nothing is
 # then installed or built); MT_LOCAL_DB_DIR moves the local database's folder;
 # MT_LOCAL_DB_PORT is the port a first start prefers (3306).
@@ -40,16 +46,21 @@ setting() {
     END { gsub(/^"|"$/, "", v); print v }' "$CONF"
 }
 
-# Sets key=value pairs in the group and leaves every other line of the file.
+# Sets key=value pairs (one an argument) in the group and leaves every other
+# line of the file. The pairs reach awk through its environment: a command
+# line is open to every user's ps. The new file is the user's alone from its
+# first byte.
 set_settings() {
-  mkdir -p "$(dirname "$CONF")"
-  [ -f "$CONF" ] || : >"$CONF"
-  awk -v group="[$GROUP]" -v pairs="$*" '
+  local tmp src=/dev/null
+  (umask 077 && mkdir -p "$(dirname "$CONF")")
+  [ -f "$CONF" ] && src="$CONF"
+  tmp="$(mktemp "$CONF.XXXXXX")"
+  MT_PAIRS="$(printf '%s\n' "$@")" awk -v group="[$GROUP]" '
     function rest(   i) {
       for (i = 1; i <= n; i++) if (!(keys[i] in done)) { print keys[i] "=" val[keys[i]]; done[keys[i]] = 1 }
     }
     BEGIN {
-      n = split(pairs, kv, " ")
+      n = split(ENVIRON["MT_PAIRS"], kv, "\n")
       for (i = 1; i <= n; i++) { j = index(kv[i], "="); keys[i] = substr(kv[i], 1, j - 1); val[keys[i]] = substr(kv[i], j + 1) }
     }
     /^\[/ { if (inside) rest(); inside = ($0 == group); if (inside) seen = 1; print; next }
@@ -59,9 +70,39 @@ set_settings() {
     END {
       if (inside) rest()
       if (!seen) { if (NR > 0) print ""; print group; rest() }
-    }' "$CONF" >"$CONF.new"
-  mv "$CONF.new" "$CONF"
+    }' "$src" >"$tmp" || { rm -f "$tmp"; return 1; }
+  mv -f "$tmp" "$CONF"
 }
+
+# The start time of a process, in clock ticks since boot: with its id it
+# names the process even once the id is given to another. Nothing for one
+# that ended and waits to be reaped.
+started_at() {
+  local stat fields
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  read -r -a fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] || return 1
+  echo "${fields[19]}"
+}
+
+# Keeps the entries of programs that still run in the users file; their number.
+live_users() {
+  local pid start n=0 keep=""
+  if [ -f "$USERS" ]; then
+    while read -r pid start; do
+      [ -n "$pid" ] || continue
+      if [ "$(started_at "$pid" || true)" = "$start" ]; then
+        keep+="$pid $start"$'\n'
+        n=$((n + 1))
+      fi
+    done <"$USERS"
+  fi
+  printf '%s' "$keep" >"$USERS"
+  echo "$n"
+}
+
+# A settings file written before it held a password may be open to others.
+if [ -f "$CONF" ]; then chmod go-rwx "$CONF" 2>/dev/null || true; fi
 
 HOST="$(setting Host)"
 case "$HOST" in
@@ -73,31 +114,71 @@ if [ "$LOCAL" -eq 0 ]; then
   exec "${PROGRAM[@]}"
 fi
 
-STARTED=0
+# Beside the data folder, so that they outlive a first start that is undone.
+# The lock orders the starts and ends of this user's programs: one at a time
+# starts, sets up or stops the server. The users file names the programs that
+# use it, by process id and start time: a program killed by a signal drops
+# out by itself, and one whose run command was killed still counts.
+LOCK="$DB_DIR.lock"
+USERS="$DB_DIR.users"
+(umask 077 && mkdir -p "$(dirname "$DB_DIR")" && : >>"$LOCK" && : >>"$USERS")
+exec 9>>"$LOCK"
+if ! flock -w 900 9; then
+  echo "Another start or end of the program holds $LOCK; try again." >&2
+  exit 1
+fi
+
 CREATED=0
 finish() {
-  if [ "$STARTED" -eq 1 ]; then mt_db_stop "$DB_DIR"; fi
-  # A first use that did not end leaves nothing half made for the next one.
-  if [ "$CREATED" -eq 1 ]; then rm -rf "$DB_DIR"; fi
+  # Already held while setting up; taken again after the program.
+  flock 9
+  if [ "$CREATED" -eq 1 ]; then
+    # A first use that did not end leaves nothing half made for the next one.
+    mt_db_stop "$DB_DIR"
+    rm -rf "$DB_DIR"
+  elif [ "$(live_users)" -eq 0 ]; then
+    mt_db_stop "$DB_DIR"
+  fi
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
 
+# Another start may have finished the first set-up while this one waited.
+HOST="$(setting Host)"
 if [ ! -d "$DB_DIR/data" ]; then
   CREATED=1
-  mt_db_install "$DB_DIR"
+  mt_db_install "$DB_DIR" 9>&-
 fi
+chmod 700 "$DB_DIR" "$DB_DIR/data"
 if mt_db_ping "$DB_DIR"; then
   echo "The local production database already runs (another start of the program); it is used as it is." >&2
 else
-  PORT="$(setting Port)"
-  [ -n "$HOST" ] && [ -n "$PORT" ] || PORT="$(mt_free_port "${MT_LOCAL_DB_PORT:-3306}")"
-  STARTED=1
-  mt_db_start "$DB_DIR" "$PORT"
+  SAVED_PORT=""
+  [ -z "$HOST" ] || SAVED_PORT="$(setting Port)"
+  want="${SAVED_PORT:-${MT_LOCAL_DB_PORT:-3306}}"
+  started=0
+  for _attempt in 1 2 3 4 5 6 7 8; do
+    PORT="$(mt_free_port "$want")"
+    rc=0
+    # The server must not hold the lock.
+    mt_db_start "$DB_DIR" "$PORT" 9>&- || rc=$?
+    if [ "$rc" -eq 0 ]; then started=1; break; fi
+    [ "$rc" -eq 2 ] || exit 1
+    want=""   # taken between the look and the start: any free port
+  done
+  if [ "$started" -eq 0 ]; then
+    echo "MariaDB did not start: every port tried was taken." >&2
+    exit 1
+  fi
+  if [ -n "$SAVED_PORT" ] && [ "$PORT" != "$SAVED_PORT" ]; then
+    echo "Port $SAVED_PORT is taken by another server; the local production database now uses port $PORT." >&2
+    set_settings "Port=$PORT"
+  fi
 fi
 
 if [ -z "$HOST" ]; then
-  # The program's account and database, with a password of its own.
+  # The program's account and database, with a password of its own; the
+  # statements reach the server through a pipe.
   USER_NAME="$(setting User)"
   DATABASE="$(setting Database)"
   USER_NAME="${USER_NAME:-verwaltung}"
@@ -116,8 +197,16 @@ fi
 CREATED=0
 echo "Production database: MariaDB on 127.0.0.1:$(cat "$DB_DIR/port"), data in $DB_DIR" >&2
 
+# The program enters the users file under its own process id (this subshell
+# becomes the program), then lets other starts and ends go on.
 set +e
-"${PROGRAM[@]}"
+(
+  me=$BASHPID
+  echo "$me $(started_at "$me")" >>"$USERS"
+  flock -u 9
+  exec 9>&-
+  exec "${PROGRAM[@]}"
+)
 status=$?
 set -e
 exit "$status"

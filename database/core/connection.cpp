@@ -2,11 +2,18 @@
 
 #include "database/core/writer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +23,20 @@ const char *const Group = "ProductionDatabase";
 QSettings ProgramSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Modbus Tool", "Modbus Tool");
+}
+
+// The settings file holds the password: the user's alone from its first byte.
+// Made here when missing; the settings keep the mode of the file they replace.
+void KeepPrivate(const QString &fileName)
+{
+    QDir().mkpath(QFileInfo(fileName).path());
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && (st.st_mode & 077))
+        ::chmod(path.constData(), st.st_mode & 0700);
 }
 
 // Backticks: some column names (Offset) are reserved words.
@@ -52,6 +73,7 @@ DatabaseSettings DatabaseSettings::load()
 void DatabaseSettings::save() const
 {
     QSettings s = ProgramSettings();
+    KeepPrivate(s.fileName());
     s.beginGroup(Group);
     s.setValue("Host", host);
     s.setValue("Port", port);

@@ -24,6 +24,11 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Question = QString::fromUtf8(
@@ -109,8 +114,38 @@ TEST_F(DbPages, NoTableIsSaidBeforeAnythingElse)
     }
 }
 
+// A site server that takes the connection and never says a word: the
+// kernel accepts into the backlog, nothing reads or writes.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 16) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 TEST_F(DbPages, NoConnectionShowsTheDriversBoxThenSaysSo)
 {
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
     const struct {
         const char *label;
         std::function<void(DatabaseSettings &)> change;
@@ -118,6 +153,12 @@ TEST_F(DbPages, NoConnectionShowsTheDriversBoxThenSaysSo)
     } cases[] = {
         {"port", [](DatabaseSettings &s) { s.port = 1; }, "Can't connect"},
         {"password", [](DatabaseSettings &s) { s.password = "wrong-secret-4711"; }, "Access denied"},
+        {"silent server",
+         [&](DatabaseSettings &s) {
+             s.host = "127.0.0.1";
+             s.port = silent.port();
+         },
+         "Lost connection"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -302,6 +343,8 @@ TEST_F(DbPages, NextFreeNumberFillsTheTabsFieldAndOpensTheReviewPage)
 
 TEST_F(DbPages, NextFreeNumberRefusals)
 {
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
     auto *button = Find<QPushButton>("Button157");
     auto *field = Find<QLineEdit>("Edit102");
     const struct {
@@ -314,6 +357,8 @@ TEST_F(DbPages, NextFreeNumberRefusals)
         {"full 16-bit table", 101, {65535}, 0, "Table vellix is full: its highest serial number is 65535."},
         {"no table", 107, {}, 0, NoTableMessage(107)},
         {"no connection", 101, {}, 1, QString::fromUtf8("Keine Verbindung zur Datenbank möglich !!! Klären !!!")},
+        {"silent server", 101, {}, silent.port(),
+         QString::fromUtf8("Keine Verbindung zur Datenbank möglich !!! Klären !!!")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
