@@ -95,9 +95,9 @@ void refuseDuringRun(TMainForm *main)
     main->ReadTimer->stop();
     main->KonfigTimer->stop();
     main->KoeffTimer->stop();
-    main->statusBar()->showMessage(T("IDS_RUN_GOING_ON"));
+    ShowStatusKey(main->statusBar(), "IDS_RUN_GOING_ON");
     // Also after the refused handler's own status text.
-    QTimer::singleShot(0, main, [main] { main->statusBar()->showMessage(T("IDS_RUN_GOING_ON")); });
+    QTimer::singleShot(0, main, [main] { ShowStatusKey(main->statusBar(), "IDS_RUN_GOING_ON"); });
 }
 
 // Once a run that the closing ended has switched the device back: says so when
@@ -498,7 +498,7 @@ void TMainForm::Button3Click()
         return;
     }
     ApdComPort1->setPortName(port);
-    statusBar()->showMessage("COM " + port + T("IDS_2"));
+    ShowStatusText(statusBar(), [port] { return "COM " + port + T("IDS_2"); });
     if (!ApdComPort1->open()) {
         Dialogs::message(T("IDS_3"));
         return;
