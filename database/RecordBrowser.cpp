@@ -144,6 +144,8 @@ void TDatenbank::buildBrowserPage()
     grid->addWidget(StringGrid2, 0, 3);
     grid->addWidget(Label182, 1, 2);
     grid->addWidget(Memo2, 2, 2, 1, 2);
+    // The page's free width goes to the list: its names and dates in full.
+    grid->setColumnStretch(1, 1);
     m_host.pages->addTab(TabSheet31, "Datenbank");
 
     connect(Button144, &QPushButton::clicked, this, [this] { Button144Click(); });
