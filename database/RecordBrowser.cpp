@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -144,8 +145,6 @@ void TDatenbank::buildBrowserPage()
     grid->addWidget(StringGrid2, 0, 3);
     grid->addWidget(Label182, 1, 2);
     grid->addWidget(Memo2, 2, 2, 1, 2);
-    // The page's free width goes to the list: its names and dates in full.
-    grid->setColumnStretch(1, 1);
     m_host.pages->addTab(TabSheet31, "Datenbank");
 
     connect(Button144, &QPushButton::clicked, this, [this] { Button144Click(); });
@@ -188,8 +187,13 @@ void TDatenbank::Button145Click()
         entry->setData(rows->value(1), Qt::DisplayRole);
         mySQLQuery1->appendRow({serial, entry});
     }
-    // Whole dates and names in the list.
+    // Whole dates and names in the list, and the list as wide as they are: the
+    // value grids beside it scroll instead.
     DBGrid1->resizeColumnsToContents();
+    int width = 2 * DBGrid1->frameWidth() + DBGrid1->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < mySQLQuery1->columnCount(); ++column)
+        width += DBGrid1->columnWidth(column);
+    DBGrid1->setMinimumWidth(width);
     DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
     m_listedItem = item;
 
