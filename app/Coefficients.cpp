@@ -110,14 +110,14 @@ void TMainForm::KoeffTimerTimer()
     const DeviceTypeRow *row = DeviceTable.find(DeviceType);
     if (step >= 7) {
         KoeffTimer->stop();
-        statusBar()->showMessage(T("IDS_95"));
+        ShowStatusKey(statusBar(), "IDS_95");
         for (const DeviceTypeRow &r : DeviceTable.rows())
             if (r.clearMarksAfterCoefficients && r.device)
                 r.device->ClearChangeMarks(r.code);
         if (row && row->coefficientWrite.readBack) {
             QElapsedTimer since;
             since.start();
-            statusBar()->showMessage(T("IDS_116"));
+            ShowStatusKey(statusBar(), "IDS_116");
             BusyWait(int(2000 - since.elapsed()));
             // The read-back starts at its first step even when an earlier read stalled.
             SetTag(row->options, 0);
@@ -146,5 +146,5 @@ void TMainForm::KoeffTimerTimer()
     const uint16_t base = (!cw.fields2.empty() && CalibratedChannel(this) == 2) ? cw.firstRegister2 : cw.firstRegister;
     PrepareFloatWrite(CommandBlock, cw.function, CurrentSlaveId, uint16_t(base + 2 * (step - 1)), *value);
     CmdTimerTimer();
-    statusBar()->showMessage(T("IDS_94") + QString::number(step));
+    ShowStatusText(statusBar(), [step] { return T("IDS_94") + QString::number(step); });
 }

@@ -103,7 +103,7 @@ void TMainForm::EnterBootLoader()
 {
     PrepareSingleWrite(CommandBlock, 6, 249, 0);
     CmdTimerTimer();
-    statusBar()->showMessage(T("IDS_12"));
+    ShowStatusKey(statusBar(), "IDS_12");
     AdTerminal1->setFocus();
 }
 

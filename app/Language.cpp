@@ -63,9 +63,9 @@ void TMainForm::FormShow()
 
     Button5->setFocus();
     if (ApdComPort1->isOpen())
-        statusBar()->showMessage("COM " + ApdComPort1->portName() + T("IDS_2"));
+        ShowStatusText(statusBar(), [port = ApdComPort1->portName()] { return "COM " + port + T("IDS_2"); });
     else
-        statusBar()->showMessage(T("IDS_3"));
+        ShowStatusKey(statusBar(), "IDS_3");
 }
 
 void TMainForm::selectLanguage(int index)

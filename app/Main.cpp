@@ -428,9 +428,9 @@ bool TMainForm::RefusedByRun()
 {
     if (!RunLock::Active())
         return false;
-    statusBar()->showMessage(T("IDS_RUN_GOING_ON"));
+    ShowStatusKey(statusBar(), "IDS_RUN_GOING_ON");
     // Also after the refused handler's own status text.
-    QTimer::singleShot(0, this, [this] { statusBar()->showMessage(T("IDS_RUN_GOING_ON")); });
+    QTimer::singleShot(0, this, [this] { ShowStatusKey(statusBar(), "IDS_RUN_GOING_ON"); });
     return true;
 }
 
@@ -563,7 +563,7 @@ void TMainForm::Button3Click()
         return;
     }
     ApdComPort1->setPortName(port);
-    statusBar()->showMessage("COM " + port + T("IDS_2"));
+    ShowStatusText(statusBar(), [port] { return "COM " + port + T("IDS_2"); });
     if (!ApdComPort1->open()) {
         Dialogs::message(T("IDS_3"));
         return;

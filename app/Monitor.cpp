@@ -10,14 +10,16 @@
 #include <QLineSeries>
 #include <QValueAxis>
 #include <QScreen>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <vector>
 
 TMonitorForm::TMonitorForm(const QString &objectName, const QString &title, const QColor &colour)
-    : QWidget(nullptr, Qt::Tool)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(objectName);
     Localisation::instance().addCaption(this, objectName + ".Caption", "windowTitle", "Real time chart",
@@ -47,6 +49,8 @@ TMonitorForm::TMonitorForm(const QString &objectName, const QString &title, cons
     Series1->attachAxis(m_time);
     Series1->attachAxis(m_left);
     m_emptyTime = {m_time->min(), m_time->max()};
+    m_labelColour = m_time->labelsColor();
+    ShowEmptyAxes();
     m_emptyValue = {m_left->min(), m_left->max()};
 
     ChartView = new QChartView(Chart, this);
@@ -101,6 +105,7 @@ void TMonitorForm::Redraw()
     const double pad = (maxY - minY) * 0.05 + (maxY == minY ? 1.0 : 0.0);
     // Emptied first, so that the new ranges do not lay out the old line once more.
     Series1->clear();
+    m_time->setLabelsColor(m_labelColour);
     m_time->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)), QDateTime::fromMSecsSinceEpoch(qint64(last)));
     // Labels in whole seconds: never closer than a second, or they repeat.
     m_time->setTickCount(std::clamp(int((last - first) / 1000.0) + 1, 2, 5));
@@ -127,6 +132,15 @@ void TMonitorForm::FormClose()
     m_time->setRange(m_emptyTime.first, m_emptyTime.second);
     m_time->setTickCount(5);
     m_left->setRange(m_emptyValue.first, m_emptyValue.second);
+    ShowEmptyAxes();
+}
+
+// Without points there is no time to show (the empty range would read
+// "00:00:00" at every tick): the labels are not drawn, but keep their room, so
+// that the plot does not move when the first point comes.
+void TMonitorForm::ShowEmptyAxes()
+{
+    m_time->setLabelsColor(Qt::transparent);
 }
 
 void TMonitorForm::closeEvent(QCloseEvent *event)
@@ -135,68 +149,165 @@ void TMonitorForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-QRect MonitorPlace(const QRect &owner, const QRect &screen, QSize size, QSize minimum, int index, const QRect &free)
+std::vector<MonitorArea> MonitorAreas(const QRect &owner, const QRect &screen, const std::vector<QRect> &onPage)
 {
-    std::vector<QRect> places;
-    // Columns beside the owner, rows below and above it, as the screen has room;
-    // a window is narrowed or lowered to its minimum to fit.
-    auto column = [&](int left, int width) {
-        if (width < minimum.width())
-            return;
-        const int w = std::min(width, size.width());
-        const int x = left < owner.left() ? left + width - w : left;
-        for (int y = std::max(owner.top(), screen.top()); y + size.height() - 1 <= screen.bottom(); y += size.height())
-            places.emplace_back(x, y, w, size.height());
-    };
-    auto row = [&](int top, int height) {
-        if (height < minimum.height())
-            return;
-        const int h = std::min(height, size.height());
-        const int y = top < owner.top() ? top + height - h : top;
-        for (int x = std::max(owner.left(), screen.left()); x + minimum.width() - 1 <= screen.right(); x += size.width())
-            places.emplace_back(x, y, std::min(size.width(), screen.right() - x + 1), h);
-    };
-    column(owner.right() + 1, screen.right() - owner.right());
-    column(screen.left(), owner.left() - screen.left());
-    row(owner.bottom() + 1, screen.bottom() - owner.bottom());
-    row(screen.top(), owner.top() - screen.top());
-    if (free.width() >= minimum.width() && free.height() >= minimum.height()) {
-        const int w = std::min(size.width(), free.width());
-        const int h = std::min(size.height(), free.height());
-        for (int y = free.top(); y + h - 1 <= free.bottom(); y += h)
-            places.emplace_back(free.left(), y, w, h);
-    }
-    if (index < int(places.size()))
-        return places[size_t(index)];
-    // No room left: cascaded from the first place, or from the owner's corner.
-    const QRect first = places.empty() ? QRect(owner.topLeft(), size) : places.front();
-    const int step = 30 * (index - int(places.size()) + 1);
-    return first.translated(step, step);
+    std::vector<MonitorArea> areas;
+    // Beside the owner: the screen's full height; below and above: its full width.
+    areas.push_back({QRect(QPoint(owner.right() + 1, screen.top()), screen.bottomRight()), Qt::AlignLeft});
+    areas.push_back({QRect(screen.topLeft(), QPoint(owner.left() - 1, screen.bottom())), Qt::AlignRight});
+    areas.push_back({QRect(QPoint(screen.left(), owner.bottom() + 1), screen.bottomRight()), Qt::AlignTop});
+    areas.push_back({QRect(screen.topLeft(), QPoint(screen.right(), owner.top() - 1)), Qt::AlignBottom});
+    for (const QRect &r : onPage)
+        areas.push_back({r & screen, Qt::AlignLeft});
+    return areas;
 }
 
-void TMonitorForm::OpenBeside(QWidget *owner, QWidget *page, int index)
+namespace {
+
+// The places an area holds: as many as three windows, each as large as `size`
+// allows, else shrunk toward `minimum` so that more fit.
+std::vector<QRect> PlacesIn(const MonitorArea &area, QSize size, QSize minimum)
 {
+    const QRect r = area.rect;
+    if (r.width() < minimum.width() || r.height() < minimum.height())
+        return {};
+    struct Cut {
+        int columns, rows, w, h;
+    };
+    std::optional<Cut> best;
+    for (int want = 3; want >= 1 && !best; --want)
+        for (int columns = 1; columns <= want; ++columns) {
+            const int rows = (want + columns - 1) / columns;
+            const int w = std::min(size.width(), r.width() / columns);
+            const int h = std::min(size.height(), r.height() / rows);
+            if (w < minimum.width() || h < minimum.height())
+                continue;
+            if (!best || w * h > best->w * best->h)
+                best = Cut{columns, rows, w, h};
+        }
+    if (!best)
+        return {};
+    // Full-sized windows take what room there is for more of them.
+    const int columns = std::max(best->columns, r.width() / best->w);
+    const int rows = std::max(best->rows, r.height() / best->h);
+    const int x0 = area.toward & Qt::AlignRight ? r.right() + 1 - columns * best->w : r.left();
+    const int y0 = area.toward & Qt::AlignBottom ? r.bottom() + 1 - rows * best->h : r.top();
+    std::vector<QRect> places;
+    // Column by column beside the owner, row by row below and above it.
+    const bool byColumns = area.toward & (Qt::AlignLeft | Qt::AlignRight);
+    for (int i = 0; i < columns * rows; ++i) {
+        const int c = byColumns ? i / rows : i % columns;
+        const int row = byColumns ? i % rows : i / columns;
+        places.emplace_back(x0 + c * best->w, y0 + row * best->h, best->w, best->h);
+    }
+    return places;
+}
+
+bool Clear(const QRect &place, const std::vector<QRect> &taken)
+{
+    return std::none_of(taken.begin(), taken.end(), [&](const QRect &t) { return t.intersects(place); });
+}
+
+} // namespace
+
+QRect MonitorPlace(const std::vector<MonitorArea> &areas, const QRect &screen, const QRect &owner, QSize size,
+                   QSize minimum, int index, const std::vector<QRect> &taken)
+{
+    std::vector<QRect> places;
+    for (const MonitorArea &area : areas)
+        for (const QRect &place : PlacesIn(area, size, minimum))
+            places.push_back(place);
+    for (size_t k = 0; k < places.size(); ++k) {
+        const QRect &place = places[(size_t(index) + k) % places.size()];
+        if (Clear(place, taken))
+            return place;
+    }
+    // No room left: a spot at the smallest size, off the owner if there is one.
+    std::optional<QRect> over;
+    for (int y = screen.top(); y + minimum.height() - 1 <= screen.bottom(); y += minimum.height() / 2)
+        for (int x = screen.left(); x + minimum.width() - 1 <= screen.right(); x += minimum.width() / 2) {
+            const QRect spot(QPoint(x, y), minimum);
+            if (!Clear(spot, taken))
+                continue;
+            if (!spot.intersects(owner))
+                return spot;
+            if (!over)
+                over = spot;
+        }
+    return over.value_or(QRect(screen.topLeft(), minimum));
+}
+
+namespace {
+
+// The parts of `page` (screen coordinates) that hold no control: right of and
+// below its controls.
+std::vector<QRect> FreePartsOf(QWidget *page)
+{
+    if (!page || !page->isVisible())
+        return {};
+    QRect used;
+    for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow())
+            used |= child->geometry();
+    const QRect area(page->mapToGlobal(QPoint(0, 0)), page->size());
+    if (used.isNull())
+        return {area};
+    const QRect usedOnScreen(page->mapToGlobal(used.topLeft()), used.size());
+    constexpr int gap = 12;
+    return {QRect(QPoint(usedOnScreen.right() + 1 + gap, area.top()), area.bottomRight()),
+            QRect(QPoint(area.left(), usedOnScreen.bottom() + 1 + gap), area.bottomRight())};
+}
+
+// The frames of the owner's other monitor windows on show.
+std::vector<QRect> OtherMonitors(QWidget *owner, const QWidget *self)
+{
+    std::vector<QRect> taken;
+    for (auto *other : owner->findChildren<TMonitorForm *>(Qt::FindDirectChildrenOnly))
+        if (other != self && other->isVisible())
+            taken.push_back(other->frameGeometry());
+    return taken;
+}
+
+} // namespace
+
+void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages, int index)
+{
+    m_index = index;
+    if (owner && pages && (m_owner != owner || m_pages != pages)) {
+        m_owner = owner;
+        m_pages = pages;
+        // After the turn the new page is laid out.
+        connect(pages, &QTabWidget::currentChanged, this,
+                [this] { QMetaObject::invokeMethod(this, &TMonitorForm::FollowPage, Qt::QueuedConnection); });
+    }
     if (!isVisible() && owner) {
         // Keep the window manager's frame out of the sums: the owner's tells its size.
         const QSize frame = owner->frameGeometry().size() - owner->size();
-        QRect free;
-        if (page && page->isVisible()) {
-            // The page's part right of its controls.
-            QRect used;
-            for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                if (child->isVisible())
-                    used |= child->geometry();
-            const QRect area(page->mapToGlobal(QPoint(0, 0)), page->size());
-            const int left = used.isNull() ? area.left() : page->mapToGlobal(used.topRight()).x() + 12;
-            free = QRect(QPoint(left, area.top()), area.bottomRight());
-        }
         const QScreen *screen = owner->screen();
         const QRect screenArea = screen ? screen->availableGeometry() : owner->frameGeometry();
-        const QRect place = MonitorPlace(owner->frameGeometry(), screenArea, size() + frame, minimumSize() + frame,
-                                         index, free);
+        const QRect place = MonitorPlace(
+            MonitorAreas(owner->frameGeometry(), screenArea, FreePartsOf(pages ? pages->currentWidget() : nullptr)),
+            screenArea, owner->frameGeometry(), QSize(589, 222) + frame, minimumSize() + frame, index,
+            OtherMonitors(owner, this));
         resize(place.size() - frame);
         move(place.topLeft());
     }
     show();
     raise();
+}
+
+// A window over its owner moves off the controls of the page the owner turned to.
+void TMonitorForm::FollowPage()
+{
+    if (!isVisible() || !m_owner || !m_pages || !frameGeometry().intersects(m_owner->frameGeometry()))
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    const QScreen *screen = m_owner->screen();
+    const QRect screenArea = screen ? screen->availableGeometry() : m_owner->frameGeometry();
+    const QRect place =
+        MonitorPlace(MonitorAreas(m_owner->frameGeometry(), screenArea, FreePartsOf(m_pages->currentWidget())),
+                     screenArea, m_owner->frameGeometry(), QSize(589, 222) + frame, minimumSize() + frame, m_index,
+                     OtherMonitors(m_owner, this));
+    resize(place.size() - frame);
+    move(place.topLeft());
 }

@@ -4,6 +4,7 @@
 #include "app/core/monitortrace.h"
 
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QRectF>
@@ -13,6 +14,7 @@ class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLineSeries;
+class QTabWidget;
 class QValueAxis;
 
 class TMonitorForm : public QWidget {
@@ -20,10 +22,11 @@ class TMonitorForm : public QWidget {
 public:
     TMonitorForm(const QString &objectName, const QString &title, const QColor &colour);
 
-    // Shows the window as window `index` (0..2) of `owner`: above it, and where
-    // it covers none of the owner's controls, beside or below the owner when the
-    // screen has room, else over the free part of the owner's page `page`.
-    void OpenBeside(QWidget *owner, QWidget *page, int index);
+    // Shows the window as window `index` (0..2) of `owner`: above it, beside or
+    // below it where the screen has room, else over the free part of the page
+    // `pages` shows, and never over another monitor window. Windows over the
+    // owner move to the free part of each page it turns to.
+    void OpenBeside(QWidget *owner, QTabWidget *pages, int index);
 
     void SetTitle(const QString &title);
     QString Title() const;
@@ -45,6 +48,8 @@ protected:
 
 private:
     void ScheduleRedraw();
+    void ShowEmptyAxes();
+    void FollowPage();
     void Redraw();
 
     QDateTimeAxis *m_time;
@@ -52,14 +57,32 @@ private:
     MonitorTrace m_trace;
     std::pair<QDateTime, QDateTime> m_emptyTime;   // the axes of a window without points
     std::pair<double, double> m_emptyValue;
+    QColor m_labelColour;   // the time labels' colour while there are points
     QRectF m_drawnArea;   // the plot area the drawn points were chosen for
     bool m_redrawPending = false;
+    QWidget *m_owner = nullptr;
+    QTabWidget *m_pages = nullptr;
+    int m_index = 0;
 };
 
-// Where a window of `size` (frame included) goes as window `index` of an owner
-// whose frame is `owner` on a screen whose free area is `screen`; `free` is the
-// part of the owner it may cover (empty: none). Cascaded once the places run out.
-QRect MonitorPlace(const QRect &owner, const QRect &screen, QSize size, QSize minimum, int index, const QRect &free);
+// A free part of the screen for monitor windows, and the side its windows keep to.
+struct MonitorArea {
+    QRect rect;
+    Qt::Alignment toward;   // right or bottom: close to the owner on that side
+};
+
+// The free parts for the monitor windows of an owner whose frame is `owner` on a
+// screen whose free area is `screen`, best first: beside, below and above the
+// owner, then `onPage` (parts of the owner's page that hold no control).
+std::vector<MonitorArea> MonitorAreas(const QRect &owner, const QRect &screen, const std::vector<QRect> &onPage);
+
+// Where window `index` of `size` (frame included) goes: the areas are cut into
+// places for three windows, shrunk toward `minimum` where room is short; the
+// first place from the index's own on that overlaps none of `taken` (the other
+// monitor windows). With none left, the first spot of the screen at `minimum`
+// clear of them, off the owner where possible.
+QRect MonitorPlace(const std::vector<MonitorArea> &areas, const QRect &screen, const QRect &owner, QSize size,
+                   QSize minimum, int index, const std::vector<QRect> &taken);
 
 class TForm1 : public TMonitorForm {
     Q_OBJECT

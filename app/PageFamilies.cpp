@@ -55,7 +55,7 @@ void setFontColour(QWidget *w, const QColor &colour)
 
 void showStatus(TMainForm *main, const QString &keyOrText)
 {
-    main->statusBar()->showMessage(TextOf(keyOrText));
+    ShowStatusText(main->statusBar(), [keyOrText] { return TextOf(keyOrText); });
 }
 
 } // namespace

@@ -70,7 +70,7 @@ private:
         if (m_step.first == 0 || m_shown || m_since.elapsed() < NoAnswerMs)
             return;
         m_shown = true;
-        m_main->statusBar()->showMessage(T("IDS_ConfigStepNoAnswer").arg(m_step.first).arg(m_step.second));
+        ShowStatusText(m_main->statusBar(), [step = m_step] { return T("IDS_ConfigStepNoAnswer").arg(step.first).arg(step.second); });
     }
 
     TMainForm *m_main;
@@ -175,7 +175,7 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
         Button5->setText(T("IDS_55"));
 
         CurrentSlaveId = frame[0];
-        statusBar()->showMessage(T("IDS_49") + QString::number(CurrentSlaveId) + T("IDS_52"));
+        ShowStatusText(statusBar(), [id = CurrentSlaveId] { return T("IDS_49") + QString::number(id) + T("IDS_52"); });
         ComboBox1->setCurrentText(QString::number(CurrentSlaveId));
 
         if (!Dialogs::question(T("IDS_61"), QString(), this))

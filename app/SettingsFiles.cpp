@@ -8,10 +8,37 @@
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Writes all of `bytes` to `fd`. Qt's file reports a write that stopped after
+// part of the block without its reason, so the system's own calls write it.
+bool WriteAll(int fd, const QByteArray &bytes, QString *reason)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
 
 void CreateSettingsFileMenu(TMainForm *main)
 {
@@ -56,12 +83,16 @@ void TMainForm::Save1Click()
         return;
     }
     const qint64 before = file.size();
-    if (row && row->device)
-        row->device->SaveSettings(DeviceType, file);
-    // A failed write or flush (disk full, file gone) stays in the file's error
-    // state; the close flushes what is still buffered.
-    bool written = file.flush() && file.error() == QFileDevice::NoError;
-    QString reason = file.errorString();
+    QByteArray block;
+    {
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::WriteOnly);
+        if (row && row->device)
+            row->device->SaveSettings(DeviceType, buffer);
+    }
+    // A failed write (disk full, file gone) names the system's reason.
+    QString reason;
+    bool written = WriteAll(file.handle(), block, &reason);
     file.close();
     if (written && file.error() != QFileDevice::NoError) {
         written = false;

@@ -30,7 +30,7 @@ void endRun(TMainForm *main, const DeviceTypeRow &row, const std::vector<SavedMa
     since.start();
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Module)
         BusyWait(250);
-    main->statusBar()->showMessage(T("IDS_95"));
+    ShowStatusKey(main->statusBar(), "IDS_95");
     if (row.device)
         row.device->ClearChangeMarks(row.code);
     // A setting whose text was no number was not written: its mark stays.
@@ -39,7 +39,7 @@ void endRun(TMainForm *main, const DeviceTypeRow &row, const std::vector<SavedMa
         m.control->setAutoFillBackground(m.autoFill);
         SetTag(m.control, m.tag);
     }
-    main->statusBar()->showMessage(T("IDS_116"));
+    ShowStatusKey(main->statusBar(), "IDS_116");
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Sensor)
         BusyWait(int(2000 - since.elapsed()));
     // The read-back starts at its first step even when an earlier read stalled.

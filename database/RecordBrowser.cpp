@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -186,8 +187,13 @@ void TDatenbank::Button145Click()
         entry->setData(rows->value(1), Qt::DisplayRole);
         mySQLQuery1->appendRow({serial, entry});
     }
-    // Whole dates and names in the list.
+    // Whole dates and names in the list, and the list as wide as they are: the
+    // value grids beside it scroll instead.
     DBGrid1->resizeColumnsToContents();
+    int width = 2 * DBGrid1->frameWidth() + DBGrid1->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < mySQLQuery1->columnCount(); ++column)
+        width += DBGrid1->columnWidth(column);
+    DBGrid1->setMinimumWidth(width);
     DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
     m_listedItem = item;
 

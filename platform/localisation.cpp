@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTranslator>
 #include <QHash>
 #include <QStringDecoder>
@@ -361,4 +362,48 @@ void Localisation::retranslateCaptions()
     const std::vector<CaptionBinding> live = d->captions;
     for (const CaptionBinding &b : live)
         d->apply(b, m_language, *this);
+}
+
+namespace {
+
+// The text a status bar shows and how to build it again, kept by the bar.
+class StatusText : public QObject {
+public:
+    explicit StatusText(QStatusBar *bar) : QObject(bar), m_bar(bar)
+    {
+        setObjectName("qt_status_text");
+        connect(&Localisation::instance(), &Localisation::languageChanged, this, [this] {
+            // A text shown since by other means stays as it is.
+            if (m_render && m_bar->currentMessage() == m_shown)
+                show();
+        });
+    }
+    void set(std::function<QString()> render)
+    {
+        m_render = std::move(render);
+        show();
+    }
+
+private:
+    void show()
+    {
+        m_shown = m_render();
+        m_bar->showMessage(m_shown);
+    }
+
+    QStatusBar *m_bar;
+    std::function<QString()> m_render;
+    QString m_shown;
+};
+
+} // namespace
+
+void ShowStatusText(QStatusBar *bar, std::function<QString()> render)
+{
+    if (!bar)
+        return;
+    auto *keeper = static_cast<StatusText *>(bar->findChild<QObject *>("qt_status_text", Qt::FindDirectChildrenOnly));
+    if (!keeper)
+        keeper = new StatusText(bar);
+    keeper->set(std::move(render));
 }

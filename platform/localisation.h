@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 #include <vector>
 
+class QStatusBar;
 class QWidget;
 
 class Localisation : public QObject {
@@ -61,3 +64,12 @@ private:
 
 // Short form used everywhere: the text of a key in the active language.
 inline QString T(const QString &key) { return Localisation::instance().text(key); }
+
+// Shows in `bar` the text `render` builds from text keys (values it needs are
+// captured when it is shown) and builds it again in the new language after a
+// switch, as long as the bar still shows that text.
+void ShowStatusText(QStatusBar *bar, std::function<QString()> render);
+inline void ShowStatusKey(QStatusBar *bar, const QString &key)
+{
+    ShowStatusText(bar, [key] { return T(key); });
+}

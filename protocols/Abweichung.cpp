@@ -1,6 +1,7 @@
 #include "protocols/Abweichung.h"
 
 #include "app/Forms.h"
+#include "app/GridColumnTitles.h"
 #include "protocols/FixedGrid.h"
 #include "protocols/TestProtokoll.h"
 
@@ -38,17 +39,15 @@ TAbweichungen::TAbweichungen(QWidget *parent) : QDialog(parent)
     StringGrid2 = FixedGrid("StringGrid2", kTestPoints, 3);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto heads = [](const char *a, const char *b, const char *c, const QString &unit) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(Named(new QLabel("Referenz [" + unit + "]"), a));
-        row->addWidget(Named(new QLabel(QString::fromUtf8("Messwert [") + unit + "]"), b));
-        row->addWidget(Named(new QLabel("Abweichung [%]"), c));
-        return row;
+    auto heads = [](QTableWidget *grid, const char *a, const char *b, const char *c, const QString &unit) {
+        return new GridColumnTitles(grid, {{0, Named(new QLabel("Referenz [" + unit + "]"), a)},
+                                           {1, Named(new QLabel(QString::fromUtf8("Messwert [") + unit + "]"), b)},
+                                           {2, Named(new QLabel("Abweichung [%]"), c)}});
     };
     layout->addWidget(Label7, 0, 0);
     layout->addWidget(Label8, 0, 1);
-    layout->addLayout(heads("Label1", "Label2", "Label5", QString::fromUtf8("µS")), 1, 0);
-    layout->addLayout(heads("Label3", "Label4", "Label6", "mS"), 1, 1);
+    layout->addWidget(heads(StringGrid1, "Label1", "Label2", "Label5", QString::fromUtf8("µS")), 1, 0);
+    layout->addWidget(heads(StringGrid2, "Label3", "Label4", "Label6", "mS"), 1, 1);
     layout->addWidget(StringGrid1, 2, 0);
     layout->addWidget(StringGrid2, 2, 1);
     Memo1 = new QPlainTextEdit;

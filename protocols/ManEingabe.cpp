@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/core/transport.h"
 #include "app/Forms.h"
+#include "app/GridColumnTitles.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
@@ -71,10 +72,12 @@ TManEingabe::TManEingabe(QWidget *parent) : QDialog(parent)
 
     layout->addWidget(RadioButton1, 0, 0, 1, 2);
     layout->addWidget(RadioButton2, 0, 2, 1, 2);
-    layout->addWidget(Head("Label2", QString::fromUtf8("Messwert [µS]")), 1, 0);
-    layout->addWidget(Head("Label1", QString::fromUtf8("Referenz [µS]")), 1, 1);
-    layout->addWidget(Head("Label4", "Messwert [mS]"), 1, 2);
-    layout->addWidget(Head("Label3", "Referenz [mS]"), 1, 3);
+    layout->addWidget(new GridColumnTitles(StringGrid1, {{0, Head("Label2", QString::fromUtf8("Messwert [µS]"))},
+                                                        {1, Head("Label1", QString::fromUtf8("Referenz [µS]"))}}),
+                      1, 0, 1, 2);
+    layout->addWidget(new GridColumnTitles(StringGrid2, {{0, Head("Label4", "Messwert [mS]")},
+                                                        {1, Head("Label3", "Referenz [mS]")}}),
+                      1, 2, 1, 2);
     layout->addWidget(StringGrid1, 2, 0, 1, 2);
     layout->addWidget(StringGrid2, 2, 2, 1, 2);
     layout->addWidget(Button8, 3, 0, 1, 4, Qt::AlignCenter);

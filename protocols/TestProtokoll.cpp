@@ -1238,7 +1238,7 @@ void TTestProtokoll::Button8Click()
         return;
     // A run holds the line: refused as any other action, nothing touched.
     if (MainForm->RefusedByRun()) {
-        StatusBar1->showMessage(T("IDS_RUN_GOING_ON"));
+        ShowStatusKey(StatusBar1, "IDS_RUN_GOING_ON");
         return;
     }
     // Said once, before anything is sent: every step would fail alike.
@@ -1298,7 +1298,7 @@ void TTestProtokoll::Button11Click()
     };
     // The range a run switches back to is not changed under it.
     if (MainForm && MainForm->RefusedByRun()) {
-        StatusBar1->showMessage(T("IDS_RUN_GOING_ON"));
+        ShowStatusKey(StatusBar1, "IDS_RUN_GOING_ON");
         restore();
         return;
     }

@@ -183,6 +183,6 @@ bool TLfPages::ApplyCoefficients(int)
     if (m_main->FirmwareVersion > 299 && !writeCoefficientEdits(set))
         return true;
     StartWriteChanges(m_main, LfWriteStart::Coefficients);
-    m_main->statusBar()->showMessage(T("IDS_87"));
+    ShowStatusKey(m_main->statusBar(), "IDS_87");
     return true;
 }

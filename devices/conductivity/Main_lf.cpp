@@ -336,11 +336,11 @@ void TLfPages::writeBaudRate(QComboBox *source)
 {
     if (WriteRegisterSetting(m_main, baudRate(source)) != WriteOutcome::Sent)
         return;
-    m_main->statusBar()->showMessage(T("IDS_160"));
+    ShowStatusKey(m_main->statusBar(), "IDS_160");
     // The sensor answers at the old rate; its answer is not awaited.
     BusyWait(1001);
     ApplyBaudIndex(source->currentIndex());
-    m_main->statusBar()->showMessage(T("IDS_162"));
+    ShowStatusKey(m_main->statusBar(), "IDS_162");
 }
 
 void TLfPages::ApplyBaudIndex(int index)
@@ -362,7 +362,7 @@ void TLfPages::Button124Click()
     if (!Dialogs::question(T("IDS_121"), QString(), m_main))
         return;
     StartWriteChanges(m_main, LfWriteStart::TemperatureCoefficients);
-    m_main->statusBar()->showMessage(T("IDS_87"));
+    ShowStatusKey(m_main->statusBar(), "IDS_87");
 }
 
 void TLfPages::SpeedButton1Click() { ::ReadToggle(m_main, SpeedButton1); }

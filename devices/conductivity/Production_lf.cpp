@@ -200,7 +200,7 @@ void TLfPages::sendResistorSwitch(uint8_t mask)
 {
     PrepareSingleWrite(CommandBlock, 0x60, LfResistor::SwitchRegister, LfResistorSwitchValue(mask));
     m_main->CmdTimerTimer();
-    m_main->statusBar()->showMessage(T("IDS_130"));
+    ShowStatusKey(m_main->statusBar(), "IDS_130");
 }
 
 void TLfPages::WriteRangeRegister(uint16_t value)
@@ -246,7 +246,7 @@ void TLfPages::Button125Click()
     StopReadingPrefix(50);
     const uint16_t assignment[3] = {1, 2, 3};   // conductivity, temperature, conductivity uncomp.
     writeSensorAssignment(assignment);
-    m_main->statusBar()->showMessage(T("IDS_129"));
+    ShowStatusKey(m_main->statusBar(), "IDS_129");
 }
 
 // The serial number and the production date are not written to the sensor.
@@ -312,7 +312,7 @@ void TLfPages::Button140Click()
     if (!writeCoefficientEdits(set))
         return;
     StartWriteChanges(m_main, LfWriteStart::Coefficients);
-    m_main->statusBar()->showMessage(T("IDS_87"));
+    ShowStatusKey(m_main->statusBar(), "IDS_87");
 }
 
 // ---------------------------------------------------------------- hand-over

@@ -163,7 +163,7 @@ void TLfPages::decodeConfigStep(int step, const uint8_t *rx)
         }
         SetTag(TabSheet3, 0);
         ClearLfChangeMarks();
-        m_main->statusBar()->showMessage(T("IDS_47"));
+        ShowStatusKey(m_main->statusBar(), "IDS_47");
         CommandBlock.RequestCode = RequestNone;
         return;
     }

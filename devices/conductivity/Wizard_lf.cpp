@@ -1,6 +1,7 @@
 #include "devices/conductivity/Wizard_lf.h"
 
 #include "app/Forms.h"
+#include "app/GridColumnTitles.h"
 #include "app/Main.h"
 #include "app/PageFamilies.h"
 #include "app/Tags.h"
@@ -144,60 +145,6 @@ public:
 private:
     LfRun m_run;
     std::vector<std::pair<QWidget *, bool>> m_widgets;
-};
-
-// Titles that stand above their grid's columns wherever the layout puts the
-// grid and however wide its columns are.
-class GridColumnTitles : public QWidget {
-public:
-    GridColumnTitles(QTableWidget *grid, std::vector<std::pair<int, QLabel *>> titles)
-        : m_grid(grid), m_titles(std::move(titles))
-    {
-        int height = 0;
-        for (const auto &[column, title] : m_titles) {
-            title->setParent(this);
-            height = std::max(height, title->sizeHint().height());
-        }
-        setMinimumHeight(height);
-        m_grid->installEventFilter(this);
-        connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { place(); });
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_grid && (event->type() == QEvent::Move || event->type() == QEvent::Resize
-                                  || event->type() == QEvent::Show))
-            place();
-        return QWidget::eventFilter(watched, event);
-    }
-    void resizeEvent(QResizeEvent *) override { place(); }
-    void moveEvent(QMoveEvent *) override { place(); }
-    void showEvent(QShowEvent *) override { place(); }
-    bool event(QEvent *event) override
-    {
-        // A title whose text changed asks its parent for a new layout.
-        if (event->type() == QEvent::LayoutRequest)
-            place();
-        return QWidget::event(event);
-    }
-
-private:
-    void place()
-    {
-        for (const auto &[column, title] : m_titles) {
-            // A column is never narrower than its title (the unit text changes with the range).
-            const int needed = title->sizeHint().width() + 4;
-            if (m_grid->columnWidth(column) < needed)
-                m_grid->setColumnWidth(column, needed);
-            const QPoint inGrid(m_grid->columnViewportPosition(column), 0);
-            const QPoint left = mapFrom(window(), m_grid->viewport()->mapTo(window(), inGrid));
-            title->setGeometry(left.x() + 2, 0, m_grid->columnWidth(column) - 2, height());
-        }
-    }
-
-    QTableWidget *m_grid;
-    std::vector<std::pair<int, QLabel *>> m_titles;
 };
 
 // The device node's child that opens `page`: one of its pages, or the
@@ -365,11 +312,19 @@ void TLfWizard::buildQpPage()
     layout->addWidget(label("LfQpRangeTwoLabel", "Messbereich 2", "Messbereich 2"), 5, 0);
     layout->addWidget(StringGrid6, 6, 0, 1, 4);
     layout->addWidget(ProgressBar5, 7, 0, 1, 4);
-    layout->addWidget(label("LfTemperatureTestLabel", "Temperatur Sensor Test", "Temperatur Sensor Test"), 8, 0);
-    layout->addWidget(Edit203, 8, 1);
-    layout->addWidget(new QLabel(QString::fromUtf8("°C")), 8, 2);
-    layout->addWidget(Button263, 9, 0);
-    layout->addWidget(QpCancel, 9, 1);
+    // The temperature and the buttons as wide as their contents, not the grids.
+    auto *temperature = new QHBoxLayout;
+    temperature->addWidget(label("LfTemperatureTestLabel", "Temperatur Sensor Test", "Temperatur Sensor Test"));
+    Edit203->setMaximumWidth(Edit203->fontMetrics().horizontalAdvance("-000,00") + 16);
+    temperature->addWidget(Edit203);
+    temperature->addWidget(new QLabel(QString::fromUtf8("°C")));
+    temperature->addStretch(1);
+    layout->addLayout(temperature, 8, 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button263);
+    buttons->addWidget(QpCancel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons, 9, 0, 1, 4);
     layout->setRowStretch(10, 1);
     PageControl2->addTab(TabSheet48, "Fertigung QP");
 }
@@ -424,8 +379,11 @@ void TLfWizard::buildTestLoopPage()
                       1, 0, 1, 2);
     layout->addWidget(StringGrid9, 2, 0, 1, 2);
     layout->addWidget(ProgressBar8, 3, 0, 1, 2);
-    layout->addWidget(Button268, 4, 0);
-    layout->addWidget(TestLoopCancel, 4, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button268);
+    buttons->addWidget(TestLoopCancel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons, 4, 0, 1, 2);
     layout->setRowStretch(5, 1);
     PageControl2->addTab(TabSheet51, "TestLoop Kunde");
 }

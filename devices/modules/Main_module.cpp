@@ -179,6 +179,8 @@ void TModulePage::buildOptionsPage()
         TemporaryButtons.push_back(set);
         connect(set, &QPushButton::clicked, this, [this, k] { WriteTemporary(int(k)); });
     }
+    // Each "set" button beside its edit; the room left stays empty.
+    temporaries->setColumnStretch(3, 1);
     grid->addLayout(temporaries, 3, 0, 1, 3);
 
     if (!m_row.writeChanges.isEmpty()) {
@@ -533,7 +535,7 @@ bool TModulePage::WriteUnit()
         PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, u.reg, first ? u.firstValue : u.secondValue);
         m_main->CmdTimerTimer();
         if (!u.status.isEmpty())
-            m_main->statusBar()->showMessage(TextOf(u.status));
+            ShowStatusText(m_main->statusBar(), [key = u.status] { return TextOf(key); });
     } else {
         RegisterSetting s;
         s.source = UnitSecond;
@@ -552,7 +554,7 @@ void TModulePage::reRead()
 {
     // The write's answer comes in meanwhile and is dropped.
     BusyWait(500);
-    m_main->statusBar()->showMessage(T("IDS_116"));
+    ShowStatusKey(m_main->statusBar(), "IDS_116");
     // From the first step, also when an earlier read stalled.
     SetTag(OptionsPage, 0);
     ReadConfigStepModule();

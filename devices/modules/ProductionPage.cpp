@@ -255,7 +255,7 @@ void TModuleProductionPage::writeBoth(const char *question, int startValue)
 {
     if (!Dialogs::question(question, QString(), m_main))
         return;
-    m_main->statusBar()->showMessage(T("IDS_87"));
+    ShowStatusKey(m_main->statusBar(), "IDS_87");
     StartWriteChanges(m_main, startValue);
 }
 
@@ -273,7 +273,7 @@ void TModuleProductionPage::Button16Click()
     QLineEdit *a11 = m_preChannel == 2 ? Edit136 : Edit93;
     a10->setText(FloatToStrF(fitting->FitCoefficient(0), FloatFormat::Exponent, 7, 2));
     a11->setText(FloatToStrF(fitting->FitCoefficient(1), FloatFormat::Exponent, 7, 2));
-    m_main->statusBar()->showMessage(T("IDS_87"));
+    ShowStatusKey(m_main->statusBar(), "IDS_87");
     // The run ends as every run of a module does: marks cleared, configuration read back.
     StartWriteChanges(m_main, m_preChannel == 2 ? ModuleWriteStart::PreCoefficients2
                                                 : ModuleWriteStart::PreCoefficients);

@@ -88,7 +88,7 @@ void TModulePage::decodeConfigStep(int step, const uint8_t *rx)
     SetTag(OptionsPage, 0);
     // Filling the page marked it; what was read is no change.
     ClearModuleChangeMarks();
-    m_main->statusBar()->showMessage(T("IDS_47"));
+    ShowStatusKey(m_main->statusBar(), "IDS_47");
     CommandBlock.RequestCode = RequestNone;
 }
 

@@ -307,7 +307,7 @@ WriteOutcome WriteAverageFilter(TMainForm *main, const QAbstractButton *on, uint
     const bool filterOn = on && on->isChecked();
     PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, reg, filterOn ? 1.0f : 0.0f);
     main->CmdTimerTimer();
-    main->statusBar()->showMessage(T(filterOn ? "IDS_112" : "IDS_113"));
+    ShowStatusKey(main->statusBar(), filterOn ? "IDS_112" : "IDS_113");
     return WriteOutcome::Sent;
 }
 

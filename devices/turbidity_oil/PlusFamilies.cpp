@@ -214,7 +214,7 @@ void PlusDecodeConfigStep(TMainForm *main, const PlusConfigPage &page, const uin
         SetTag(page.counter, 0);
         page.clearMarks();
         CommandBlock.RequestCode = RequestNone;
-        main->statusBar()->showMessage(T("IDS_47"));
+        ShowStatusKey(main->statusBar(), "IDS_47");
         return;
     default:
         return;

@@ -81,7 +81,7 @@ void TQjOilPages::decodeConfigStep(int step, const uint8_t *rx)
         SetTag(TabSheet10, 0);
         ClearQjOilChangeMarks();
         CommandBlock.RequestCode = RequestNone;
-        m_main->statusBar()->showMessage(T("IDS_47"));
+        ShowStatusKey(m_main->statusBar(), "IDS_47");
         return;
     default:
         return;

@@ -62,7 +62,7 @@ void DecodeAverageFilter(const RxFrame &frame, uint16_t &filterField, uint16_t &
 void ConfigurationReadDone(TMainForm *main, QWidget *options)
 {
     SetTag(options, 0);
-    main->statusBar()->showMessage(T("IDS_47"));
+    ShowStatusKey(main->statusBar(), "IDS_47");
     CommandBlock.RequestCode = RequestNone;
 }
 

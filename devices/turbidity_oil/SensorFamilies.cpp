@@ -110,7 +110,7 @@ bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffsetControls &m, QAb
     field->setText(FloatToStr(x));
     PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, QjOilRegister::TemporaryOffset, float(x));
     main->CmdTimerTimer();
-    main->statusBar()->showMessage(TextOf(m.status));
+    ShowStatusText(main->statusBar(), [key = m.status] { return TextOf(key); });
     pause.written(500);
     return true;
 }
@@ -140,7 +140,7 @@ WriteOutcome WriteThenReread(TMainForm *main, const std::function<WriteOutcome()
     if (outcome != WriteOutcome::Sent)
         return outcome;
     BusyWait(250);
-    main->statusBar()->showMessage(T("IDS_116"));
+    ShowStatusKey(main->statusBar(), "IDS_116");
     reread();
     return outcome;
 }

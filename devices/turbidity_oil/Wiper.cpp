@@ -7,6 +7,7 @@
 #include "devices/turbidity_oil/PlusFamilies.h"
 #include "devices/turbidity_oil/core/plus_values.h"
 #include "platform/dialogs.h"
+#include "platform/localisation.h"
 #include "platform/wait.h"
 
 #include <QComboBox>
@@ -155,7 +156,7 @@ void TWiperPage::Button346Click()
         return;
     m_main->StopCyclicReading();
     BusyWait(500);
-    m_main->statusBar()->showMessage(TextOf("IDS_87"));
+    ShowStatusKey(m_main->statusBar(), "IDS_87");
     if (Tag(Panel91) == 1) {
         Button344Click();
         ClearMark(Panel91);

@@ -50,11 +50,13 @@ TEST_F(DbLayout, BrowserAndReviewShowWholeTextsInBothLanguages)
         ASSERT_TRUE(WaitUntil([&] { return db->StringGrid1->item(0, 1) && !db->StringGrid1->item(0, 1)->text().isEmpty(); }));
         for (const QString &f : LayoutFaults(db->TabSheet31))
             faults << lang + " / record browser: " + f;
+        SaveScreenshot(db->TabSheet31, lang + " / record browser with a stored row");
 
         Review(102, 300, "12345", "Maximiliane Mustermann-Lüdenscheid");
         ASSERT_EQ(Current(), db->TabSheet32);
         for (const QString &f : LayoutFaults(db->TabSheet32))
             faults << lang + " / review page: " + f;
+        SaveScreenshot(db->TabSheet32, lang + " / review page of a stored row");
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }

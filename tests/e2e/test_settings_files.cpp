@@ -7,9 +7,14 @@
 #include "app/PageFamilies.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -224,6 +229,47 @@ TEST_F(SettingsFilesTest, ASaveThatCannotBeWrittenNamesTheFileOnce)
     ASSERT_TRUE(QFile::link("/dev/full", full));
     SaveByMenu(full);
     ExpectNotSaved(full);
+    EXPECT_TRUE(dialogs->messages().value(0).endsWith("\n" + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << dialogs->messages().value(0).toStdString();
+}
+
+// A disk that fills up after part of the block went in: the message names the
+// system's reason, and the file is left as it was.
+TEST_F(SettingsFilesTest, ASaveOnADiskThatFillsUpNamesTheReason)
+{
+    Connect("qjoil");
+    // A file system of two pages of its own: mounting one needs root.
+    const QString small = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    if (::mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "no small file system to fill: mounting tmpfs needs root (" << std::strerror(errno) << ")";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{small.toLocal8Bit()};
+
+    // The file ends 96 bytes short of its page; everything else is taken.
+    const QString name = small + "/oil.cfg";
+    const QByteArray before = QByteArray(4000, ';');
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(before), before.size());
+    }
+    {
+        QFile filler(small + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray chunk(512, 'x');
+        while (filler.write(chunk) == chunk.size()) {
+        }
+    }
+    SaveByMenu(name);
+    ExpectNotSaved(name);
+    EXPECT_TRUE(dialogs->messages().value(0).endsWith("\n" + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << dialogs->messages().value(0).toStdString();
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }
 
 TEST_F(SettingsFilesTest, ASaveCutOffHalfwayLeavesTheFileAsItWas)

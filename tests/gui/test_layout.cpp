@@ -21,6 +21,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QAbstractItemView>
+#include <QProgressBar>
+#include <QPlainTextEdit>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -106,17 +111,7 @@ protected:
 
     void Switch(int language) { ChooseFromMenu(Main()->Language1, language == 1 ? Main()->English1 : Main()->Deutsch1); }
 
-    // Saves a picture of what is shown when the screenshot folder is set.
-    static void Snapshot(QWidget *page, const QString &where)
-    {
-        const QString folder = qEnvironmentVariable("MT_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        QString name = where;
-        name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
-        QDir().mkpath(folder);
-        page->window()->grab().save(QDir(folder).filePath(name + ".png"));
-    }
+    static void Snapshot(QWidget *page, const QString &where) { SaveScreenshot(page, where); }
 };
 
 // Every page of every device type, the fitting, production and wizard pages, the
@@ -294,7 +289,7 @@ TEST_F(LayoutTest, ProductionReadButtonFollowsTheSwitch)
 TEST_F(LayoutTest, StatusTextSurvivesOpeningAndClosingAMenu)
 {
     Main()->show();
-    Main()->statusBar()->showMessage(T("IDS_47"));
+    ShowStatusKey(Main()->statusBar(), "IDS_47");
     QMenuBar *bar = Main()->menuBar();
     ClickAsUserAt(bar, bar->actionGeometry(Main()->File1->menuAction()).center());
     ASSERT_TRUE(WaitUntil([&] { return Main()->File1->isVisible(); }));
@@ -307,9 +302,29 @@ TEST_F(LayoutTest, StatusTextSurvivesOpeningAndClosingAMenu)
     Pump(20);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Configuration was read");
 
-    // A language switch is a menu too.
+    // A language switch is a menu too: the text stays, in the new language.
     Switch(2);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Konfiguration wurde gelesen");
+}
+
+// The status text the program shows, built again in the language the person
+// switches to, both ways; a text shown since by other means is left as it is.
+TEST_F(LayoutTest, StatusTextSurvivesALanguageSwitchInTheNewLanguage)
+{
+    Main()->show();
+    ConnectSimulator(sim::profileByName("ph"));
+    Identify();
+    ASSERT_TRUE(WaitUntil([&] { return Main()->DeviceNode != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main()->statusBar()->currentMessage() == "Configuration was read"; }))
+        << Main()->statusBar()->currentMessage().toStdString();
+    Switch(2);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Konfiguration wurde gelesen");
+    Switch(1);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Configuration was read");
+
+    Main()->statusBar()->showMessage("COM 7 open");
+    Switch(2);
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "COM 7 open");
 }
 
 // A monitor window is a window of the main window: kept above it by the window
@@ -361,6 +376,147 @@ TEST_F(LayoutTest, MonitorWindowsStayAboveAndOffTheDataPagesButtons)
             EXPECT_FALSE(Form1->frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
                 << b->objectName().toStdString();
         }
+}
+
+// The leaf controls a person sees on `page`, on the screen.
+std::vector<std::pair<QRect, QString>> ControlsOn(QWidget *page)
+{
+    std::vector<std::pair<QRect, QString>> controls;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow() || w->objectName().startsWith("qt_"))
+            continue;
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)
+                             || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                             || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QPlainTextEdit *>(w)
+                             || qobject_cast<QProgressBar *>(w);
+        if (control)
+            controls.emplace_back(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()), ControlName(w));
+    }
+    return controls;
+}
+
+// The three monitor windows opened with the data page's buttons, with the main
+// window where the operator or the window manager put it on a 1600 x 1000
+// screen: none lies over another; beside or below the main window when there
+// is room, else off every control of each page the main window turns to.
+TEST_F(LayoutTest, MonitorWindowsHideNoOtherMonitorsChart)
+{
+    Main()->DeviceType = 109;
+    Main()->show();
+    QPushButton *openers[3] = {Main()->Button12, Main()->Button13, Main()->Button14};
+    TMonitorForm *forms[3] = {Form1, Form2, Form3};
+    const QRect screen = Main()->screen()->availableGeometry();
+    const QPoint corners[] = {{0, 0}, {(screen.width() - Main()->frameGeometry().width()) / 2,
+                                       (screen.height() - Main()->frameGeometry().height()) / 2}};
+    for (const QPoint at : corners) {
+        for (TMonitorForm *form : forms)
+            form->close();
+        Main()->move(at);
+        Main()->ShowPage(Main()->TabSheet5);
+        const std::string where = "main window at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+        for (int i = 0; i < 3; ++i) {
+            ClickAsUser(openers[i]);
+            ASSERT_TRUE(WaitUntil([&] { return forms[i]->isVisible(); }));
+        }
+        auto check = [&](QWidget *page) {
+            const std::string here = where + ", page " + page->objectName().toStdString();
+            for (int i = 0; i < 3; ++i) {
+                const QRect frame = forms[i]->frameGeometry();
+                EXPECT_TRUE(screen.contains(frame)) << here;
+                EXPECT_GE(forms[i]->width(), forms[i]->minimumWidth());
+                EXPECT_GE(forms[i]->height(), forms[i]->minimumHeight());
+                for (int j = 0; j < i; ++j)
+                    EXPECT_FALSE(frame.intersects(forms[j]->frameGeometry()))
+                        << here << ": " << forms[i]->objectName().toStdString() << " covers "
+                        << forms[j]->objectName().toStdString();
+                for (const auto &[control, name] : ControlsOn(page))
+                    EXPECT_FALSE(frame.intersects(control))
+                        << here << ": " << forms[i]->objectName().toStdString() << " covers " << name.toStdString();
+            }
+        };
+        check(Main()->TabSheet5);
+        // The operator goes on to other pages with the windows open.
+        for (const char *name : {"TabSheet6", "TabSheet1"})
+            if (QWidget *page = Main()->Page(name)) {
+                Main()->ShowPage(page);
+                Pump(20);
+                check(page);
+            }
+    }
+}
+
+// The places of the three windows on an operator's screens, at 1600 x 1000 and
+// 1366 x 768, the main window (1100 x 750 with its frame) where the operator
+// may put it: each on the screen and at least its smallest size, none over
+// another, none over the main window while there is room beside, below or
+// above it, else only over the page's free part.
+TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
+{
+    const QSize size(589, 252), minimum(400, 170);   // with a 30 px title bar
+    const QSize owner(1100, 750);
+    for (const QRect screen : {QRect(0, 0, 1600, 1000), QRect(0, 0, 1366, 768)}) {
+        const QPoint centre((screen.width() - owner.width()) / 2, (screen.height() - owner.height()) / 2);
+        for (const QRect main : {QRect(QPoint(0, 0), owner), QRect(centre, owner), QRect(screen.topLeft(), screen.size()),
+                                 QRect(QPoint(screen.right() + 1 - owner.width(), 0), owner)}) {
+            // The data page's free part: right of its buttons.
+            const QRect free(main.left() + 560, main.top() + 60, main.width() - 560, main.height() - 90);
+            const auto areas = MonitorAreas(main, screen, {free});
+            std::vector<QRect> taken;
+            const std::string where = QString("screen %1x%2, main window %3,%4 %5x%6")
+                                          .arg(screen.width()).arg(screen.height()).arg(main.x()).arg(main.y())
+                                          .arg(main.width()).arg(main.height()).toStdString();
+            for (int i = 0; i < 3; ++i) {
+                const QRect place = MonitorPlace(areas, screen, main, size, minimum, i, taken);
+                EXPECT_TRUE(screen.contains(place)) << where << " window " << i;
+                EXPECT_GE(place.width(), minimum.width()) << where;
+                EXPECT_GE(place.height(), minimum.height()) << where;
+                for (const QRect &other : taken)
+                    EXPECT_FALSE(place.intersects(other)) << where << " window " << i;
+                if (place.intersects(main))
+                    EXPECT_TRUE(free.contains(place & main)) << where << " window " << i;
+                taken.push_back(place);
+            }
+        }
+    }
+    // Room for three full-sized windows beside the main window: they stand there in full.
+    const auto areas = MonitorAreas(QRect(0, 0, 1000, 750), QRect(0, 0, 1600, 1000), {});
+    std::vector<QRect> taken;
+    for (int i = 0; i < 3; ++i) {
+        taken.push_back(MonitorPlace(areas, QRect(0, 0, 1600, 1000), QRect(0, 0, 1000, 750), size, minimum, i, taken));
+        EXPECT_EQ(taken.back().size(), size);
+        EXPECT_GE(taken.back().left(), 1000);
+    }
+}
+
+// The monitor windows' title bars carry only a close button, and an empty
+// chart shows no times on its time axis.
+TEST_F(LayoutTest, MonitorWindowsHaveOnlyACloseButtonAndNoTimesWithoutPoints)
+{
+    for (TMonitorForm *form : std::initializer_list<TMonitorForm *>{Form1, Form2, Form3}) {
+        const Qt::WindowFlags flags = form->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << form->objectName().toStdString();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    }
+    Main()->DeviceType = 109;
+    Main()->show();
+    Main()->ShowPage(Main()->TabSheet5);
+    ClickAsUser(Main()->Button12);
+    ASSERT_TRUE(WaitUntil([&] { return Form1->isVisible(); }));
+    // Kept when the window became the main window's.
+    EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto *time = qobject_cast<QDateTimeAxis *>(Form1->findChild<QChartView *>()->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->labelsColor().alpha(), 0);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    Form1->AddPointAt(now, 1);
+    Form1->AddPointAt(now + 4000, 2);
+    EXPECT_TRUE(WaitUntil([&] { return time->labelsColor().alpha() == 255; }));
+    Form1->close();
+    ClickAsUser(Main()->Button12);
+    ASSERT_TRUE(WaitUntil([&] { return Form1->isVisible(); }));
+    EXPECT_EQ(time->labelsColor().alpha(), 0);
 }
 
 // Opened again, a monitor window starts empty, axes included.

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -220,6 +223,66 @@ void CheckTable(const QTableView *view, QStringList &out)
     }
 }
 
+// A row of two or more labels right above a table's cells is the row of its
+// column titles: each title's text stands within one column.
+void CheckColumnTitles(const QTableView *view, QStringList &out)
+{
+    if (view->horizontalHeader()->isVisible() || !view->model())
+        return;
+    const QWidget *cells = view->viewport();
+    const QRect area(cells->mapToGlobal(QPoint(0, 0)), cells->size());
+    struct Title {
+        const QLabel *label;
+        QRect text;   // on the screen
+    };
+    std::vector<Title> row;
+    for (const QLabel *l : view->window()->findChildren<QLabel *>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->wordWrap())
+            continue;
+        const QRect frame(l->mapToGlobal(QPoint(0, 0)), l->size());
+        if (frame.bottom() < area.top() - 30 || frame.bottom() > area.top() + 1)
+            continue;
+        // Where the label draws its text.
+        const QRect contents = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        const int width = TextWidth(l->fontMetrics(), Shown(l->text()));
+        int left = contents.left() + l->indent();
+        if (l->alignment() & Qt::AlignRight)
+            left = contents.right() + 1 - width;
+        else if (l->alignment() & Qt::AlignHCenter)
+            left = contents.left() + (contents.width() - width) / 2;
+        const QRect text(l->mapToGlobal(QPoint(left, 0)), QSize(width, l->height()));
+        if (text.center().x() >= area.left() && text.center().x() <= area.right())
+            row.push_back({l, text});
+    }
+    // Only the line nearest the cells: a caption above the titles is no title.
+    int lowest = INT_MIN;
+    for (const Title &t : row)
+        lowest = std::max(lowest, t.label->mapToGlobal(QPoint(0, t.label->height())).y());
+    std::erase_if(row, [&](const Title &t) { return t.label->mapToGlobal(QPoint(0, t.label->height())).y() < lowest - 4; });
+    if (row.size() < 2)
+        return;
+    for (const Title &t : row) {
+        const int column = view->columnAt(t.text.center().x() - area.left());
+        if (column < 0) {
+            out << QString("%1 \"%2\" stands over no column of %3").arg(ControlName(t.label), Short(t.label->text()),
+                                                                        ControlName(view));
+            continue;
+        }
+        const int left = area.left() + view->columnViewportPosition(column);
+        const int right = left + view->columnWidth(column) - 1;
+        // The grid's frame lies under the first column's title.
+        if (t.text.left() < left - view->frameWidth() || t.text.right() > right)
+            out << QString("%1 \"%2\" is not over its column %3 of %4: text %5..%6, column %7..%8")
+                       .arg(ControlName(t.label), Short(t.label->text()))
+                       .arg(column)
+                       .arg(ControlName(view))
+                       .arg(t.text.left() - area.left())
+                       .arg(t.text.right() - area.left())
+                       .arg(left - area.left())
+                       .arg(right - area.left());
+    }
+}
+
 void CheckSiblings(const QWidget *parent, QStringList &out)
 {
     if (!PlacesItsChildren(parent))
@@ -263,8 +326,10 @@ void Check(const QWidget *w, QStringList &out)
         CheckSizedByHint(b, out);
     else if (auto *g = qobject_cast<const QGroupBox *>(w))
         CheckGroupBox(g, out);
-    else if (auto *t = qobject_cast<const QTableView *>(w))
+    else if (auto *t = qobject_cast<const QTableView *>(w)) {
         CheckTable(t, out);
+        CheckColumnTitles(t, out);
+    }
     CheckSiblings(w, out);
     for (const QObject *o : w->children())
         if (auto *child = qobject_cast<const QWidget *>(o); child && !child->isWindow())
@@ -345,4 +410,15 @@ QStringList LayoutFaultsOfPages(QTabWidget *tabs, const QString &where, const Pa
     tabs->setCurrentIndex(was);
     out.removeDuplicates();
     return out;
+}
+
+void SaveScreenshot(QWidget *page, const QString &where)
+{
+    const QString folder = qEnvironmentVariable("MT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QString name = where;
+    name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
+    QDir().mkpath(folder);
+    page->window()->grab().save(QDir(folder).filePath(name + ".png"));
 }

@@ -13,8 +13,9 @@ class QWidget;
 // naming the control ("QLabel 'Label12' "text""), what does not fit and by how much.
 // Checked: labels, push, tool, radio and check buttons, group box titles, the
 // sections of item views' headers and the cells' display texts, overlapping
-// siblings, controls that run off their parent, and push buttons drawn out into
-// bars far wider than their caption.
+// siblings, controls that run off their parent, push buttons drawn out into
+// bars far wider than their caption, and the titles over a header-less table's
+// columns (a row of labels right above it), each within its column.
 QStringList LayoutFaults(QWidget *root);
 
 // Shows every page of `tabs` in turn and collects the faults of each, each line
@@ -29,3 +30,7 @@ QStringList LayoutFaultsWithInnerPages(QWidget *root, const QString &where, cons
 
 // A control's name for a person: its object name, else its class and caption.
 QString ControlName(const QWidget *w);
+
+// Saves a picture of `page`'s window as "<where>.png" in the folder named by
+// MT_SCREENSHOT_DIR (scripts/screenshots.sh); nothing when it is not set.
+void SaveScreenshot(QWidget *page, const QString &where);
