@@ -6,7 +6,6 @@
 #include "app/Tags.h"
 #include "app/core/identify.h"
 #include "app/core/transport.h"
-#include "database/core/records.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
@@ -96,7 +95,6 @@ void TMainForm::Button5Click()
         device->SearchStarted();
     Configuration1->menuAction()->setVisible(false);
 
-    ResetProductionRecords();
     if (DatabaseWriter)
         DatabaseWriter->SearchStarted();
 
