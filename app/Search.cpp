@@ -232,8 +232,8 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
     }
     // Every configuration read starts at its first step, also after one that stalled.
     SetTag(row->options, 0);
-    if (!findChild<QObject *>("ConfigReadWatch", Qt::FindDirectChildrenOnly))
-        new ConfigReadWatch(this);
+    if (!ConfigWatch)
+        ConfigWatch = new ConfigReadWatch(this);
     if (!row->device || !row->device->ReadConfigStep(DeviceType))
         CommandBlock.RequestCode = RequestNone;   // nothing to read: no answer is pending
     if (row->configurationMenu) {
