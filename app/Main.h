@@ -55,6 +55,8 @@ public:
     QFile LogStream;
     QString TempPath;
     int IdSearchStopped = 0;
+    // Names a configuration step without an answer; made at the first identification.
+    QObject *ConfigWatch = nullptr;
 
     DeviceTypeTable DeviceTable;
 

@@ -40,6 +40,13 @@ QObject *RequireControl(const QObject *root, const QString &name, const QMetaObj
     return found;
 }
 
+FittingWorkbench &RequireFittingPage(const TMainForm *main)
+{
+    if (!main->FittingPage || !main->FittingPage->Page())
+        throw std::logic_error("no fitting page \"TabSheet6\": it is built before the pages that lead to it");
+    return *main->FittingPage;
+}
+
 // ---------------------------------------------------------------- change marks
 
 namespace {

@@ -18,6 +18,7 @@ class QObject;
 struct QMetaObject;
 class QLineEdit;
 class QWidget;
+class FittingWorkbench;
 class TMainForm;
 struct DeviceTypeRow;
 
@@ -31,6 +32,9 @@ W *RequireControl(const QObject *root, const QString &name)
 {
     return static_cast<W *>(RequireControl(root, name, W::staticMetaObject));
 }
+// The fitting workbench with its page, for the pages that lead to it: it is
+// built before them, or this throws std::logic_error.
+FittingWorkbench &RequireFittingPage(const TMainForm *main);
 
 // ---- change marks: red font (or red panel behind a combo) and Tag 1 ----
 void MarkEdit(QWidget *edit);

@@ -3,16 +3,19 @@
 // call these; they never include them.
 #pragma once
 
-#include "protocols/core/lf_certificates.h"
-
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
+class QPushButton;
+class QWidget;
+
 class FittingWorkbench {
 public:
     virtual ~FittingWorkbench() = default;
+    // The page itself (TabSheet6), where other pages' calibrations lead.
+    virtual QWidget *Page() const { return nullptr; }
     // A live value for the selected point of the table (used while "Measure" is ticked).
     virtual void CaptureFittingValue(float value) = 0;
     // Empties the point table, the coefficient listing and the chart.
@@ -27,6 +30,15 @@ public:
     virtual void ShowSignalLevel(float level, float redAbove) {}
     // Ticks or unticks "Measure" as code does: its handler runs on a change.
     virtual void SetMeasuring(bool on) {}
+    // A pre-calibration fits a straight line and applies it as A10/A11 only:
+    // the orders 2..5 and "apply coefficients" hide, "apply PRE coefficients" shows.
+    virtual void ShowPreCalibrationButtons(bool preCalibration) {}
+    // "apply PRE coefficients": shown here, handled by the page that started
+    // the pre-calibration.
+    virtual QPushButton *PreApplyButton() const { return nullptr; }
+    // A0 and A1 of the last fit from a calibration made elsewhere (the O2
+    // one-point); the higher coefficients stay as they are.
+    virtual void TakeCoefficients(double a0, double a1) {}
 };
 
 class ProtocolWindowPeer {
@@ -34,18 +46,6 @@ public:
     virtual ~ProtocolWindowPeer() = default;
     // "Start" of a new search: the certificates belong to the previous device.
     virtual void DisableCertificateButtons() = 0;
-    // Fills the certificate tabs, shows the window modally on its second tab;
-    // true when a document was created there whose production record is
-    // still to be written (a data sheet writes its own).
-    virtual bool CreateLfTestProtocol(const LfProtocolData &) { return false; }
-    // The coil-test tab as the English reference test, the window shown
-    // modeless as "Reference Test".
-    virtual void ShowReferenceTest() {}
-    // Fills the data-sheet tab and shows the window modally on it.
-    virtual void CreateLfDataSheet(const LfDataSheetData &) {}
-    // The delivery-configuration and data-sheet type groups: the OEM variants
-    // of the wizard lock them until the window closes.
-    virtual void SetDeliveryGroupsEnabled(bool) {}
 };
 
 class DatabaseWriterPeer {

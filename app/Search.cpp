@@ -6,7 +6,6 @@
 #include "app/Tags.h"
 #include "app/core/identify.h"
 #include "app/core/transport.h"
-#include "database/core/records.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
@@ -96,7 +95,6 @@ void TMainForm::Button5Click()
         device->SearchStarted();
     Configuration1->menuAction()->setVisible(false);
 
-    ResetProductionRecords();
     if (DatabaseWriter)
         DatabaseWriter->SearchStarted();
 
@@ -234,8 +232,8 @@ void TMainForm::ReceiveGeneral(uint8_t requestCode, const RxFrame &frame)
     }
     // Every configuration read starts at its first step, also after one that stalled.
     SetTag(row->options, 0);
-    if (!findChild<QObject *>("ConfigReadWatch", Qt::FindDirectChildrenOnly))
-        new ConfigReadWatch(this);
+    if (!ConfigWatch)
+        ConfigWatch = new ConfigReadWatch(this);
     if (!row->device || !row->device->ReadConfigStep(DeviceType))
         CommandBlock.RequestCode = RequestNone;   // nothing to read: no answer is pending
     if (row->configurationMenu) {

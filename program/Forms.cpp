@@ -6,13 +6,13 @@
 #include "app/Main.h"
 #include "app/Monitor.h"
 #include "app/PageFamilies.h"
-#include "app/Tags.h"
 #include "database/Datenbank.h"
+#include "database/core/records.h"
 #include "platform/seriallink.h"
 #include "devices/conductivity/Fitting.h"
-#include "devices/conductivity/LfRun.h"
 #include "devices/conductivity/Main_lf.h"
 #include "devices/conductivity/Nasstest.h"
+#include "devices/conductivity/ProtocolLink_lf.h"
 #include "devices/conductivity/Wizard_lf.h"
 #include "devices/modules/Main_module.h"
 #include "devices/modules/ProductionPage.h"
@@ -32,50 +32,13 @@
 
 #include <QFileInfo>
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
 #include <stdexcept>
 
 namespace {
-
-// The conductivity production page as the test-protocol window sees it.
-class ConductivitySensor : public QObject, public ConductivitySensorPeer {
-public:
-    ConductivitySensor(TMainForm *main, TLfPages *pages, QObject *parent)
-        : QObject(parent), m_main(main), m_pages(pages)
-    {
-    }
-    void SetResistorBoxes(uint8_t mask) override
-    {
-        for (int bit = 0; bit < 8; ++bit)
-            m_pages->ResistorBox(bit)->setChecked(mask & (1u << bit));
-    }
-    void SwitchResistors(uint8_t mask) override { m_pages->SwitchResistorMask(mask); }
-    void SendLiveRead() override { m_pages->SendLiveRead(); }
-    unsigned long long LiveAnswers() const override { return m_pages->LiveAnswers; }
-    QString UncompensatedText() const override { return m_pages->Edit13->text(); }
-    void ReadConfigStepLf() override { m_pages->ReadConfigStepLf(); }
-    bool ReferenceTestAsked() const override { return Tag(m_pages->Button250) != 0; }
-    void ReferenceTestShown() override { SetTag(m_pages->Button250, 0); }
-    std::unique_ptr<LineHold> HoldLine() override { return std::make_unique<Hold>(m_main, m_pages); }
-
-private:
-    class Hold : public LineHold {
-    public:
-        Hold(TMainForm *main, TLfPages *pages) : m_run(main, pages, nullptr, true) {}
-        bool Ending() const override { return m_run.Cancelled(); }
-
-    private:
-        LfRun m_run;
-    };
-
-    TMainForm *m_main;
-    TLfPages *m_pages;
-};
 
 TLfPages *LfPages = nullptr;
 
@@ -118,7 +81,12 @@ public:
     DatabaseWriter(TDatenbank *db, QObject *parent) : QObject(parent), m_db(db) {}
     bool WriteProductionRecord() override { return m_db->Button150Click() == WriteResult::Written; }
     bool SerialReady() override { return m_db->SerialReady(); }
-    void SearchStarted() override { m_db->ClearSerialFields(); }
+    // The records and the serial fields belong to the previous device.
+    void SearchStarted() override
+    {
+        ResetProductionRecords();
+        m_db->ClearSerialFields();
+    }
 
 private:
     TDatenbank *m_db;
@@ -221,7 +189,7 @@ void CreateApplicationForms()
     Form3 = new TForm3();
     TestProtokoll = new TTestProtokoll();
     MainForm->ProtocolWindow = TestProtokoll;
-    TestProtokoll->Conductivity = new ConductivitySensor(MainForm, LfPages, TestProtokoll);
+    ConnectLfProtocolWindow(MainForm, LfPages, TestProtokoll);
     TestProtokoll->ReviewPage = database->TabSheet32;
     Hilfe = new THilfe();
     // PDFs the desktop cannot show open in the help window's viewer.

@@ -340,10 +340,10 @@ void TTestProtokoll::buildOwnTab()
 
     Text(t, QString::fromUtf8("Kalibrierung 40-3000µS:"), 400, 34, 180);
     Text(t, QString::fromUtf8("Kalibrierung 0-120mS:"), 590, 34, 180);
-    for (int i = 0; i < 12; ++i) {
-        const QByteArray name = "Edit" + QByteArray::number(31 + i);
-        OwnCoefficients[i] = Field(t, name.constData(), i < 6 ? 400 : 590, 62 + 28 * (i % 6), 170);
-    }
+    const char *const ownNames[12] = {"Edit31", "Edit32", "Edit33", "Edit34", "Edit35", "Edit36",
+                                      "Edit37", "Edit38", "Edit39", "Edit40", "Edit41", "Edit42"};
+    for (int i = 0; i < 12; ++i)
+        OwnCoefficients[i] = Field(t, ownNames[i], i < 6 ? 400 : 590, 62 + 28 * (i % 6), 170);
     OwnCoefficients[4]->setText("2.500000000E+01");
     OwnCoefficients[5]->setText("1.930000000E-02");
     OwnCoefficients[10]->setText("2.500000000E+01");
@@ -401,10 +401,9 @@ void TTestProtokoll::buildOemTab()
     Text(t, "Marbeck Artikel Nr.:", 10, head.nextRow, 119);
 
     Text(t, QString::fromUtf8("Kalibrierung 40-3000µS:"), 400, 34, 180);
-    for (int i = 0; i < 6; ++i) {
-        const QByteArray name = "Edit" + QByteArray::number(10 + i);
-        OemCoefficients[i] = Field(t, name.constData(), 400, 62 + 28 * i, 170);
-    }
+    const char *const oemNames[6] = {"Edit10", "Edit11", "Edit12", "Edit13", "Edit14", "Edit15"};
+    for (int i = 0; i < 6; ++i)
+        OemCoefficients[i] = Field(t, oemNames[i], 400, 62 + 28 * i, 170);
     OemCoefficients[4]->setText("2.500000000E+01");
     OemCoefficients[5]->setText("1.930000000E-02");
 
@@ -1519,10 +1518,10 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
     std::optional<quenor_oil2> known;
     if (record.ConfigurationRead)
         known = record;
-    const int type = oil ? DeviceQjOil2 : DeviceTurbidity2;
-    const QString name = PlusTemplateName(type, record.ConfigurationType, QjTemplateQuenorPlusO,
+    const PlusSheet sheet = oil ? PlusSheet::Oil : PlusSheet::Turbidity;
+    const QString name = PlusTemplateName(sheet, record.ConfigurationType, QjTemplateQuenorPlusO,
                                           QjTemplateQuenorPlusT, QjTemplateQuenor20T);
-    return {QjTemplateFolder + name, PlusProtocolSteps(in, type, known),
+    return {QjTemplateFolder + name, PlusProtocolSteps(in, sheet, known),
             (oil ? "Test protocol QuenorPlus " : "Test protocol QuenorPlus Turbidity ") + SerialText()};
 }
 

@@ -5,6 +5,7 @@
 #include "app/DeviceTypes.h"
 #include "app/Peers.h"
 #include "protocols/DocumentOutput.h"
+#include "protocols/core/lf_certificates.h"
 
 #include <QDialog>
 #include <QString>
@@ -180,10 +181,11 @@ public:
 
     // ---- the peer: what the main window's handlers call ----
     void DisableCertificateButtons() override;
-    bool CreateLfTestProtocol(const LfProtocolData &data) override;
-    void ShowReferenceTest() override;
-    void CreateLfDataSheet(const LfDataSheetData &data) override;
-    void SetDeliveryGroupsEnabled(bool enabled) override;
+    // ---- the conductivity sensor's documents (its pages call these) ----
+    bool CreateLfTestProtocol(const LfProtocolData &data);
+    void ShowReferenceTest();
+    void CreateLfDataSheet(const LfDataSheetData &data);
+    void SetDeliveryGroupsEnabled(bool enabled);
     // The database writer's hand-over of types 102, 115 and 116.
     void ShowForRecordWriter(const WriterDataSheet &fields);
 

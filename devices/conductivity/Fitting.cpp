@@ -150,6 +150,14 @@ void TFittingPage::ResolveControls()
     m_preCalibration = RequireControl<QPushButton>(m_main, "Button109");
 }
 
+void TFittingPage::ShowPreCalibrationButtons(bool preCalibration)
+{
+    for (size_t order = 2; order <= OrderButtons.size(); ++order)
+        OrderButtons[order - 1]->setVisible(!preCalibration);
+    Button15->setVisible(!preCalibration);
+    Button16->setVisible(preCalibration);
+}
+
 void TFittingPage::buildPage()
 {
     TabSheet6 = new QWidget;

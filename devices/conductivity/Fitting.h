@@ -99,6 +99,14 @@ public:
     bool FitValid() const override { return m_fitValid; }
     double FitCoefficient(int i) const override { return FitCoefficients[size_t(i)]; }
     void ShowSignalLevel(float level, float redAbove) override;
+    QWidget *Page() const override { return TabSheet6; }
+    void ShowPreCalibrationButtons(bool preCalibration) override;
+    QPushButton *PreApplyButton() const override { return Button16; }
+    void TakeCoefficients(double a0, double a1) override
+    {
+        FitCoefficients[0] = a0;
+        FitCoefficients[1] = a1;
+    }
     // Data rows of the table (the title row not counted).
     int DataRowCount() const;
     int PressedPointRow() const;   // 1..10, 0 when no point button is down

@@ -22,6 +22,7 @@ class QToolButton;
 class QWidget;
 class TMainForm;
 class TLfWizard;
+class LfProtocolWindowPeer;
 
 // Start values of the write-changes run (its first tick runs the step after it).
 namespace LfWriteStart {
@@ -147,6 +148,9 @@ public:
 
     // The production wizard "Fert_LF_3" with the runs over the reference resistors.
     TLfWizard *Wizard;
+    // The test-protocol window with the sensor's documents; set where the
+    // program is put together (null: none).
+    LfProtocolWindowPeer *ProtocolWindow = nullptr;
 
     // ---- write handlers; false when the text was no number ----
     bool Button6Click();

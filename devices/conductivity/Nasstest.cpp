@@ -73,10 +73,10 @@ TNasstest::TNasstest(QWidget *parent) : QDialog(parent)
 
     QLineEdit **edits[12] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6,
                              &Edit7, &Edit8, &Edit9, &Edit10, &Edit11, &Edit12};
-    for (int k = 0; k < 12; ++k) {
-        const QByteArray name = "Edit" + QByteArray::number(k + 1);
-        *edits[k] = field(name.constData(), k % 3 == 2);
-    }
+    const char *const names[12] = {"Edit1", "Edit2", "Edit3", "Edit4",  "Edit5",  "Edit6",
+                                   "Edit7", "Edit8", "Edit9", "Edit10", "Edit11", "Edit12"};
+    for (int k = 0; k < 12; ++k)
+        *edits[k] = field(names[k], k % 3 == 2);
     Label5 = new QLabel;
     Label5->setObjectName("Label5");
     Label6 = new QLabel;

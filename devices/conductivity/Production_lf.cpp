@@ -9,6 +9,7 @@
 #include "app/core/transport.h"
 #include "database/core/records.h"
 #include "app/PageWidgets.h"
+#include "devices/conductivity/ProtocolLink_lf.h"
 #include "devices/conductivity/core/lf_production.h"
 #include "devices/conductivity/core/lf_values.h"
 #include "platform/core/number_text.h"
@@ -325,7 +326,7 @@ void TLfPages::Button248Click()
     const LfInfoTexts info{m_main->Edit5->text(), m_main->Edit4->text(), m_main->Edit2->text(),
                            m_main->Edit3->text()};
     const LfProtocolData data = LfProtocolFor(info, LfRecord, m_main->FirmwareVersion);
-    const bool created = m_main->ProtocolWindow && m_main->ProtocolWindow->CreateLfTestProtocol(data);
+    const bool created = ProtocolWindow && ProtocolWindow->CreateLfTestProtocol(data);
     if (created && m_main->DatabaseWriter)
         m_main->DatabaseWriter->WriteProductionRecord();
     m_main->ShowPage(TabSheet29);
@@ -339,6 +340,6 @@ void TLfPages::Button248Click()
 void TLfPages::Button250Click()
 {
     SetTag(Button250, 1);
-    if (m_main->ProtocolWindow)
-        m_main->ProtocolWindow->ShowReferenceTest();
+    if (ProtocolWindow)
+        ProtocolWindow->ShowReferenceTest();
 }

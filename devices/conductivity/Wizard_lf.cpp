@@ -7,6 +7,7 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "devices/conductivity/Nasstest.h"
+#include "devices/conductivity/ProtocolLink_lf.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/wait.h"
@@ -442,7 +443,7 @@ bool TLfWizard::sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading 
 
 void TLfWizard::Button265Click()
 {
-    if (!m_main->ProtocolWindow || m_main->RefusedByRun())
+    if (!m_pages->ProtocolWindow || m_main->RefusedByRun())
         return;
     LfDataSheetData d;
     d.baudRate = m_main->Edit5->text();
@@ -452,7 +453,7 @@ void TLfWizard::Button265Click()
     d.testDate = Edit199->text();
     d.termination = LfRecord.Termination == 1;
     d.rangeMountingType = LfRecord.RangeMountingType;
-    m_main->ProtocolWindow->CreateLfDataSheet(d);
+    m_pages->ProtocolWindow->CreateLfDataSheet(d);
 }
 
 void TLfWizard::Button259Click()
@@ -543,8 +544,8 @@ void TLfWizard::Button261Click()
     m_pages->ApplyBaudIndex(0);
     m_main->ComboBox1->setCurrentIndex(0);
     m_main->Edit5->setText("9600");
-    if (m_main->ProtocolWindow)
-        m_main->ProtocolWindow->SetDeliveryGroupsEnabled(true);
+    if (m_pages->ProtocolWindow)
+        m_pages->ProtocolWindow->SetDeliveryGroupsEnabled(true);
     Edit197->setText("1");
     Edit198->setText("9600");
     m_main->Button5Click();
@@ -583,8 +584,8 @@ void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, 
             Edit198->setText(m_main->Edit5->text());
             m_main->statusBar()->showMessage("Neue Baudrate geschrieben");
         }
-        if (m_main->ProtocolWindow)
-            m_main->ProtocolWindow->SetDeliveryGroupsEnabled(protocolGroups);
+        if (m_pages->ProtocolWindow)
+            m_pages->ProtocolWindow->SetDeliveryGroupsEnabled(protocolGroups);
         // The check's own status does not hide what the variant did.
         const QString done = m_main->statusBar()->currentMessage();
         if (!moved || sensorAnswers()) {

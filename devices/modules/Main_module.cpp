@@ -6,7 +6,6 @@
 #include "app/SettingsFileReader.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
-#include "devices/conductivity/core/fitting_workbench.h"
 #include "devices/modules/core/o2_calibration.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
@@ -68,7 +67,8 @@ QButtonGroup *radioPair(QObject *owner, QRadioButton *a, QRadioButton *b, bool m
 
 } // namespace
 
-TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main), m_main(main), m_row(facts)
+TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts)
+    : QObject(main), m_main(main), m_row(facts), m_fitting(&RequireFittingPage(main))
 {
     setObjectName("ModulePage" + QString::number(facts.type));
     buildOptionsPage();
@@ -77,10 +77,8 @@ TModulePage::TModulePage(TMainForm *main, const ModuleRow &facts) : QObject(main
     if (m_row.calibration.present())
         buildCalibrationPage();
     // The channel label both input types share: built by the first of them.
-    if (m_row.channels.present()) {
+    if (m_row.channels.present())
         m_channelTag = RequireControl<QObject>(m_main, m_row.channels.tagLabel);
-        m_fittingPage = RequireControl<QWidget>(m_main->PageControl1, "TabSheet6");
-    }
     if (!m_row.unit.onlyWithChoice.isEmpty())
         m_unitChoice = RequireControl<QComboBox>(m_main, m_row.unit.onlyWithChoice);
     for (const ModuleLiveValue &live : m_row.live)
@@ -621,10 +619,11 @@ void TModulePage::OnePointCalibration()
     // Cancel leaves the last fit's coefficients as they were.
     if (!Dialogs::question(T(o.question), QString(), m_main))
         return;
-    FitCoefficients[0] = *result.a0;
-    FitCoefficients[1] = 0.0;
-    CoefficientEdits[0][0]->setText(FloatToStrF(FitCoefficients[0], FloatFormat::Exponent, 7, 2));
-    CoefficientEdits[0][1]->setText(FloatToStrF(FitCoefficients[1], FloatFormat::Exponent, 7, 2));
+    // Kept as the last fit's A0 and A1 as well.
+    const double a0 = *result.a0, a1 = 0.0;
+    m_fitting->TakeCoefficients(a0, a1);
+    CoefficientEdits[0][0]->setText(FloatToStrF(a0, FloatFormat::Exponent, 7, 2));
+    CoefficientEdits[0][1]->setText(FloatToStrF(a1, FloatFormat::Exponent, 7, 2));
     // The coefficient sequencer writes all six, pressure and salinity as shown.
     SetTag(m_main->KoeffTimer, 0);
     m_main->KoeffTimer->start();
@@ -633,7 +632,7 @@ void TModulePage::OnePointCalibration()
 void TModulePage::CalibrateChannel(int channel)
 {
     SetTag(m_channelTag, channel);
-    m_main->ShowPage(m_fittingPage);
+    m_main->ShowPage(m_fitting->Page());
 }
 
 void TModulePage::WriteChangesClick() { WriteChangesButton(m_main, WriteChangesStart::All); }

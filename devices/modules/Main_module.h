@@ -21,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class QWidget;
+class FittingWorkbench;
 class TMainForm;
 
 // Start values of the write-changes run (its first tick runs the step after it).
@@ -136,7 +137,7 @@ private:
     TMainForm *m_main;
     const ModuleRow &m_row;
     QObject *m_channelTag = nullptr;   // the label whose Tag holds the channel under calibration
-    QWidget *m_fittingPage = nullptr;  // where "Calibrate Input 1/2" leads
+    FittingWorkbench *m_fitting;       // where "Calibrate Input 1/2" leads; keeps the O2 one-point's A0, A1
     QButtonGroup *m_unitGroup = nullptr;
     // Resolved when the page is built: the choice the unit group follows, and
     // per live value the further edit showing it (null: none).

@@ -48,20 +48,12 @@ const Panels kPanels[] = {
 };
 const Panels kOtherPanels{0, true, "IDS_145", false, ""};
 
-// The fitting page's order buttons "2".."5".
-const char *const kHigherOrders[] = {"SpeedButton12", "SpeedButton13", "SpeedButton14", "SpeedButton15"};
-
 } // namespace
 
 TModuleProductionPage::TModuleProductionPage(TMainForm *main) : QObject(main), m_main(main)
 {
     setObjectName("ModuleProductionPage");
-    // The fitting page's buttons it shows and hides, resolved once.
-    for (size_t i = 0; i < std::size(kHigherOrders); ++i)
-        m_higherOrders[i] = RequireControl<QWidget>(m_main, kHigherOrders[i]);
-    m_apply = RequireControl<QWidget>(m_main, "Button15");
-    m_applyPre = RequireControl<QPushButton>(m_main, "Button16");
-    m_fittingPage = RequireControl<QWidget>(m_main->PageControl1, "TabSheet6");
+    m_fitting = &RequireFittingPage(m_main);
     buildPage();
     buildMenu();
     m_previousPage = m_main->PageControl1->currentWidget();
@@ -72,10 +64,10 @@ TModuleProductionPage::TModuleProductionPage(TMainForm *main) : QObject(main), m
         if (now == TabSheet8 && before != TabSheet8)
             TabSheet8Show();
         // Leaving the fitting page ends a pre-calibration.
-        if (before == m_fittingPage && now != before)
+        if (before == m_fitting->Page() && now != before)
             endPreCalibration();
     });
-    connect(m_applyPre, &QPushButton::clicked, this, [this] { Button16Click(); });
+    connect(m_fitting->PreApplyButton(), &QPushButton::clicked, this, [this] { Button16Click(); });
     // The identification's date, as read (back) from the device.
     connect(m_main->Edit6, &QLineEdit::textChanged, Edit94, &QLineEdit::setText);
 }
@@ -223,12 +215,12 @@ void TModuleProductionPage::Button174Click() { startPreCalibration(2); }
 void TModuleProductionPage::startPreCalibration(int channel)
 {
     Dialogs::message("Pre-Calibration: first, set A10 = 0 and A11 = 1 !", QString(), m_main);
-    showFittingButtons(true);
+    m_fitting->ShowPreCalibrationButtons(true);
     SetTag(Button109, 1);
     m_preChannel = channel;
     if (m_main->DeviceType == DeviceStrom || m_main->DeviceType == DeviceVoltage)
         SetTag(m_channel, channel);
-    m_main->ShowPage(m_fittingPage);
+    m_main->ShowPage(m_fitting->Page());
 }
 
 void TModuleProductionPage::endPreCalibration()
@@ -236,16 +228,7 @@ void TModuleProductionPage::endPreCalibration()
     if (Tag(Button109) == 0)
         return;
     SetTag(Button109, 0);
-    showFittingButtons(false);
-}
-
-void TModuleProductionPage::showFittingButtons(bool preCalibration)
-{
-    // A pre-calibration fits a straight line and applies it as A10/A11 only.
-    for (QWidget *b : m_higherOrders)
-        b->setVisible(!preCalibration);
-    m_apply->setVisible(!preCalibration);
-    m_applyPre->setVisible(preCalibration);
+    m_fitting->ShowPreCalibrationButtons(false);
 }
 
 void TModuleProductionPage::Button110Click() { writeBoth(PreQuestion, ModuleWriteStart::PreCoefficients); }
@@ -261,8 +244,8 @@ void TModuleProductionPage::writeBoth(const char *question, int startValue)
 
 void TModuleProductionPage::Button16Click()
 {
-    const FittingWorkbench *fitting = m_main->FittingPage;
-    if (!fitting || !fitting->FitValid()) {
+    const FittingWorkbench *fitting = m_fitting;
+    if (!fitting->FitValid()) {
         Dialogs::message("No valid fit: fit the points with an order button first. Nothing written.", QString(),
                          m_main);
         return;

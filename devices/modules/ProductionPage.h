@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class FittingWorkbench;
 class TMainForm;
 
 class TModuleProductionPage : public QObject, public Device {
@@ -78,8 +79,6 @@ private:
     void buildMenu();
     void startPreCalibration(int channel);
     void endPreCalibration();
-    // The fitting page's buttons in or out of pre-calibration mode.
-    void showFittingButtons(bool preCalibration);
     void applyPreset(const std::array<double, 6> &values);
     bool writePre(QLineEdit *edit, uint16_t reg, const char *status);
     // A10 and A11 of a channel, one request at a time, after the question.
@@ -87,10 +86,7 @@ private:
 
     TMainForm *m_main;
     // Other pages' controls, resolved once.
-    QWidget *m_higherOrders[4] = {};   // the fitting page's order buttons "2".."5"
-    QWidget *m_apply = nullptr;        // its "apply coefficients"
-    QWidget *m_fittingPage = nullptr;  // the fitting page itself
-    QPushButton *m_applyPre = nullptr; // its "apply PRE coefficients"
+    FittingWorkbench *m_fitting = nullptr;   // the fitting page and its buttons
     QObject *m_channel = nullptr;      // the label whose Tag holds the channel under calibration
     int m_preChannel = 1;       // channel whose pre-calibration runs
     QWidget *m_previousPage = nullptr;

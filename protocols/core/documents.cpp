@@ -204,7 +204,7 @@ std::vector<DocumentStep> OilProtocolSteps(const OilProtocolInput &in, int gainI
     return s;
 }
 
-std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, int deviceType,
+std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, PlusSheet sheet,
                                             const std::optional<quenor_oil2> &r)
 {
     Steps s;
@@ -220,7 +220,7 @@ std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, int dev
         s.push_back(DocumentStep::Text("LEDCurrent", QString::number(r->LedCurrents[r->LedSelection])));
     s.push_back(DocumentStep::Text("Algo", !r ? QString() : r->Algorithm == 0 ? "Standard" : "Enhanced"));
     s.push_back(DocumentStep::Text("TempFaktor", r ? TwoDecimals(r->TemperatureCorrection) : QString()));
-    const int wiperConfiguration = deviceType == 115 ? 1 : 2;
+    const int wiperConfiguration = sheet == PlusSheet::Oil ? 1 : 2;
     s.push_back(DocumentStep::CheckBox("Wiper", r && r->ConfigurationType == wiperConfiguration));
     const char *names[9] = {"R1", "M1", "D1", "R2", "M2", "D2", "R3", "M3", "D3"};
     for (int i = 0; i < 9; ++i)
@@ -229,10 +229,10 @@ std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, int dev
     return s;
 }
 
-QString PlusTemplateName(int deviceType, int configurationType, const QString &plusOil, const QString &plusTurbidity,
+QString PlusTemplateName(PlusSheet sheet, int configurationType, const QString &plusOil, const QString &plusTurbidity,
                          const QString &turbidity20)
 {
-    if (deviceType == 115)
+    if (sheet == PlusSheet::Oil)
         return plusOil;
     return configurationType != 0 ? plusTurbidity : turbidity20;
 }

@@ -98,9 +98,11 @@ struct PlusProtocolInput {
 // `record` empty: the sensor's values are not known to the program, and
 // their fields stay empty instead of printing zeros. Otherwise the record's
 // values are printed as it holds them, as its database row stores them.
-std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, int deviceType,
+// The plus sensors' two sheets: the oil sensor's and the turbidity sensor's.
+enum class PlusSheet { Oil, Turbidity };
+std::vector<DocumentStep> PlusProtocolSteps(const PlusProtocolInput &in, PlusSheet sheet,
                                             const std::optional<quenor_oil2> &record);
 // The template file name of the plus protocols, after "Vorlage Pfad": the plus
 // oil sensor's, or by the turbidity sensor's configuration ("2.0" for 0).
-QString PlusTemplateName(int deviceType, int configurationType, const QString &plusOil, const QString &plusTurbidity,
+QString PlusTemplateName(PlusSheet sheet, int configurationType, const QString &plusOil, const QString &plusTurbidity,
                          const QString &turbidity20);

@@ -243,13 +243,15 @@ TEST(DocumentFields, PlusProtocols)
                               "pic1:/t/fit_dump.bmp@64"};
     QStringList head = {"SerialNo=123", "Firmware=1.00", "TestDatum=1.2.2024", "Tester=Meier"};
     struct Case {
-        int type, led, algorithm, configuration;
+        PlusSheet sheet;
+        int led, algorithm, configuration;
         QString ledText, algo;
         bool wiper;
     };
-    const Case cases[] = {{115, 0, 0, 1, "11", "Standard", true},  {115, 1, 1, 0, "22", "Enhanced", false},
-                          {116, 2, 5, 2, "33", "Enhanced", true},  {116, 2, 0, 1, "33", "Standard", false},
-                          {116, 3, 0, 0, QString(), "Standard", false}};
+    const PlusSheet oil = PlusSheet::Oil, turbidity = PlusSheet::Turbidity;
+    const Case cases[] = {{oil, 0, 0, 1, "11", "Standard", true},        {oil, 1, 1, 0, "22", "Enhanced", false},
+                          {turbidity, 2, 5, 2, "33", "Enhanced", true},  {turbidity, 2, 0, 1, "33", "Standard", false},
+                          {turbidity, 3, 0, 0, QString(), "Standard", false}};
     for (const Case &c : cases) {
         r.LedSelection = uint16_t(c.led);
         r.Algorithm = uint16_t(c.algorithm);
@@ -261,13 +263,13 @@ TEST(DocumentFields, PlusProtocols)
             expected << "LEDCurrent=" + c.ledText;
         expected << "Algo=" + c.algo << "TempFaktor=" + Sep("1.50") << QString(c.wiper ? "[x]" : "[ ]") + "Wiper";
         expected << tail;
-        EXPECT_EQ(Listed(PlusProtocolSteps(in, c.type, r)), expected) << c.type << " " << c.led;
+        EXPECT_EQ(Listed(PlusProtocolSteps(in, c.sheet, r)), expected) << int(c.sheet) << " " << c.led;
     }
     // Values the program does not know stay empty, never 0.
     QStringList unknown = head;
     unknown << "Gain=" << "Kabellaenge=10m" << "Adresse=5" << "Baud=9600" << "[x]Termination" << "Varnok=1.50"
             << "Offset=" << "Average=" << "LEDCurrent=" << "Algo=" << "TempFaktor=" << "[ ]Wiper" << tail;
-    EXPECT_EQ(Listed(PlusProtocolSteps(in, 116, std::nullopt)), unknown);
+    EXPECT_EQ(Listed(PlusProtocolSteps(in, PlusSheet::Turbidity, std::nullopt)), unknown);
     // A known record prints what it holds, zeros included: offset 0, the
     // first LED's current, "Standard" and a correction of 0 as 0.00.
     quenor_oil2 zero;
@@ -276,12 +278,12 @@ TEST(DocumentFields, PlusProtocols)
     zeros << "Gain=0" << "Kabellaenge=10m" << "Adresse=5" << "Baud=9600" << "[x]Termination" << "Varnok=1.50"
           << "Offset=0" << "Average=0" << "LEDCurrent=0" << "Algo=Standard" << "TempFaktor=" + Sep("0.00")
           << "[x]Wiper" << tail;
-    EXPECT_EQ(Listed(PlusProtocolSteps(in, 116, zero)), zeros);
+    EXPECT_EQ(Listed(PlusProtocolSteps(in, PlusSheet::Turbidity, zero)), zeros);
 
-    EXPECT_EQ(PlusTemplateName(115, 0, "O", "T", "20T"), "O");
-    EXPECT_EQ(PlusTemplateName(116, 0, "O", "T", "20T"), "20T");
-    EXPECT_EQ(PlusTemplateName(116, 1, "O", "T", "20T"), "T");
-    EXPECT_EQ(PlusTemplateName(116, 2, "O", "T", "20T"), "T");
+    EXPECT_EQ(PlusTemplateName(PlusSheet::Oil, 0, "O", "T", "20T"), "O");
+    EXPECT_EQ(PlusTemplateName(PlusSheet::Turbidity, 0, "O", "T", "20T"), "20T");
+    EXPECT_EQ(PlusTemplateName(PlusSheet::Turbidity, 1, "O", "T", "20T"), "T");
+    EXPECT_EQ(PlusTemplateName(PlusSheet::Turbidity, 2, "O", "T", "20T"), "T");
 }
 
 } // namespace

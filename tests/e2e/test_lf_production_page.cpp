@@ -4,6 +4,7 @@
 #include "e2e/test_lf_production_fixture.h"
 
 #include "app/PageFamilies.h"
+#include "devices/conductivity/ProtocolLink_lf.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -156,9 +157,8 @@ TEST_F(LfProductionPageTest, ReadButtonAndLeavingThePage)
     EXPECT_FALSE(lf->Button248->isHidden());
 }
 
-class FakeProtocolWindow : public ProtocolWindowPeer {
+class FakeProtocolWindow : public LfProtocolWindowPeer {
 public:
-    void DisableCertificateButtons() override {}
     bool CreateLfTestProtocol(const LfProtocolData &d) override
     {
         handed.push_back(d);
@@ -183,7 +183,7 @@ TEST_F(LfProductionPageTest, TestProtocolHandOverEndsInTheSensorsOwnRange)
         FakeProtocolWindow window;
         window.created = created;
         FakeDatabase database;
-        Main()->ProtocolWindow = &window;
+        Lf()->ProtocolWindow = &window;
         Main()->DatabaseWriter = &database;
         // A flow-through sensor of the 0-120 mS range at ID 15 and 9600 baud.
         Start(310, {{208, 3}}, "TabSheet29");
@@ -202,7 +202,7 @@ TEST_F(LfProductionPageTest, TestProtocolHandOverEndsInTheSensorsOwnRange)
         // "--> Database" leads to the review page.
         ClickAsUser(Lf()->Button155);
         EXPECT_EQ(Main()->PageControl1->currentWidget()->objectName(), "TabSheet32");
-        Main()->ProtocolWindow = nullptr;
+        Lf()->ProtocolWindow = nullptr;
         TearDown();
         SetUp();
     }
@@ -211,12 +211,12 @@ TEST_F(LfProductionPageTest, TestProtocolHandOverEndsInTheSensorsOwnRange)
 TEST_F(LfProductionPageTest, ReferenceTestOpensTheProtocolWindow)
 {
     FakeProtocolWindow window;
-    Main()->ProtocolWindow = &window;
+    Lf()->ProtocolWindow = &window;
     Start(310, {}, "TabSheet4");
     ClickAsUser(Lf()->Button250);
     EXPECT_EQ(window.referenceTests, 1);
     EXPECT_EQ(Tag(Lf()->Button250), 1);
-    Main()->ProtocolWindow = nullptr;
+    Lf()->ProtocolWindow = nullptr;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -336,8 +338,13 @@ TEST_F(DevicesTest, SpoiledControlNamesFailNamingThem)
         {"StringGrid7", "StringGrid7", [main] { new TFittingPage(main); }},
         {"Label219", "Label219", [main] { new TFittingPage(main); }},
         {"Button109", "Button109", [&] { fitting->ResolveControls(); }},
-        {"Button16", "Button16", [main] { new TModuleProductionPage(main); }},
-        {"SpeedButton14", "SpeedButton14", [main] { new TModuleProductionPage(main); }},
+        // The module pages reach the fitting page's controls through its pointer.
+        {"TabSheet6", "",
+         [main] {
+             FittingWorkbench *fitting = std::exchange(main->FittingPage, nullptr);
+             const auto restore = qScopeGuard([&] { main->FittingPage = fitting; });
+             new TModuleProductionPage(main);
+         }},
         {"Kanal", "Kanal", [&] { production->ResolveControls(); }},
         // The production pages' offset and potentiometer members.
         {"Edit9995", "", [main] { ResolveControls(main, TemporaryOffset{"Edit9995", {}, ReadPause::Plain, {}, {}}); }},
