@@ -142,6 +142,9 @@ finish() {
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
+# A logout hangs up the run command with its program: the trap lets the program
+# close in its own time, then the exit stops the server if it was the last.
+trap 'exit 129' HUP
 
 # Another start may have finished the first set-up while this one waited.
 HOST="$(setting Host)"

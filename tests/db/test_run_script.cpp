@@ -482,6 +482,7 @@ public:
         return m_run.exitStatus() == QProcess::NormalExit ? m_run.exitCode() : -1;
     }
     void KillProgram() { ::kill(ProgramPid(), SIGKILL); }
+    void HangUpRunCommand() { ::kill(pid_t(m_run.processId()), SIGHUP); }
     void KillRunCommand()
     {
         ::kill(pid_t(m_run.processId()), SIGKILL);
@@ -642,6 +643,24 @@ TEST(RunScriptUsers, AKilledProgramOrRunCommandNeitherStopsNorStrandsTheServer)
     EXPECT_EQ(home.ServerPid(), server);
     EXPECT_EQ(fourth.Quit(), 0) << fourth.Output().toStdString();
     EXPECT_FALSE(RunningProcess(server));
+}
+
+TEST(RunScriptUsers, AHangupLetsTheProgramCloseThenStopsTheServer)
+{
+    Home home(PreferredPort());
+    Window window(home, "w1");
+    window.Start();
+    ExpectOwnServer(window.Ask(WhichServer), home);
+    const int server = home.ServerPid();
+
+    // A logout hangs up the run command; the program closes in its own time
+    // and keeps its database meanwhile.
+    window.HangUpRunCommand();
+    ExpectOwnServer(window.Ask(WhichServer), home);
+    EXPECT_TRUE(RunningProcess(server));
+
+    EXPECT_EQ(window.Quit(), 128 + SIGHUP) << window.Output().toStdString();
+    EXPECT_FALSE(RunningProcess(server)) << "nothing is left once the program has ended";
 }
 
 } // namespace
