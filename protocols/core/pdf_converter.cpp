@@ -1,5 +1,7 @@
 #include "protocols/core/pdf_converter.h"
 
+#include "platform/core/run_folder.h"
+
 #include "platform/core/number_text.h"
 
 #include <QCoreApplication>
@@ -700,8 +702,7 @@ namespace {
 // The templates converted in this run, each once: keyed by path, size and
 // modification time, so an edited template is converted again.
 struct ConvertedTemplates {
-    std::optional<QTemporaryDir> folder;
-    std::map<QString, QString> byKey;  // key -> its .docx in the folder
+    std::map<QString, QString> byKey;  // key -> its .docx in the run folder
     int conversions = 0;
 };
 
@@ -724,16 +725,15 @@ QString ConvertedTemplate(const QString &templatePath, const PdfConverterSetting
     const auto known = c.byKey.find(key);
     if (known != c.byKey.end() && QFileInfo(known->second).isFile())
         return known->second;
-    if (!c.folder || !c.folder->isValid())
-        c.folder.emplace(QDir::tempPath() + QStringLiteral("/modbus-tool-templates-XXXXXX"));
-    if (!c.folder->isValid()) {
-        *error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(c.folder->errorString());
+    // In the run folder, which goes with the program however it ends. Each
+    // conversion gets a folder of its own: the office's copy of the template
+    // and its output never meet another template's.
+    const QString run = RunFolder();
+    const QString own = QDir(run).filePath(QStringLiteral("templates/%1").arg(++c.conversions));
+    if (run.isEmpty() || !QDir().mkpath(own)) {
+        *error = QStringLiteral("kein tempor\u00E4rer Ordner");
         return {};
     }
-    // Each conversion gets a folder of its own: the office's copy of the
-    // template and its output never meet another template's.
-    const QString own = c.folder->filePath(QString::number(++c.conversions));
-    QDir().mkpath(own);
     const QString docx = QDir(own).filePath(QStringLiteral("template.docx"));
     *error = ConvertTemplateToDocx(templatePath, docx, settings);
     if (!error->isEmpty()) {
