@@ -149,9 +149,10 @@ trap 'exit 129' HUP
 
 # Another start may have finished the first set-up while this one waited; one
 # that was cut off (a forced logout, a power loss) left no whole data folder
-# and is done again.
+# and is done again. A folder whose set-up ended (the settings name it) is
+# never made anew.
 HOST="$(setting Host)"
-if ! mt_db_made "$DB_DIR"; then
+if [ ! -d "$DB_DIR/data" ] || { [ -z "$HOST" ] && ! mt_db_made "$DB_DIR"; }; then
   CREATED=1
   mt_db_install "$DB_DIR" 9>&-
 fi

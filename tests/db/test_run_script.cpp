@@ -840,6 +840,7 @@ struct CutOff {
     const char *what;
     std::vector<QByteArray> words; // of the process whose running marks the moment
     bool dataFiles;                // and the set-up has begun to write data files
+    bool leftAtData = false;       // the half-made folder lies at data/, as earlier versions left it
 };
 void PrintTo(const CutOff &cut, std::ostream *os) { *os << cut.what; }
 
@@ -867,6 +868,13 @@ TEST_P(RunScriptCutOff, TheNextStartConnectsWithAWholeDataFolder)
     first.waitForFinished(60000);
     ASSERT_TRUE(WaitFor([&] { return ProcessesWith({DataDir().toLocal8Bit()}).empty(); }));
     EXPECT_EQ(ProbeOutput(), "") << "the program never ran";
+    if (GetParam().leftAtData) {
+        const QStringList half = FilesNamed(DataDir(), "ibdata1");
+        ASSERT_EQ(half.size(), 1);
+        const QString folder = QFileInfo(half.front()).path();
+        if (folder != DataDir() + "/data")
+            ASSERT_TRUE(QDir().rename(folder, DataDir() + "/data"));
+    }
 
     ASSERT_EQ(Run("SELECT COUNT(*) FROM vellix"), 0) << output.toStdString();
     EXPECT_TRUE(ProbeOutput().endsWith("\n0\n")) << ProbeOutput().toStdString();
@@ -884,6 +892,7 @@ TEST_P(RunScriptCutOff, TheNextStartConnectsWithAWholeDataFolder)
 INSTANTIATE_TEST_SUITE_P(
     Moments, RunScriptCutOff,
     ::testing::Values(CutOff{"WhileTheSystemTablesAreMade", {"mariadbd", "--bootstrap"}, true},
+                      CutOff{"WhileTheSystemTablesAreMadeInPlace", {"mariadbd", "--bootstrap"}, true, true},
                       CutOff{"WhileTheServerFirstStarts", {"mariadbd", "--pid-file="}, false}),
     [](const ::testing::TestParamInfo<CutOff> &info) { return std::string(info.param.what); });
 
