@@ -64,7 +64,7 @@ mt_db_made() {
 # removed first.
 mt_db_install() {
   local dir="$1" installer login
-  installer="$(mt_program mariadb-install-db)" || return 1
+  installer="$(mt_program mariadb-install-db 2>&1)" || { echo "MariaDB could not be set up: $installer" >&2; return 1; }
   login="$(mt_login)" || return 1
   # Only its owner reaches the data and the socket.
   (umask 077 && mkdir -p "$dir")
