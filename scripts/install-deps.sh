@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests and its simulator need.
+# Only a missing package needs root: apt-get then runs through sudo for an
+# ordinary user; one without sudo is told what an administrator installs.
 set -euo pipefail
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   cmake g++ ninja-build pkg-config make
@@ -16,7 +16,20 @@ missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update
-  $SUDO apt-get install -y "${missing[@]}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update
+  apt-get install -y "${missing[@]}"
+  exit 0
 fi
+cannot() {
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "They could not be installed here: installing needs root. Ask an administrator to run" >&2
+  echo "    sudo apt-get install ${missing[*]}" >&2
+  echo "once (or bash scripts/install-deps.sh as root); then run this command again." >&2
+  exit 1
+}
+[ -x /usr/bin/sudo ] || cannot
+/usr/bin/sudo apt-get update || cannot
+/usr/bin/sudo apt-get install -y "${missing[@]}" || cannot

@@ -133,7 +133,8 @@ finish() {
   # Already held while setting up; taken again after the program.
   flock 9
   if [ "$CREATED" -eq 1 ]; then
-    # A first use that did not end leaves nothing half made for the next one.
+    # A first use that failed leaves nothing half made for the next one (one
+    # killed outright leaves no whole data folder, which the next one redoes).
     mt_db_stop "$DB_DIR"
     rm -rf "$DB_DIR"
   elif [ "$(live_users)" -eq 0 ]; then
@@ -146,9 +147,12 @@ trap 'exit 130' INT TERM
 # close in its own time, then the exit stops the server if it was the last.
 trap 'exit 129' HUP
 
-# Another start may have finished the first set-up while this one waited.
+# Another start may have finished the first set-up while this one waited; one
+# that was cut off (a forced logout, a power loss) left no whole data folder
+# and is done again. A folder whose set-up ended (the settings name it) is
+# never made anew.
 HOST="$(setting Host)"
-if [ ! -d "$DB_DIR/data" ]; then
+if [ ! -d "$DB_DIR/data" ] || { [ -z "$HOST" ] && ! mt_db_made "$DB_DIR"; }; then
   CREATED=1
   mt_db_install "$DB_DIR" 9>&-
 fi

@@ -14,5 +14,7 @@ set_tests_properties(test_db_rows test_db_pages test_db_review test_db_browser
                      PROPERTIES RESOURCE_LOCK production_database)
 # Texts of values and times; no server.
 mt_add_test(test_db_formats SOURCES db/test_db_formats.cpp LIBS mtcore)
-# The run command's own database: a private MariaDB in a temporary home.
+# The run command's own database: a private MariaDB in a temporary home. Its
+# cases wait for whole first set-ups of the server.
+set(MT_SHARDS_test_run_script 3)
 mt_add_test(test_run_script SOURCES db/test_run_script.cpp LIBS Qt6::Core)

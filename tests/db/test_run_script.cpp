@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -26,8 +29,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,9 +51,10 @@ QCoreApplication &App()
 // Runs $PROBE_SQL over the settings' connection, as the program would connect,
 // and notes the local server's process id beside the result.
 const char *const Probe = R"probe(#!/usr/bin/env bash
-conf="$XDG_CONFIG_HOME/Modbus Tool/Modbus Tool.conf"
+conf="${XDG_CONFIG_HOME:-$HOME/.config}/Modbus Tool/Modbus Tool.conf"
 get() { awk -v k="$1" '/^\[/ { g = ($0 == "[ProductionDatabase]"); next } g && index($0, k "=") == 1 { print substr($0, length(k) + 2) }' "$conf"; }
 echo "pid=$(cat "$MT_LOCAL_DB_DIR_SEEN/mysqld.pid" 2>/dev/null)" >"$PROBE_OUT"
+echo "uid=$(id -u)" >>"$PROBE_OUT"
 echo "args=$*" >>"$PROBE_OUT"
 [ -n "$PROBE_SQL" ] || exit 0
 MYSQL_PWD="$(get Password)" mariadb --no-defaults --protocol=TCP -h "$(get Host)" -P "$(get Port)" -u "$(get User)" \
@@ -125,21 +131,27 @@ protected:
     {
         App();
         ASSERT_TRUE(home.isValid());
-        const QString probe = home.filePath("probe.sh");
+        homeDir = home.path();
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", homeDir);
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.remove("MT_LOCAL_DB_DIR");
+        WriteProbe();
+    }
+    // The probe as the program, and what it needs to know.
+    void WriteProbe()
+    {
+        const QString probe = homeDir + "/probe.sh";
         QFile f(probe);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(Probe);
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("MT_RUN_PROGRAM", probe);
         env.insert("MT_LOCAL_DB_PORT", QString::number(20000 + QRandomGenerator::global()->bounded(40000)));
         env.insert("MT_LOCAL_DB_DIR_SEEN", DataDir());
-        env.insert("PROBE_OUT", home.filePath("probe.out"));
-        env.remove("MT_LOCAL_DB_DIR");
+        env.insert("PROBE_OUT", homeDir + "/probe.out");
     }
     void TearDown() override
     {
@@ -154,26 +166,31 @@ protected:
     }
 
     // The local database's folder where the script is to put it by default.
-    QString DataDir() const { return home.filePath("data/modbus-tool/mariadb"); }
-    QString ConfFile() const { return home.filePath("config/Modbus Tool/Modbus Tool.conf"); }
+    virtual QString DataDir() const { return homeDir + "/data/modbus-tool/mariadb"; }
+    virtual QString ConfFile() const { return homeDir + "/config/Modbus Tool/Modbus Tool.conf"; }
+    // Starts the script in P with the environment ENV.
+    virtual void Launch(QProcess &p)
+    {
+        p.setProcessEnvironment(env);
+        p.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh", "--an-argument"});
+    }
 
     // Runs the script; its exit code.
     int Run(const QString &sql)
     {
-        QFile::remove(home.filePath("probe.out"));
+        QFile::remove(homeDir + "/probe.out");
         env.insert("PROBE_SQL", sql);
         QProcess p;
-        p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh", "--an-argument"});
+        Launch(p);
         EXPECT_TRUE(p.waitForFinished(300000));
         output = QString::fromLocal8Bit(p.readAll());
-        return p.exitCode();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
     QString ProbeOutput() const
     {
-        QFile f(home.filePath("probe.out"));
+        QFile f(homeDir + "/probe.out");
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
     QString ProbeValue(const QString &key) const
@@ -193,6 +210,7 @@ protected:
     static bool Alive(int pid) { return RunningProcess(pid); }
 
     QTemporaryDir home;
+    QString homeDir;
     QProcessEnvironment env;
     QString output;
 };
@@ -573,18 +591,32 @@ TEST(RunScriptUsers, ASecondUserOnTheFirstUsersPortMovesTheFirstOneOn)
     EXPECT_EQ(again.Quit(), 0);
 }
 
+// Set-ups that overlap by chance failed now and then: several rounds of
+// three users' first starts at once.
 TEST(RunScriptUsers, TwoFirstStartsAtOnceBothGetTheirDatabase)
 {
-    const int port = PreferredPort();
-    Home a(port), b(port);
-    Window windowA(a, "a"), windowB(b, "b");
-    windowA.Start();
-    windowB.Start();
-    ExpectOwnServer(windowA.Ask(WhichServer), a);
-    ExpectOwnServer(windowB.Ask(WhichServer), b);
-    EXPECT_NE(a.Setting("Port"), b.Setting("Port"));
-    EXPECT_EQ(windowA.Quit(), 0) << windowA.Output().toStdString();
-    EXPECT_EQ(windowB.Quit(), 0) << windowB.Output().toStdString();
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int port = PreferredPort();
+        std::vector<std::unique_ptr<Home>> homes;
+        std::vector<std::unique_ptr<Window>> windows;
+        for (const char *name : {"a", "b", "c"}) {
+            homes.push_back(std::make_unique<Home>(port));
+            windows.push_back(std::make_unique<Window>(*homes.back(), name));
+        }
+        for (auto &w : windows)
+            w->Start();
+        std::set<QString> ports;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            ExpectOwnServer(windows[i]->Ask(WhichServer), *homes[i]);
+            ports.insert(homes[i]->Setting("Port"));
+        }
+        EXPECT_EQ(ports.size(), windows.size()) << "a port each";
+        for (auto &w : windows)
+            EXPECT_EQ(w->Quit(), 0) << w->Output().toStdString();
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST(RunScriptUsers, TheServerRunsUntilTheLastWindowOfTheUserCloses)
@@ -661,6 +693,229 @@ TEST(RunScriptUsers, AHangupLetsTheProgramCloseThenStopsTheServer)
 
     EXPECT_EQ(window.Quit(), 128 + SIGHUP) << window.Output().toStdString();
     EXPECT_FALSE(RunningProcess(server)) << "nothing is left once the program has ended";
+}
+
+// Process ids of the running processes whose command line holds every word.
+std::vector<int> ProcessesWith(const std::vector<QByteArray> &words)
+{
+    std::vector<int> found;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const QByteArray line = QByteArray::fromStdString(ProcFile("/proc/" + name + "/cmdline")).replace('\0', ' ');
+        bool all = !line.isEmpty();
+        for (const QByteArray &word : words)
+            all = all && line.contains(word);
+        if (all && RunningProcess(std::stoi(name)))
+            found.push_back(std::stoi(name));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Files named NAME anywhere below DIR.
+QStringList FilesNamed(const QString &dir, const QString &name)
+{
+    QStringList found;
+    QDirIterator it(dir, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// A login as users have it: nothing of the caller's environment, the login
+// PATH of an ordinary Debian account (no /usr/sbin), a home folder of 120
+// characters at its default places, and USER unset or naming someone else;
+// run as this uid or as an unprivileged one of its own.
+struct Login {
+    const char *what;
+    bool unprivileged;
+    const char *user; // nullptr: unset
+};
+void PrintTo(const Login &login, std::ostream *os) { *os << login.what; }
+
+class RunScriptLogin : public RunScript, public ::testing::WithParamInterface<Login> {
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(home.isValid());
+        uid = ::getuid();
+        gid = ::getgid();
+        const QString source = qEnvironmentVariable("MT_SOURCE_DIR");
+        if (GetParam().unprivileged) {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "only root can run the script as another uid here";
+            const passwd *pw = ::getpwnam("nobody");
+            if (!pw)
+                GTEST_SKIP() << "the machine has no user nobody";
+            uid = pw->pw_uid;
+            gid = pw->pw_gid;
+            setpriv = QStandardPaths::findExecutable("setpriv");
+            if (setpriv.isEmpty())
+                GTEST_SKIP() << "setpriv is missing (util-linux)";
+            if (QProcess::execute(setpriv, {"--reuid=" + QString::number(uid), "--regid=" + QString::number(gid),
+                                            "--clear-groups", "test", "-r", source + "/scripts/run.sh", "-a", "-r",
+                                            source + "/database/schema.sql"}) != 0)
+                GTEST_SKIP() << "uid " << uid << " cannot read " << source.toStdString();
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+        homeDir = home.path() + "/";
+        homeDir += QString(120 - homeDir.size(), 'h');
+        ASSERT_EQ(homeDir.size(), 120);
+        ASSERT_TRUE(QDir().mkpath(homeDir));
+        ASSERT_EQ(::chmod(QFile::encodeName(homeDir).constData(), 0700), 0);
+        env = QProcessEnvironment();
+        env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+        env.insert("HOME", homeDir);
+        if (GetParam().user)
+            env.insert("USER", GetParam().user);
+        WriteProbe();
+        for (const QString &path : {homeDir, homeDir + "/probe.sh"})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid), 0);
+    }
+    void TearDown() override
+    {
+        for (const int pid : ProcessesWith({"mariadbd", DataDir().toLocal8Bit()}))
+            ::kill(pid, SIGKILL);
+    }
+
+    QString DataDir() const override { return homeDir + "/.local/share/modbus-tool/mariadb"; }
+    QString ConfFile() const override { return homeDir + "/.config/Modbus Tool/Modbus Tool.conf"; }
+    void Launch(QProcess &p) override
+    {
+        QStringList args;
+        if (GetParam().unprivileged)
+            args << "--reuid=" + QString::number(uid) << "--regid=" + QString::number(gid) << "--clear-groups"
+                 << "env";
+        args << "-i" << env.toStringList() << "bash" << qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh";
+        p.start(GetParam().unprivileged ? setpriv : QStandardPaths::findExecutable("env"), args);
+    }
+
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString setpriv;
+};
+
+TEST_P(RunScriptLogin, FirstAndSecondStartConnect)
+{
+    ASSERT_EQ(Run("SET SESSION sql_mode = ''; INSERT INTO ostrel_relais (SerienNr) VALUES (4711); "
+                  "SELECT COUNT(*) FROM vellix"),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(ProbeValue("uid"), QString::number(uid));
+    EXPECT_TRUE(ProbeOutput().endsWith("\n0\n")) << ProbeOutput().toStdString();
+    const int first = ProbeValue("pid").toInt();
+    EXPECT_GT(first, 0);
+    EXPECT_FALSE(RunningProcess(first));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(DataDir() + "/data").constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(Mode(DataDir() + "/data"), 0700);
+    EXPECT_EQ(Mode(ConfFile()), 0600);
+    const QString port = Setting("Port");
+
+    ASSERT_EQ(Run("SELECT SerienNr FROM ostrel_relais"), 0) << output.toStdString();
+    EXPECT_TRUE(ProbeOutput().endsWith("\n4711\n")) << ProbeOutput().toStdString();
+    const int second = ProbeValue("pid").toInt();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(RunningProcess(second));
+    EXPECT_EQ(Setting("Port"), port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, RunScriptLogin,
+    ::testing::Values(Login{"ThisUidUserUnset", false, nullptr}, Login{"ThisUidUserNamesSomeoneElse", false, "someone-else"},
+                      Login{"UnprivilegedUidUserUnset", true, nullptr}),
+    [](const ::testing::TestParamInfo<Login> &info) { return std::string(info.param.what); });
+
+// A first start whose whole process group is killed (a forced logout, a power
+// loss) at a moment of its set-up; the next start heals.
+struct CutOff {
+    const char *what;
+    std::vector<QByteArray> words; // of the process whose running marks the moment
+    bool dataFiles;                // and the set-up has begun to write data files
+    bool leftAtData = false;       // the half-made folder lies at data/, as earlier versions left it
+};
+void PrintTo(const CutOff &cut, std::ostream *os) { *os << cut.what; }
+
+class RunScriptCutOff : public RunScript, public ::testing::WithParamInterface<CutOff> {};
+
+TEST_P(RunScriptCutOff, TheNextStartConnectsWithAWholeDataFolder)
+{
+    QFile::remove(homeDir + "/probe.out");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.setChildProcessModifier([] { ::setpgid(0, 0); });
+    first.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh"});
+    ASSERT_TRUE(first.waitForStarted());
+    const pid_t group = pid_t(first.processId());
+    std::vector<QByteArray> words = GetParam().words;
+    words.push_back(DataDir().toLocal8Bit());
+    const bool caught = WaitFor([&] {
+        return first.state() == QProcess::NotRunning ||
+               (!ProcessesWith(words).empty() && (!GetParam().dataFiles || !FilesNamed(DataDir(), "ibdata1").isEmpty()));
+    });
+    ASSERT_TRUE(caught && first.state() == QProcess::Running)
+        << "the moment came: " << QString::fromLocal8Bit(first.readAll()).toStdString();
+    ASSERT_EQ(::kill(-group, SIGKILL), 0);
+    first.waitForFinished(60000);
+    ASSERT_TRUE(WaitFor([&] { return ProcessesWith({DataDir().toLocal8Bit()}).empty(); }));
+    EXPECT_EQ(ProbeOutput(), "") << "the program never ran";
+    if (GetParam().leftAtData) {
+        const QStringList half = FilesNamed(DataDir(), "ibdata1");
+        ASSERT_EQ(half.size(), 1);
+        const QString folder = QFileInfo(half.front()).path();
+        if (folder != DataDir() + "/data")
+            ASSERT_TRUE(QDir().rename(folder, DataDir() + "/data"));
+    }
+
+    ASSERT_EQ(Run("SELECT COUNT(*) FROM vellix"), 0) << output.toStdString();
+    EXPECT_TRUE(ProbeOutput().endsWith("\n0\n")) << ProbeOutput().toStdString();
+    EXPECT_EQ(FilesNamed(DataDir(), "ibdata1"), QStringList{DataDir() + "/data/ibdata1"});
+    EXPECT_EQ(Mode(DataDir() + "/data"), 0700);
+    const QString password = Setting("Password");
+    EXPECT_GE(password.size(), 12);
+
+    // And stays whole.
+    ASSERT_EQ(Run("SELECT COUNT(*) FROM ostrel_relais"), 0) << output.toStdString();
+    EXPECT_TRUE(ProbeOutput().endsWith("\n0\n")) << ProbeOutput().toStdString();
+    EXPECT_EQ(Setting("Password"), password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, RunScriptCutOff,
+    ::testing::Values(CutOff{"WhileTheSystemTablesAreMade", {"mariadbd", "--bootstrap"}, true},
+                      CutOff{"WhileTheSystemTablesAreMadeInPlace", {"mariadbd", "--bootstrap"}, true, true},
+                      CutOff{"WhileTheServerFirstStarts", {"mariadbd", "--pid-file="}, false}),
+    [](const ::testing::TestParamInfo<CutOff> &info) { return std::string(info.param.what); });
+
+// A start that fails says why in its own words only, not in those of every
+// start before it.
+TEST_F(RunScript, AFailedStartShowsOnlyItsOwnPartOfTheServersLog)
+{
+    ASSERT_EQ(Run(QString()), 0) << output.toStdString();
+    // A data file that no server can take.
+    QFile ibdata(DataDir() + "/data/ibdata1");
+    ASSERT_TRUE(ibdata.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(ibdata.write(QByteArray(int(std::min<qint64>(ibdata.size(), 1 << 20)), '\x5a')) > 0);
+    ibdata.close();
+    const auto aborts = [](const QString &text) { return text.count("[ERROR] Aborting"); };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("failed start " + std::to_string(start));
+        EXPECT_NE(Run(QString()), 0);
+        EXPECT_TRUE(output.contains("MariaDB did not start")) << output.toStdString();
+        EXPECT_EQ(aborts(output), 1) << output.toStdString();
+    }
+    QFile log(DataDir() + "/error.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aborts(QString::fromLocal8Bit(log.readAll())), 2) << "the log keeps both";
 }
 
 } // namespace
