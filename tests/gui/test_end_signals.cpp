@@ -5,6 +5,8 @@
 #include "e2e/test_lf_production_fixture.h"
 
 #include "app/RunLock.h"
+#include "devices/conductivity/Nasstest.h"
+#include "gui/protocol_window_fixture.h"
 #include "platform/core/end_signals.h"
 #include "platform/dialogs.h"
 #include "program/Ending.h"
@@ -12,6 +14,7 @@
 #include "protocols/core/test_values.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -175,6 +179,155 @@ TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProg
     }
 }
 
+// ---------------------------------------------------------------- a modal window open
+
+constexpr char kDialogVariable[] = "MT_END_SIGNAL_DIALOG";
+constexpr char kOpen[] = "OPEN";
+
+// Run by the test below: the operator opens a modal window, then waits. The
+// program's end is the application's event loop returning, as in main().
+TEST_F(EndSignalsTest, ChildDialog)
+{
+    const QByteArray mode = qgetenv(kDialogVariable);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "run by ASignalWithAModalWindowOpenEndsItAsItsCancelDoes";
+    InstallProgramEnding();
+    QWidget *dialog = nullptr;
+    std::function<void()> open;
+    if (mode == "wet") {
+        // A calibration whose coefficient question is answered Cancel, then "Nass Test".
+        Start(310, {{208, 2}}, "TabSheet46");
+        PassingCalibration();
+        dialogs->questionAnswers = {false};
+        dialog = Nasstest;
+        open = [this] {
+            ClickAsUser(Wizard()->Button260);
+            ClickAsUser(Wizard()->Button262);
+            ASSERT_TRUE(Wizard()->Button264->isEnabled());
+            ClickAsUser(Wizard()->Button264);
+        };
+    } else if (mode == "manual") {
+        // The manual entry over the protocol window, both modal.
+        Start(300, {{208, 1}}, "TabSheet29");
+        dialog = ManEingabe;
+        open = [this] {
+            WhenModal(TestProtokoll, [this] {
+                ClickAsUser(TestProtokoll->RadioButton9);
+                ClickAsUser(TestProtokoll->Button10);
+            }, [] {});
+            ClickAsUser(Lf()->Button248);
+        };
+    } else if (mode == "serial") {
+        // The serial step's question, as the program's own box.
+        Start(310, {{2, 99}}, "TabSheet46");
+        open = [this] {
+            ClickAsUser(Wizard()->Button260);
+            TypeAsUser(Wizard()->Edit200, "1234");
+            Dialogs::setProvider(nullptr);
+            ClickAsUser(Wizard()->Button257);
+            Dialogs::setProvider(dialogs);
+        };
+    }
+    ASSERT_TRUE(open) << mode.toStdString();
+    QTimer opened;
+    QObject::connect(&opened, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || (dialog && modal != dialog))
+            return;
+        opened.stop();
+        std::cout << kOpen << " RANGE=" << Joined(SingleWrites(208)) << std::endl;
+        std::cout << kOpen << " MESSAGES=" << dialogs->messages().size() << std::endl;
+    });
+    opened.start(5);
+    QTimer::singleShot(0, open);
+
+    QApplication::exec();
+
+    std::cout << "RANGE=" << Joined(SingleWrites(208)) << std::endl;
+    std::cout << "SERIAL=" << Joined(SingleWrites(2)) << std::endl;
+    std::cout << "LAST=";
+    if (!device->requests().empty())
+        std::cout << int(device->requests().back().function) << ' ' << device->requests().back().address;
+    std::cout << std::endl;
+    std::cout << "VISIBLE=" << Main()->isVisible() << std::endl;
+    std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
+}
+
+// Each modal window a run or a step opens ends as its Cancel ends it, with
+// the sensor still on the line, then the program ends: the wet test and the
+// manual entry put the sensor's own range back, the serial step's question
+// writes nothing.
+TEST_F(EndSignalsTest, ASignalWithAModalWindowOpenEndsItAsItsCancelDoes)
+{
+    if (qEnvironmentVariableIsSet(kDialogVariable))
+        GTEST_SKIP();
+    struct Case {
+        const char *mode;
+        Signal signal;
+        std::vector<int> rangeAdded;  // writes to 208 after the signal
+    };
+    const Case cases[] = {{"wet", kEndSignals[0], {2}},
+                          {"wet", kEndSignals[1], {2}},
+                          {"wet", kEndSignals[2], {2}},
+                          // The manual entry's Cancel, then the protocol window's Close.
+                          {"manual", kEndSignals[0], {1, 1}},
+                          {"serial", kEndSignals[0], {}}};
+    QProcess runs[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kDialogVariable, cases[i].mode);
+        env.remove("GTEST_TOTAL_SHARDS");
+        env.remove("GTEST_SHARD_INDEX");
+        runs[i].setProcessEnvironment(env);
+        runs[i].start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsTest.ChildDialog"});
+        ASSERT_TRUE(runs[i].waitForStarted());
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string(c.signal.name) + " " + c.mode);
+        QProcess &run = runs[i];
+        QByteArray out;
+        while (!out.contains(kOpen)) {
+            ASSERT_TRUE(run.state() == QProcess::Running || run.bytesAvailable() > 0)
+                << out.toStdString() << run.readAllStandardError().toStdString();
+            run.waitForReadyRead(1000);
+            out += run.readAllStandardOutput();
+        }
+        // Until both lines of the mark are whole.
+        while (out.count(kOpen) < 2 || !out.endsWith('\n')) {
+            ASSERT_TRUE(run.waitForReadyRead(kWaitMs)) << out.toStdString();
+            out += run.readAllStandardOutput();
+        }
+        QByteArray opened;
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith(kOpen))
+                opened += line.mid(qsizetype(std::strlen(kOpen)) + 1) + '\n';
+        const std::vector<int> before = Numbers(opened, "RANGE");
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(run.processId()), c.signal.number), 0);
+        ASSERT_TRUE(run.waitForFinished(kWaitMs * 6));
+        // As the closing demands: within seconds, not at the forced end.
+        EXPECT_LT(ending.elapsed(), 5000);
+        out += run.readAllStandardOutput();
+        const std::string said = out.toStdString() + run.readAllStandardError().toStdString();
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(run.exitCode(), 0) << said;
+        ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << said;
+
+        std::vector<int> range = before;
+        range.insert(range.end(), c.rangeAdded.begin(), c.rangeAdded.end());
+        EXPECT_EQ(Numbers(out.mid(out.lastIndexOf("\nRANGE=") + 1), "RANGE"), range) << said;
+        if (!c.rangeAdded.empty()) {
+            EXPECT_EQ(Numbers(out, "LAST"), (std::vector<int>{6, 208})) << said;
+        }
+        EXPECT_TRUE(Numbers(out, "SERIAL").empty()) << said;
+        EXPECT_EQ(Numbers(out, "VISIBLE"), std::vector<int>{0});
+        // No message of its own, none about the ending.
+        EXPECT_EQ(Numbers(out, "MESSAGES"), Numbers(opened, "MESSAGES")) << said;
+    }
+}
+
 // ---------------------------------------------------------------- a closing that hangs
 
 constexpr char kStuckVariable[] = "MT_END_SIGNAL_STUCK";
@@ -186,7 +339,11 @@ TEST(EndSignalsStuck, ChildStuck)
     if (marker.isEmpty())
         GTEST_SKIP() << "run by AClosingThatHangsIsEndedByForceAfterItsBound";
     TestApp();
-    EndSignals::Install([](int) { std::this_thread::sleep_for(std::chrono::hours(1)); },
+    EndSignals::Install(
+        [](int) {
+            std::cout << "CLOSING" << std::endl;
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        },
                         [path = marker.toStdString()] { std::fopen(path.c_str(), "w"); }, 500);
     std::cout << "INSTALLED" << std::endl;
     QApplication::exec();
@@ -215,6 +372,12 @@ TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
         out += run.readAllStandardOutput();
     }
     ASSERT_EQ(::kill(pid_t(run.processId()), SIGTERM), 0);
+    // The second once the closing goes on: sent together, the lower number would come first.
+    while (!out.contains("CLOSING")) {
+        ASSERT_EQ(run.state(), QProcess::Running) << out.toStdString();
+        run.waitForReadyRead(1000);
+        out += run.readAllStandardOutput();
+    }
     ASSERT_EQ(::kill(pid_t(run.processId()), SIGINT), 0);
     ASSERT_TRUE(run.waitForFinished(kWaitMs * 3));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -268,14 +431,66 @@ std::string Names(const std::vector<ProcessInfo> &processes)
     return out;
 }
 
-// The program as the operator starts it, in a temporary folder of its own.
-// Right after its window shows, it starts the office converter: a helper
-// that leads a process group of its own, with the office in that group.
+// The program as the operator starts it, with a temporary folder of its own
+// (its TMPDIR), from `work`.
+class Program {
+public:
+    explicit Program(const QTemporaryDir &temp)
+    {
+        QDir(temp.path()).mkpath("config");
+        QDir(temp.path()).mkpath("work");
+        QDir(temp.path()).mkpath("runtime");
+        QFile::setPermissions(temp.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp.path());
+        env.insert("XDG_CONFIG_HOME", temp.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", temp.filePath("runtime"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(temp.filePath("work"));
+    }
+    static QString Path() { return qEnvironmentVariable("MT_BINARY_DIR") + QStringLiteral("/modbus-tool"); }
+    void Start(std::function<void()> modifier = {})
+    {
+        if (modifier)
+            run.setChildProcessModifier(modifier);
+        run.start(Path(), {});
+        ASSERT_TRUE(run.waitForStarted());
+    }
+    // The office converter's group: its helper, a child of the program that leads a group.
+    qint64 ConverterGroup() const
+    {
+        for (const ProcessInfo &p : Processes())
+            if (p.parent == run.processId() && p.group == p.pid)
+                return p.pid;
+        return 0;
+    }
+    bool OfficeRuns(qint64 group) const
+    {
+        for (const ProcessInfo &p : GroupMembers(group))
+            if (p.name == "soffice.bin")
+                return true;
+        return false;
+    }
+    QProcess run;
+};
+
+// What the programs left in the temporary folder, besides the test's own folders.
+QStringList Left(const QTemporaryDir &temp)
+{
+    QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll("config");
+    left.removeAll("work");
+    left.removeAll("runtime");
+    return left;
+}
+
+// Right after its window shows, the program starts the office converter: a
+// helper that leads a process group of its own, with the office in that group.
 TEST(ProgramEndTest, ASignalRightAfterTheWindowShowsLeavesNoOfficeAndNoFolder)
 {
     TestApp();
-    const QString program = qEnvironmentVariable("MT_BINARY_DIR") + QStringLiteral("/modbus-tool");
-    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    ASSERT_TRUE(QFile::exists(Program::Path())) << Program::Path().toStdString();
     struct Case {
         Signal signal;
         bool officeRuns;  // signalled once the office runs, else once the helper does
@@ -286,41 +501,16 @@ TEST(ProgramEndTest, ASignalRightAfterTheWindowShowsLeavesNoOfficeAndNoFolder)
         SCOPED_TRACE(std::string(c.signal.name) + (c.officeRuns ? " with the office" : " with the helper"));
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
-        QDir(temp.path()).mkpath("config");
-        QDir(temp.path()).mkpath("work");
-        QDir(temp.path()).mkpath("runtime");
-        QFile::setPermissions(temp.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", temp.path());
-        env.insert("XDG_CONFIG_HOME", temp.filePath("config"));
-        env.insert("XDG_RUNTIME_DIR", temp.filePath("runtime"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.setWorkingDirectory(temp.filePath("work"));
-        run.start(program, {});
-        ASSERT_TRUE(run.waitForStarted());
+        Program program(temp);
+        QProcess &run = program.run;
+        program.Start();
         const qint64 pid = run.processId();
 
         qint64 group = 0;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                for (const ProcessInfo &p : Processes())
-                    if (p.parent == pid && p.group == p.pid)
-                        group = p.pid;
-                return group != 0;
-            },
-            kWaitMs * 3))
+        ASSERT_TRUE(WaitUntil([&] { return (group = program.ConverterGroup()) != 0; }, kWaitMs * 3))
             << run.readAllStandardError().toStdString();
         if (c.officeRuns) {
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    for (const ProcessInfo &p : GroupMembers(group))
-                        if (p.name == "soffice.bin")
-                            return true;
-                    return false;
-                },
-                kWaitMs * 6))
+            ASSERT_TRUE(WaitUntil([&] { return program.OfficeRuns(group); }, kWaitMs * 6))
                 << Names(GroupMembers(group));
         }
         const std::vector<ProcessInfo> before = GroupMembers(group);
@@ -333,11 +523,106 @@ TEST(ProgramEndTest, ASignalRightAfterTheWindowShowsLeavesNoOfficeAndNoFolder)
         EXPECT_TRUE(GroupMembers(group).empty())
             << "left: " << Names(GroupMembers(group)) << " of " << Names(before);
         // Neither the run folder nor the profile, nor what the office put there.
-        QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        left.removeAll("config");
-        left.removeAll("work");
-        left.removeAll("runtime");
-        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
+    }
+}
+
+// A signal at the program's first instant, before it made anything: one that
+// was pending when it started (whoever started it held it blocked). It ends
+// by its close path and leaves nothing.
+TEST(ProgramEndTest, ASignalBeforeTheProgramMadeAnythingLeavesNothing)
+{
+    TestApp();
+    for (const Signal &signal : kEndSignals) {
+        SCOPED_TRACE(signal.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        Program program(temp);
+        program.Start([number = signal.number] {
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, number);
+            ::sigprocmask(SIG_BLOCK, &one, nullptr);
+            ::raise(number);
+        });
+        ASSERT_TRUE(program.run.waitForFinished(kWaitMs * 3)) << "the program never saw the signal";
+        const std::string said = program.run.readAllStandardError().toStdString();
+        EXPECT_EQ(program.run.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(program.run.exitCode(), 0) << said;
+        EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
+    }
+}
+
+// A program killed with SIGKILL (the out-of-memory killer, a session ending
+// what is left) takes its office with it; what stays is its folder, which the
+// next start removes, and an office whose helper was killed with it, which
+// the next start ends. A running program keeps its folder and its office.
+TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder)
+{
+    TestApp();
+    struct Case {
+        const char *name;
+        bool helperToo;  // the converter's helper killed with the program
+    };
+    const Case cases[] = {{"the program killed", false}, {"the program and the converter's helper killed", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        // Each started once the one before has made its folder and its office runs.
+        Program living(temp), killed(temp), next(temp);
+        QStringList folders;
+        qint64 groups[3] = {0, 0, 0};
+        Program *programs[3] = {&living, &killed, &next};
+        for (int k = 0; k < 3; ++k) {
+            Program &p = *programs[k];
+            if (k == 2) {
+                // The killed program's office is gone by now (unless its helper went with it).
+                QStringList before = Left(temp), made = folders;
+                before.sort();
+                made.sort();
+                if (!c.helperToo) {
+                    ASSERT_TRUE(WaitUntil([&] { return GroupMembers(groups[1]).empty(); }, 10000))
+                        << "left: " << Names(GroupMembers(groups[1]));
+                }
+                EXPECT_EQ(before, made) << "the killed program's folder stays until the next start";
+            }
+            p.Start();
+            ASSERT_TRUE(WaitUntil([&] { return (groups[k] = p.ConverterGroup()) != 0; }, kWaitMs * 3))
+                << p.run.readAllStandardError().toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return p.OfficeRuns(groups[k]); }, kWaitMs * 6)) << Names(GroupMembers(groups[k]));
+            QStringList now = Left(temp);
+            for (const QString &f : folders)
+                now.removeAll(f);
+            if (k < 2) {
+                ASSERT_EQ(now.size(), 1) << now.join(' ').toStdString();
+                folders << now;
+            }
+            if (k == 1) {
+                ASSERT_EQ(::kill(pid_t(killed.run.processId()), SIGKILL), 0);
+                if (c.helperToo) {
+                    ASSERT_EQ(::kill(pid_t(groups[1]), SIGKILL), 0);
+                }
+                ASSERT_TRUE(killed.run.waitForFinished(kWaitMs));
+            }
+        }
+        // The next start removed the killed program's folder and ended what still used it.
+        EXPECT_TRUE(GroupMembers(groups[1]).empty()) << "left: " << Names(GroupMembers(groups[1]));
+        const QStringList after = Left(temp);
+        EXPECT_TRUE(after.contains(folders[0])) << after.join(' ').toStdString();
+        EXPECT_FALSE(after.contains(folders[1])) << after.join(' ').toStdString();
+        EXPECT_EQ(after.size(), 2) << after.join(' ').toStdString();
+        EXPECT_TRUE(living.OfficeRuns(groups[0]));
+
+        for (Program *p : {&living, &next}) {
+            ASSERT_EQ(::kill(pid_t(p->run.processId()), SIGTERM), 0);
+            ASSERT_TRUE(p->run.waitForFinished(kWaitMs * 3));
+            EXPECT_EQ(p->run.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->run.exitCode(), 0) << p->run.readAllStandardError().toStdString();
+        }
+        for (qint64 group : groups)
+            EXPECT_TRUE(GroupMembers(group).empty()) << "left: " << Names(GroupMembers(group));
+        EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
     }
 }
 
