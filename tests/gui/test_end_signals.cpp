@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -192,14 +193,28 @@ TEST_F(EndSignalsTest, ChildDialog)
     if (mode.isEmpty())
         GTEST_SKIP() << "run by ASignalWithAModalWindowOpenEndsItAsItsCancelDoes";
     InstallProgramEnding();
-    QWidget *dialog = nullptr;
+    // When the signal may come: a modal window of the kind the mode opens is on top.
+    std::function<bool(QWidget *modal)> ready;
     std::function<void()> open;
-    if (mode == "wet") {
+    if (mode.startsWith("wet")) {
         // A calibration whose coefficient question is answered Cancel, then "Nass Test".
         Start(310, {{208, 2}}, "TabSheet46");
         PassingCalibration();
         dialogs->questionAnswers = {false};
-        dialog = Nasstest;
+        ready = [](QWidget *modal) { return modal == Nasstest; };
+        if (mode == "wet-box") {
+            // "übernehmen..." with nothing measured: the program's own box over the dialog.
+            ready = [](QWidget *modal) { return qobject_cast<QMessageBox *>(modal) != nullptr; };
+            WhenModal(Nasstest, [this] {
+                Dialogs::setProvider(nullptr);
+                ClickAsUser(Nasstest->Button8);
+                Dialogs::setProvider(dialogs);
+            }, [] {});
+        } else if (mode == "wet-switch") {
+            // While the dialog switches the sensor to the mS range.
+            ready = [](QWidget *modal) { return modal == Nasstest && !Nasstest->RadioButton1->isEnabled(); };
+            WhenModal(Nasstest, [] { ClickAsUser(Nasstest->RadioButton2); }, [] {});
+        }
         open = [this] {
             ClickAsUser(Wizard()->Button260);
             ClickAsUser(Wizard()->Button262);
@@ -209,7 +224,7 @@ TEST_F(EndSignalsTest, ChildDialog)
     } else if (mode == "manual") {
         // The manual entry over the protocol window, both modal.
         Start(300, {{208, 1}}, "TabSheet29");
-        dialog = ManEingabe;
+        ready = [](QWidget *modal) { return modal == ManEingabe; };
         open = [this] {
             WhenModal(TestProtokoll, [this] {
                 ClickAsUser(TestProtokoll->RadioButton9);
@@ -220,6 +235,7 @@ TEST_F(EndSignalsTest, ChildDialog)
     } else if (mode == "serial") {
         // The serial step's question, as the program's own box.
         Start(310, {{2, 99}}, "TabSheet46");
+        ready = [](QWidget *modal) { return qobject_cast<QMessageBox *>(modal) != nullptr; };
         open = [this] {
             ClickAsUser(Wizard()->Button260);
             TypeAsUser(Wizard()->Edit200, "1234");
@@ -232,7 +248,7 @@ TEST_F(EndSignalsTest, ChildDialog)
     QTimer opened;
     QObject::connect(&opened, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || (dialog && modal != dialog))
+        if (!modal || !ready(modal))
             return;
         opened.stop();
         std::cout << kOpen << " RANGE=" << Joined(SingleWrites(208)) << std::endl;
@@ -253,10 +269,11 @@ TEST_F(EndSignalsTest, ChildDialog)
     std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
 }
 
-// Each modal window a run or a step opens ends as its Cancel ends it, with
-// the sensor still on the line, then the program ends: the wet test and the
-// manual entry put the sensor's own range back, the serial step's question
-// writes nothing.
+// Each modal window a run or a step opens ends as its Cancel ends it, the top
+// one first, with the sensor still on the line; then the program ends within
+// seconds. The wet test and the manual entry put the sensor's own range back
+// (also over a box of theirs, also after a range switch they were making),
+// the serial step's question writes nothing.
 TEST_F(EndSignalsTest, ASignalWithAModalWindowOpenEndsItAsItsCancelDoes)
 {
     if (qEnvironmentVariableIsSet(kDialogVariable))
@@ -269,6 +286,9 @@ TEST_F(EndSignalsTest, ASignalWithAModalWindowOpenEndsItAsItsCancelDoes)
     const Case cases[] = {{"wet", kEndSignals[0], {2}},
                           {"wet", kEndSignals[1], {2}},
                           {"wet", kEndSignals[2], {2}},
+                          {"wet-box", kEndSignals[0], {2}},
+                          // The switch is carried out first: the sensor is not left in the mS range.
+                          {"wet-switch", kEndSignals[0], {1, 2}},
                           // The manual entry's Cancel, then the protocol window's Close.
                           {"manual", kEndSignals[0], {1, 1}},
                           {"serial", kEndSignals[0], {}}};
