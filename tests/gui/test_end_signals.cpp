@@ -9,6 +9,7 @@
 #include "gui/protocol_window_fixture.h"
 #include "platform/core/end_signals.h"
 #include "platform/dialogs.h"
+#include "platform/wait.h"
 #include "program/Ending.h"
 #include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -211,9 +213,14 @@ TEST_F(EndSignalsTest, ChildDialog)
                 Dialogs::setProvider(dialogs);
             }, [] {});
         } else if (mode == "wet-switch") {
-            // While the dialog switches the sensor to the mS range.
+            // While the dialog switches the sensor to the mS range, with its
+            // pauses as the operator sees them, so that the signal comes first.
             ready = [](QWidget *modal) { return modal == Nasstest && !Nasstest->RadioButton1->isEnabled(); };
-            WhenModal(Nasstest, [] { ClickAsUser(Nasstest->RadioButton2); }, [] {});
+            WhenModal(Nasstest, [] {
+                SetBusyWaitScale(1.0);
+                ClickAsUser(Nasstest->RadioButton2);
+                SetBusyWaitScale(kTestBusyWaitScale);
+            }, [] {});
         }
         open = [this] {
             ClickAsUser(Wizard()->Button260);
@@ -293,49 +300,59 @@ TEST_F(EndSignalsTest, ASignalWithAModalWindowOpenEndsItAsItsCancelDoes)
                           {"manual", kEndSignals[0], {1, 1}},
                           {"serial", kEndSignals[0], {}}};
     QProcess runs[std::size(cases)];
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    constexpr size_t kCases = std::size(cases);
+    QByteArray outs[kCases];
+    QElapsedTimer endings[kCases];
+    qint64 took[kCases];
+    // Each is signalled as soon as its window is open, and timed to its end.
+    for (size_t i = 0; i < kCases; ++i) {
+        took[i] = -1;
+        QProcess &run = runs[i];
+        QObject::connect(&run, &QProcess::readyReadStandardOutput, &run, [&, i] {
+            outs[i] += runs[i].readAllStandardOutput();
+            // Both lines of the mark whole.
+            if (endings[i].isValid() || outs[i].count(kOpen) < 2 || !outs[i].endsWith('\n'))
+                return;
+            endings[i].start();
+            ::kill(pid_t(runs[i].processId()), cases[i].signal.number);
+        });
+        QObject::connect(&run, &QProcess::finished, &run, [&, i] {
+            if (endings[i].isValid())
+                took[i] = endings[i].elapsed();
+        });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kDialogVariable, cases[i].mode);
         env.remove("GTEST_TOTAL_SHARDS");
         env.remove("GTEST_SHARD_INDEX");
-        runs[i].setProcessEnvironment(env);
-        runs[i].start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsTest.ChildDialog"});
-        ASSERT_TRUE(runs[i].waitForStarted());
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsTest.ChildDialog"});
+        ASSERT_TRUE(run.waitForStarted());
     }
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(std::begin(runs), std::end(runs),
+                               [](const QProcess &run) { return run.state() == QProcess::NotRunning; });
+        },
+        kWaitMs * 12));
+    for (size_t i = 0; i < kCases; ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(std::string(c.signal.name) + " " + c.mode);
         QProcess &run = runs[i];
-        QByteArray out;
-        while (!out.contains(kOpen)) {
-            ASSERT_TRUE(run.state() == QProcess::Running || run.bytesAvailable() > 0)
-                << out.toStdString() << run.readAllStandardError().toStdString();
-            run.waitForReadyRead(1000);
-            out += run.readAllStandardOutput();
-        }
-        // Until both lines of the mark are whole.
-        while (out.count(kOpen) < 2 || !out.endsWith('\n')) {
-            ASSERT_TRUE(run.waitForReadyRead(kWaitMs)) << out.toStdString();
-            out += run.readAllStandardOutput();
-        }
-        QByteArray opened;
-        for (const QByteArray &line : out.split('\n'))
-            if (line.startsWith(kOpen))
-                opened += line.mid(qsizetype(std::strlen(kOpen)) + 1) + '\n';
-        const std::vector<int> before = Numbers(opened, "RANGE");
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_EQ(::kill(pid_t(run.processId()), c.signal.number), 0);
-        ASSERT_TRUE(run.waitForFinished(kWaitMs * 6));
-        // As the closing demands: within seconds, not at the forced end.
-        EXPECT_LT(ending.elapsed(), 5000);
-        out += run.readAllStandardOutput();
+        const QByteArray out = outs[i] + run.readAllStandardOutput();
         const std::string said = out.toStdString() + run.readAllStandardError().toStdString();
+        ASSERT_TRUE(endings[i].isValid()) << "never open: " << said;
+        ASSERT_NE(took[i], -1) << said;
+        // As the closing demands: within seconds, not at the forced end.
+        EXPECT_LT(took[i], 5000);
         ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
         EXPECT_EQ(run.exitCode(), 0) << said;
         ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << said;
 
-        std::vector<int> range = before;
+        QByteArray opened;
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith(kOpen))
+                opened += line.mid(qsizetype(std::strlen(kOpen)) + 1) + '\n';
+        std::vector<int> range = Numbers(opened, "RANGE");
         range.insert(range.end(), c.rangeAdded.begin(), c.rangeAdded.end());
         EXPECT_EQ(Numbers(out.mid(out.lastIndexOf("\nRANGE=") + 1), "RANGE"), range) << said;
         if (!c.rangeAdded.empty()) {
