@@ -64,8 +64,32 @@ std::vector<int> Numbers(const QByteArray &output, const char *mark)
     return out;
 }
 
+// This test binary again, as a program of its own that runs `test` with the
+// variable set.
+void StartChild(QProcess &run, const char *variable, const QByteArray &value, const char *test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, value);
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+}
+
 class EndSignalsTest : public LfProductionFixture {
 protected:
+    // What a child run sent and showed, once its program has ended.
+    void ReportTheEnd()
+    {
+        std::cout << "RANGE=" << Joined(SingleWrites(208)) << std::endl;
+        std::cout << "SERIAL=" << Joined(SingleWrites(2)) << std::endl;
+        std::cout << "LAST=";
+        if (!device->requests().empty())
+            std::cout << int(device->requests().back().function) << ' ' << device->requests().back().address;
+        std::cout << std::endl;
+        std::cout << "VISIBLE=" << Main()->isVisible() << std::endl;
+        std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
+    }
     // A calibration whose four checks pass.
     void PassingCalibration()
     {
@@ -115,11 +139,7 @@ TEST_F(EndSignalsTest, ChildCalibration)
     QApplication::exec();
 
     std::cout << "SWITCHES=" << Joined(ResistorSwitches()) << std::endl;
-    std::cout << "RANGE=" << Joined(SingleWrites(208)) << std::endl;
-    const sim::Request last = device->requests().back();
-    std::cout << "LAST=" << int(last.function) << ' ' << last.address << std::endl;
-    std::cout << "VISIBLE=" << Main()->isVisible() << std::endl;
-    std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
+    ReportTheEnd();
 }
 
 TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProgramEnds)
@@ -134,12 +154,7 @@ TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProg
                           {kEndSignals[0], "box"}};
     QProcess runs[std::size(cases)];
     for (size_t i = 0; i < std::size(cases); ++i) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildVariable, cases[i].mode);
-        env.remove("GTEST_TOTAL_SHARDS");
-        env.remove("GTEST_SHARD_INDEX");
-        runs[i].setProcessEnvironment(env);
-        runs[i].start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsTest.ChildCalibration"});
+        StartChild(runs[i], kChildVariable, cases[i].mode, "EndSignalsTest.ChildCalibration");
         ASSERT_TRUE(runs[i].waitForStarted());
     }
     QByteArray outputs[std::size(cases)];
@@ -266,14 +281,7 @@ TEST_F(EndSignalsTest, ChildDialog)
 
     QApplication::exec();
 
-    std::cout << "RANGE=" << Joined(SingleWrites(208)) << std::endl;
-    std::cout << "SERIAL=" << Joined(SingleWrites(2)) << std::endl;
-    std::cout << "LAST=";
-    if (!device->requests().empty())
-        std::cout << int(device->requests().back().function) << ' ' << device->requests().back().address;
-    std::cout << std::endl;
-    std::cout << "VISIBLE=" << Main()->isVisible() << std::endl;
-    std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
+    ReportTheEnd();
 }
 
 // Each modal window a run or a step opens ends as its Cancel ends it, the top
@@ -320,12 +328,7 @@ TEST_F(EndSignalsTest, ASignalWithAModalWindowOpenEndsItAsItsCancelDoes)
             if (endings[i].isValid())
                 took[i] = endings[i].elapsed();
         });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kDialogVariable, cases[i].mode);
-        env.remove("GTEST_TOTAL_SHARDS");
-        env.remove("GTEST_SHARD_INDEX");
-        run.setProcessEnvironment(env);
-        run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsTest.ChildDialog"});
+        StartChild(run, kDialogVariable, cases[i].mode, "EndSignalsTest.ChildDialog");
         ASSERT_TRUE(run.waitForStarted());
     }
     EXPECT_TRUE(WaitUntil(
@@ -395,12 +398,7 @@ TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
     QTemporaryDir temp;
     const QString marker = temp.filePath("forced");
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kStuckVariable, marker);
-    env.remove("GTEST_TOTAL_SHARDS");
-    env.remove("GTEST_SHARD_INDEX");
-    run.setProcessEnvironment(env);
-    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsStuck.ChildStuck"});
+    StartChild(run, kStuckVariable, marker.toLocal8Bit(), "EndSignalsStuck.ChildStuck");
     ASSERT_TRUE(run.waitForStarted());
     QByteArray out;
     while (!out.contains("INSTALLED")) {
