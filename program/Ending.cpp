@@ -2,6 +2,7 @@
 
 #include "app/Forms.h"
 #include "app/Main.h"
+#include "app/RunLock.h"
 #include "platform/core/end_signals.h"
 #include "platform/core/run_folder.h"
 #include "protocols/DocumentOutput.h"
@@ -15,8 +16,8 @@
 #include <QTimer>
 
 #include <csignal>
-#include <pthread.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -26,7 +27,8 @@ namespace {
 constexpr int kForcedEndMs = 30000;
 
 // As Escape would: the dialog's own reject, or the box's escape button. Queued,
-// so that whatever the dismissal opens is not waited for here.
+// so that whatever the dismissal opens is not waited for here. A dialog still
+// busy with its Cancel is asked again; it takes the first.
 void DismissOpenDialog()
 {
     if (QWidget *popup = QApplication::activePopupWidget())
@@ -34,13 +36,18 @@ void DismissOpenDialog()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal)
         return;
-    auto *box = qobject_cast<QMessageBox *>(modal);
-    if (box && box->escapeButton())
-        QMetaObject::invokeMethod(box->escapeButton(), "click", Qt::QueuedConnection);
-    else if (auto *dialog = qobject_cast<QDialog *>(modal))
-        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-    else
-        QMetaObject::invokeMethod(modal, "close", Qt::QueuedConnection);
+    // Not once it has closed: a dialog used again would take its Cancel twice.
+    QTimer::singleShot(0, modal, [modal] {
+        if (!modal->isVisible())
+            return;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box && box->escapeButton())
+            box->escapeButton()->click();
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
 }
 
 } // namespace
@@ -51,43 +58,49 @@ void EndProgramAsTheCloseBoxDoes()
     OfficeConverter::shared().shutDown();
 
     // Nobody answers a question now: open dialogs go, as do those the
-    // closing opens; once the main window has closed, the program quits.
+    // closing opens. A dialog's Cancel may still talk to the sensor (the wet
+    // test puts its range back), and the window takes the port with it: it
+    // closes once no dialog is open, or at once while a run holds the line,
+    // which it ends first. Once it has closed, the program quits.
     auto *closing = new QTimer(qApp);
     closing->setInterval(100);
     const QPointer<TMainForm> main = MainForm;
-    QObject::connect(closing, &QTimer::timeout, qApp, [main] {
+    auto asked = std::make_shared<bool>(false);
+    auto step = [main, asked] {
         DismissOpenDialog();
-        if (!main || !main->isVisible())
+        if (!main) {
             QCoreApplication::quit();
-    });
+            return;
+        }
+        if (!*asked && (RunLock::Active() || !QApplication::activeModalWidget())) {
+            *asked = true;
+            main->close();
+        }
+        if (*asked && !main->isVisible())
+            QCoreApplication::quit();
+    };
+    QObject::connect(closing, &QTimer::timeout, qApp, step);
     closing->start();
-    DismissOpenDialog();
-    if (main)
-        main->close();
-    else
-        QCoreApplication::quit();
+    step();
+}
+
+void CatchEndSignals()
+{
+    EndSignals::Catch(
+        // A UI thread that never came back: what outlives the process goes
+        // without it.
+        [] {
+            if (const qint64 group = OfficeConverter::sharedGroup(); group > 0)
+                ::kill(-pid_t(group), SIGKILL);
+            std::error_code ignored;
+            if (const std::string folder = RunFolderMade(); !folder.empty())
+                std::filesystem::remove_all(folder, ignored);
+        },
+        kForcedEndMs);
 }
 
 void InstallProgramEnding()
 {
-    // The folders are made here: a signal meanwhile waits for the handler.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&ending, signal);
-    pthread_sigmask(SIG_BLOCK, &ending, &before);
-    EndSignals::Install([](int) { EndProgramAsTheCloseBoxDoes(); },
-                        // A UI thread that never came back: what outlives the
-                        // process goes without it.
-                        [runFolder = RunFolder().toStdString(),
-                         profile = CurrentPdfConverter().profileFolder.toStdString()] {
-                            if (const qint64 group = OfficeConverter::sharedGroup(); group > 0)
-                                ::kill(-pid_t(group), SIGKILL);
-                            std::error_code ignored;
-                            for (const std::string &folder : {runFolder, profile})
-                                if (!folder.empty())
-                                    std::filesystem::remove_all(folder, ignored);
-                        },
-                        kForcedEndMs);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    CatchEndSignals();
+    EndSignals::Deliver([](int) { EndProgramAsTheCloseBoxDoes(); });
 }

@@ -1,9 +1,14 @@
 // SIGTERM, SIGINT and SIGHUP end the program as its close box does.
 #pragma once
 
-// Call on the UI thread right after the application object is made, before
-// the windows and the office converter: nothing that must not outlive the
-// program is started before the signals take the close path.
+// Call first in main(), before the application object: from here on the
+// signals are caught, and nothing that must not outlive the program is made
+// before. A closing that hangs is ended by force, the office and the run
+// folder first.
+void CatchEndSignals();
+
+// Call on the UI thread right after the application object is made: the
+// signals, also those that came before, take the close path.
 void InstallProgramEnding();
 
 // What a signal does: the office converter goes at once, every dialog that is

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "app/Tags.h"
 #include "database/core/records.h"
+#include "platform/core/end_signals.h"
 #include "platform/core/number_text.h"
 #include "platform/dialogs.h"
 #include "platform/localisation.h"
@@ -765,7 +766,9 @@ bool TTestProtokoll::refuseClose()
 {
     if (!RunActive())
         return false;
-    Dialogs::message(m_refusal, QString(), this);
+    // The program is ending: it asks again once the operation is over.
+    if (!EndSignals::Received())
+        Dialogs::message(m_refusal, QString(), this);
     return true;
 }
 

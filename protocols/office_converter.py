@@ -4,7 +4,9 @@
 The program starts this helper as the leader of a process group of its own;
 the office runs in that group too, so ending the group ends both.
 
-Arguments: --office PROGRAM --profile FOLDER
+Arguments: --office PROGRAM --profile FOLDER [--program PID]
+With --program, the helper ends its group as soon as that program (its
+parent) has ended, however it ended.
 Requests, one JSON object a line on stdin:
     {"in": path, "out": path, "in_filter": name, "out_filter": name}
 Answers, one JSON object a line on stdout:
@@ -18,6 +20,7 @@ import argparse
 import json
 import os
 import secrets
+import select
 import signal
 import subprocess
 import sys
@@ -49,6 +52,23 @@ def end_group():
     if os.getpgrp() == os.getpid():
         os.killpg(os.getpid(), signal.SIGKILL)
     os._exit(1)
+
+
+def watch_program(pid):
+    """Ends the group once the program that started us has ended, also when it was killed."""
+    try:
+        program = os.pidfd_open(pid)
+    except OSError:
+        end_group()
+    # Opened before it ended: then it is still our parent.
+    if os.getppid() != pid:
+        end_group()
+
+    def wait():
+        select.select([program], [], [])
+        end_group()
+
+    threading.Thread(target=wait, daemon=True).start()
 
 
 def prop(name, value):
@@ -146,7 +166,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--office", required=True)
     parser.add_argument("--profile", required=True)
+    parser.add_argument("--program", type=int)
     args = parser.parse_args()
+    if args.program:
+        watch_program(args.program)
 
     signal.signal(signal.SIGTERM, lambda *_: end_group())
     pipe = "modbus-tool-%d-%s" % (os.getpid(), secrets.token_hex(8))
@@ -199,9 +222,11 @@ def main():
         pass
     try:
         office.wait(timeout=5)
-        return 0
     except subprocess.TimeoutExpired:
-        end_group()
+        pass
+    # The launcher may end before the office process it started: nothing of
+    # the group outlives us.
+    end_group()
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 #include <charconv>
 #include <cmath>
@@ -162,6 +163,11 @@ void TNasstest::FormShow()
 
 void TNasstest::done(int result)
 {
+    // A range switch still waits for its write, or the closing already puts
+    // the range back: the dialog stays, the first Cancel is carried out.
+    if (m_changing || m_closing)
+        return;
+    const QScopedValueRollback closing(m_closing, true);
     m_selectedRow[0] = m_selectedRow[1] = 0;
     if (m_pages) {
         m_pages->LiveConductivity = nullptr;
@@ -186,6 +192,7 @@ void TNasstest::writeRange(uint16_t range)
 
 void TNasstest::RadioButton1Click()
 {
+    const QScopedValueRollback changing(m_changing, true);
     setMeasuring(false);
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, Button8})
         w->setEnabled(false);

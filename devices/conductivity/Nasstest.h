@@ -64,4 +64,6 @@ private:
     TMainForm *m_main = nullptr;
     TLfPages *m_pages = nullptr;
     int m_selectedRow[2] = {0, 0};   // per block: 0 none, 1 or 2
+    bool m_changing = false;         // a range switch waits for its write
+    bool m_closing = false;          // the closing puts the sensor's range back
 };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ void OnSignal(int signal)
 
 namespace EndSignals {
 
-void Install(std::function<void(int signal)> close, std::function<void()> forced, int boundMs)
+void Catch(std::function<void()> forced, int boundMs)
 {
     if (g_toUi[0] >= 0)
         return;
@@ -46,18 +47,6 @@ void Install(std::function<void(int signal)> close, std::function<void()> forced
         return;
     }
     ::fcntl(g_toWatch[1], F_SETFL, O_NONBLOCK);
-
-    auto *notifier = new QSocketNotifier(g_toUi[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [close = std::move(close)] {
-        unsigned char bytes[16];
-        while (::read(g_toUi[0], bytes, sizeof bytes) > 0) {
-        }
-        static bool closing = false;
-        if (closing)
-            return;
-        closing = true;
-        close(g_first.load());
-    });
 
     // Kept to the process's end, as the thread that may use it.
     auto *last = new std::function<void()>(std::move(forced));
@@ -74,8 +63,39 @@ void Install(std::function<void(int signal)> close, std::function<void()> forced
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : kSignals)
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kSignals) {
         ::sigaction(signal, &action, nullptr);
+        sigaddset(&ending, signal);
+    }
+    // Threads made from here on take this thread's mask.
+    ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+void Deliver(std::function<void(int signal)> close)
+{
+    static bool delivered = false;
+    if (g_toUi[0] < 0 || delivered)
+        return;
+    delivered = true;
+    auto *notifier = new QSocketNotifier(g_toUi[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [close = std::move(close)] {
+        unsigned char bytes[16];
+        while (::read(g_toUi[0], bytes, sizeof bytes) > 0) {
+        }
+        static bool closing = false;
+        if (closing)
+            return;
+        closing = true;
+        close(g_first.load());
+    });
+}
+
+void Install(std::function<void(int signal)> close, std::function<void()> forced, int boundMs)
+{
+    Catch(std::move(forced), boundMs);
+    Deliver(std::move(close));
 }
 
 int Received()

@@ -257,7 +257,9 @@ QString ConvertFile(const QString &input, const QString &inFilter, const QString
 PdfConversion ConvertDocx(const QByteArray &docx, const PdfConverterSettings &settings, bool warm)
 {
     PdfConversion result;
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/modbus-tool-pdf-XXXXXX"));
+    // In the run folder when there is one: a program killed meanwhile leaves nothing for good.
+    const QString run = RunFolder();
+    QTemporaryDir work((run.isEmpty() ? QDir::tempPath() : run) + QStringLiteral("/modbus-tool-pdf-XXXXXX"));
     if (!work.isValid()) {
         result.error = QStringLiteral("kein tempor\u00E4rer Ordner (%1)").arg(work.errorString());
         return result;
@@ -411,8 +413,10 @@ bool OfficeConverter::launch(QString *why)
 
     auto *proc = new QProcess(this);
     proc->setProgram(python);
+    // The helper ends its group when this program ends, however it ends.
     proc->setArguments({helper, QStringLiteral("--office"), office, QStringLiteral("--profile"),
-                        QDir(settings_.profileFolder).absolutePath()});
+                        QDir(settings_.profileFolder).absolutePath(), QStringLiteral("--program"),
+                        QString::number(::getpid())});
     // The helper leads a process group that its office joins: a time-out
     // ends both with one signal.
     proc->setChildProcessModifier([] { ::setsid(); });
@@ -646,9 +650,11 @@ OfficeConverter::Result OfficeConverter::convert(const QString &in, const QStrin
 
 PdfConverterSettings DefaultPdfConverter()
 {
-    static QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/modbus-tool-office-XXXXXX"));
+    // In the run folder: it goes with the program however it ends.
+    const QString run = RunFolder();
     PdfConverterSettings settings;
-    settings.profileFolder = profile.path();
+    if (!run.isEmpty())
+        settings.profileFolder = QDir(run).filePath(QStringLiteral("office"));
     return settings;
 }
 

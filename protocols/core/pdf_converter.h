@@ -24,8 +24,8 @@ struct PdfConverterSettings {
     bool warm = true;
 };
 
-// The program's settings: soffice from PATH, a profile folder of this
-// process that is removed when the program ends.
+// The program's settings: soffice from PATH, a profile folder in the run
+// folder, removed when the program ends.
 PdfConverterSettings DefaultPdfConverter();
 
 // The office process the program keeps warm: a helper process (python3 with

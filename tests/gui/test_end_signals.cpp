@@ -5,22 +5,29 @@
 #include "e2e/test_lf_production_fixture.h"
 
 #include "app/RunLock.h"
+#include "devices/conductivity/Nasstest.h"
+#include "gui/protocol_window_fixture.h"
 #include "platform/core/end_signals.h"
 #include "platform/dialogs.h"
+#include "platform/wait.h"
 #include "program/Ending.h"
 #include "protocols/SettingsValues.h"
 #include "protocols/core/test_values.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -57,8 +64,32 @@ std::vector<int> Numbers(const QByteArray &output, const char *mark)
     return out;
 }
 
+// This test binary again, as a program of its own that runs `test` with the
+// variable set.
+void StartChild(QProcess &run, const char *variable, const QByteArray &value, const char *test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, value);
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+}
+
 class EndSignalsTest : public LfProductionFixture {
 protected:
+    // What a child run sent and showed, once its program has ended.
+    void ReportTheEnd()
+    {
+        std::cout << "RANGE=" << Joined(SingleWrites(208)) << std::endl;
+        std::cout << "SERIAL=" << Joined(SingleWrites(2)) << std::endl;
+        std::cout << "LAST=";
+        if (!device->requests().empty())
+            std::cout << int(device->requests().back().function) << ' ' << device->requests().back().address;
+        std::cout << std::endl;
+        std::cout << "VISIBLE=" << Main()->isVisible() << std::endl;
+        std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
+    }
     // A calibration whose four checks pass.
     void PassingCalibration()
     {
@@ -108,11 +139,7 @@ TEST_F(EndSignalsTest, ChildCalibration)
     QApplication::exec();
 
     std::cout << "SWITCHES=" << Joined(ResistorSwitches()) << std::endl;
-    std::cout << "RANGE=" << Joined(SingleWrites(208)) << std::endl;
-    const sim::Request last = device->requests().back();
-    std::cout << "LAST=" << int(last.function) << ' ' << last.address << std::endl;
-    std::cout << "VISIBLE=" << Main()->isVisible() << std::endl;
-    std::cout << "MESSAGES=" << dialogs->messages().size() << std::endl;
+    ReportTheEnd();
 }
 
 TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProgramEnds)
@@ -127,12 +154,7 @@ TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProg
                           {kEndSignals[0], "box"}};
     QProcess runs[std::size(cases)];
     for (size_t i = 0; i < std::size(cases); ++i) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildVariable, cases[i].mode);
-        env.remove("GTEST_TOTAL_SHARDS");
-        env.remove("GTEST_SHARD_INDEX");
-        runs[i].setProcessEnvironment(env);
-        runs[i].start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsTest.ChildCalibration"});
+        StartChild(runs[i], kChildVariable, cases[i].mode, "EndSignalsTest.ChildCalibration");
         ASSERT_TRUE(runs[i].waitForStarted());
     }
     QByteArray outputs[std::size(cases)];
@@ -175,6 +197,177 @@ TEST_F(EndSignalsTest, ASignalDuringACalibrationSwitchesTheSensorBackThenTheProg
     }
 }
 
+// ---------------------------------------------------------------- a modal window open
+
+constexpr char kDialogVariable[] = "MT_END_SIGNAL_DIALOG";
+constexpr char kOpen[] = "OPEN";
+
+// Run by the test below: the operator opens a modal window, then waits. The
+// program's end is the application's event loop returning, as in main().
+TEST_F(EndSignalsTest, ChildDialog)
+{
+    const QByteArray mode = qgetenv(kDialogVariable);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "run by ASignalWithAModalWindowOpenEndsItAsItsCancelDoes";
+    InstallProgramEnding();
+    // When the signal may come: a modal window of the kind the mode opens is on top.
+    std::function<bool(QWidget *modal)> ready;
+    std::function<void()> open;
+    if (mode.startsWith("wet")) {
+        // A calibration whose coefficient question is answered Cancel, then "Nass Test".
+        Start(310, {{208, 2}}, "TabSheet46");
+        PassingCalibration();
+        dialogs->questionAnswers = {false};
+        ready = [](QWidget *modal) { return modal == Nasstest; };
+        if (mode == "wet-box") {
+            // "übernehmen..." with nothing measured: the program's own box over the dialog.
+            ready = [](QWidget *modal) { return qobject_cast<QMessageBox *>(modal) != nullptr; };
+            WhenModal(Nasstest, [this] {
+                Dialogs::setProvider(nullptr);
+                ClickAsUser(Nasstest->Button8);
+                Dialogs::setProvider(dialogs);
+            }, [] {});
+        } else if (mode == "wet-switch") {
+            // While the dialog switches the sensor to the mS range, with its
+            // pauses as the operator sees them, so that the signal comes first.
+            ready = [](QWidget *modal) { return modal == Nasstest && !Nasstest->RadioButton1->isEnabled(); };
+            WhenModal(Nasstest, [] {
+                SetBusyWaitScale(1.0);
+                ClickAsUser(Nasstest->RadioButton2);
+                SetBusyWaitScale(kTestBusyWaitScale);
+            }, [] {});
+        }
+        open = [this] {
+            ClickAsUser(Wizard()->Button260);
+            ClickAsUser(Wizard()->Button262);
+            ASSERT_TRUE(Wizard()->Button264->isEnabled());
+            ClickAsUser(Wizard()->Button264);
+        };
+    } else if (mode == "manual") {
+        // The manual entry over the protocol window, both modal.
+        Start(300, {{208, 1}}, "TabSheet29");
+        ready = [](QWidget *modal) { return modal == ManEingabe; };
+        open = [this] {
+            WhenModal(TestProtokoll, [this] {
+                ClickAsUser(TestProtokoll->RadioButton9);
+                ClickAsUser(TestProtokoll->Button10);
+            }, [] {});
+            ClickAsUser(Lf()->Button248);
+        };
+    } else if (mode == "serial") {
+        // The serial step's question, as the program's own box.
+        Start(310, {{2, 99}}, "TabSheet46");
+        ready = [](QWidget *modal) { return qobject_cast<QMessageBox *>(modal) != nullptr; };
+        open = [this] {
+            ClickAsUser(Wizard()->Button260);
+            TypeAsUser(Wizard()->Edit200, "1234");
+            Dialogs::setProvider(nullptr);
+            ClickAsUser(Wizard()->Button257);
+            Dialogs::setProvider(dialogs);
+        };
+    }
+    ASSERT_TRUE(open) << mode.toStdString();
+    QTimer opened;
+    QObject::connect(&opened, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !ready(modal))
+            return;
+        opened.stop();
+        std::cout << kOpen << " RANGE=" << Joined(SingleWrites(208)) << std::endl;
+        std::cout << kOpen << " MESSAGES=" << dialogs->messages().size() << std::endl;
+    });
+    opened.start(5);
+    QTimer::singleShot(0, open);
+
+    QApplication::exec();
+
+    ReportTheEnd();
+}
+
+// Each modal window a run or a step opens ends as its Cancel ends it, the top
+// one first, with the sensor still on the line; then the program ends within
+// seconds. The wet test and the manual entry put the sensor's own range back
+// (also over a box of theirs, also after a range switch they were making),
+// the serial step's question writes nothing.
+TEST_F(EndSignalsTest, ASignalWithAModalWindowOpenEndsItAsItsCancelDoes)
+{
+    if (qEnvironmentVariableIsSet(kDialogVariable))
+        GTEST_SKIP();
+    struct Case {
+        const char *mode;
+        Signal signal;
+        std::vector<int> rangeAdded;  // writes to 208 after the signal
+    };
+    const Case cases[] = {{"wet", kEndSignals[0], {2}},
+                          {"wet", kEndSignals[1], {2}},
+                          {"wet", kEndSignals[2], {2}},
+                          {"wet-box", kEndSignals[0], {2}},
+                          // The switch is carried out first: the sensor is not left in the mS range.
+                          {"wet-switch", kEndSignals[0], {1, 2}},
+                          // The manual entry's Cancel, then the protocol window's Close.
+                          {"manual", kEndSignals[0], {1, 1}},
+                          {"serial", kEndSignals[0], {}}};
+    QProcess runs[std::size(cases)];
+    constexpr size_t kCases = std::size(cases);
+    QByteArray outs[kCases];
+    QElapsedTimer endings[kCases];
+    qint64 took[kCases];
+    // Each is signalled as soon as its window is open, and timed to its end.
+    for (size_t i = 0; i < kCases; ++i) {
+        took[i] = -1;
+        QProcess &run = runs[i];
+        QObject::connect(&run, &QProcess::readyReadStandardOutput, &run, [&, i] {
+            outs[i] += runs[i].readAllStandardOutput();
+            // Both lines of the mark whole.
+            if (endings[i].isValid() || outs[i].count(kOpen) < 2 || !outs[i].endsWith('\n'))
+                return;
+            endings[i].start();
+            ::kill(pid_t(runs[i].processId()), cases[i].signal.number);
+        });
+        QObject::connect(&run, &QProcess::finished, &run, [&, i] {
+            if (endings[i].isValid())
+                took[i] = endings[i].elapsed();
+        });
+        StartChild(run, kDialogVariable, cases[i].mode, "EndSignalsTest.ChildDialog");
+        ASSERT_TRUE(run.waitForStarted());
+    }
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(std::begin(runs), std::end(runs),
+                               [](const QProcess &run) { return run.state() == QProcess::NotRunning; });
+        },
+        kWaitMs * 12));
+    for (size_t i = 0; i < kCases; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string(c.signal.name) + " " + c.mode);
+        QProcess &run = runs[i];
+        const QByteArray out = outs[i] + run.readAllStandardOutput();
+        const std::string said = out.toStdString() + run.readAllStandardError().toStdString();
+        ASSERT_TRUE(endings[i].isValid()) << "never open: " << said;
+        ASSERT_NE(took[i], -1) << said;
+        // As the closing demands: within seconds, not at the forced end.
+        EXPECT_LT(took[i], 5000);
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(run.exitCode(), 0) << said;
+        ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << said;
+
+        QByteArray opened;
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith(kOpen))
+                opened += line.mid(qsizetype(std::strlen(kOpen)) + 1) + '\n';
+        std::vector<int> range = Numbers(opened, "RANGE");
+        range.insert(range.end(), c.rangeAdded.begin(), c.rangeAdded.end());
+        EXPECT_EQ(Numbers(out.mid(out.lastIndexOf("\nRANGE=") + 1), "RANGE"), range) << said;
+        if (!c.rangeAdded.empty()) {
+            EXPECT_EQ(Numbers(out, "LAST"), (std::vector<int>{6, 208})) << said;
+        }
+        EXPECT_TRUE(Numbers(out, "SERIAL").empty()) << said;
+        EXPECT_EQ(Numbers(out, "VISIBLE"), std::vector<int>{0});
+        // No message of its own, none about the ending.
+        EXPECT_EQ(Numbers(out, "MESSAGES"), Numbers(opened, "MESSAGES")) << said;
+    }
+}
+
 // ---------------------------------------------------------------- a closing that hangs
 
 constexpr char kStuckVariable[] = "MT_END_SIGNAL_STUCK";
@@ -186,7 +379,11 @@ TEST(EndSignalsStuck, ChildStuck)
     if (marker.isEmpty())
         GTEST_SKIP() << "run by AClosingThatHangsIsEndedByForceAfterItsBound";
     TestApp();
-    EndSignals::Install([](int) { std::this_thread::sleep_for(std::chrono::hours(1)); },
+    EndSignals::Install(
+        [](int) {
+            std::cout << "CLOSING" << std::endl;
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        },
                         [path = marker.toStdString()] { std::fopen(path.c_str(), "w"); }, 500);
     std::cout << "INSTALLED" << std::endl;
     QApplication::exec();
@@ -201,12 +398,7 @@ TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
     QTemporaryDir temp;
     const QString marker = temp.filePath("forced");
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kStuckVariable, marker);
-    env.remove("GTEST_TOTAL_SHARDS");
-    env.remove("GTEST_SHARD_INDEX");
-    run.setProcessEnvironment(env);
-    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EndSignalsStuck.ChildStuck"});
+    StartChild(run, kStuckVariable, marker.toLocal8Bit(), "EndSignalsStuck.ChildStuck");
     ASSERT_TRUE(run.waitForStarted());
     QByteArray out;
     while (!out.contains("INSTALLED")) {
@@ -215,6 +407,12 @@ TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
         out += run.readAllStandardOutput();
     }
     ASSERT_EQ(::kill(pid_t(run.processId()), SIGTERM), 0);
+    // The second once the closing goes on: sent together, the lower number would come first.
+    while (!out.contains("CLOSING")) {
+        ASSERT_EQ(run.state(), QProcess::Running) << out.toStdString();
+        run.waitForReadyRead(1000);
+        out += run.readAllStandardOutput();
+    }
     ASSERT_EQ(::kill(pid_t(run.processId()), SIGINT), 0);
     ASSERT_TRUE(run.waitForFinished(kWaitMs * 3));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -268,14 +466,66 @@ std::string Names(const std::vector<ProcessInfo> &processes)
     return out;
 }
 
-// The program as the operator starts it, in a temporary folder of its own.
-// Right after its window shows, it starts the office converter: a helper
-// that leads a process group of its own, with the office in that group.
+// The program as the operator starts it, with a temporary folder of its own
+// (its TMPDIR), from `work`.
+class Program {
+public:
+    explicit Program(const QTemporaryDir &temp)
+    {
+        QDir(temp.path()).mkpath("config");
+        QDir(temp.path()).mkpath("work");
+        QDir(temp.path()).mkpath("runtime");
+        QFile::setPermissions(temp.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp.path());
+        env.insert("XDG_CONFIG_HOME", temp.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", temp.filePath("runtime"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(temp.filePath("work"));
+    }
+    static QString Path() { return qEnvironmentVariable("MT_BINARY_DIR") + QStringLiteral("/modbus-tool"); }
+    void Start(std::function<void()> modifier = {})
+    {
+        if (modifier)
+            run.setChildProcessModifier(modifier);
+        run.start(Path(), {});
+        ASSERT_TRUE(run.waitForStarted());
+    }
+    // The office converter's group: its helper, a child of the program that leads a group.
+    qint64 ConverterGroup() const
+    {
+        for (const ProcessInfo &p : Processes())
+            if (p.parent == run.processId() && p.group == p.pid)
+                return p.pid;
+        return 0;
+    }
+    bool OfficeRuns(qint64 group) const
+    {
+        for (const ProcessInfo &p : GroupMembers(group))
+            if (p.name == "soffice.bin")
+                return true;
+        return false;
+    }
+    QProcess run;
+};
+
+// What the programs left in the temporary folder, besides the test's own folders.
+QStringList Left(const QTemporaryDir &temp)
+{
+    QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll("config");
+    left.removeAll("work");
+    left.removeAll("runtime");
+    return left;
+}
+
+// Right after its window shows, the program starts the office converter: a
+// helper that leads a process group of its own, with the office in that group.
 TEST(ProgramEndTest, ASignalRightAfterTheWindowShowsLeavesNoOfficeAndNoFolder)
 {
     TestApp();
-    const QString program = qEnvironmentVariable("MT_BINARY_DIR") + QStringLiteral("/modbus-tool");
-    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    ASSERT_TRUE(QFile::exists(Program::Path())) << Program::Path().toStdString();
     struct Case {
         Signal signal;
         bool officeRuns;  // signalled once the office runs, else once the helper does
@@ -286,41 +536,16 @@ TEST(ProgramEndTest, ASignalRightAfterTheWindowShowsLeavesNoOfficeAndNoFolder)
         SCOPED_TRACE(std::string(c.signal.name) + (c.officeRuns ? " with the office" : " with the helper"));
         QTemporaryDir temp;
         ASSERT_TRUE(temp.isValid());
-        QDir(temp.path()).mkpath("config");
-        QDir(temp.path()).mkpath("work");
-        QDir(temp.path()).mkpath("runtime");
-        QFile::setPermissions(temp.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", temp.path());
-        env.insert("XDG_CONFIG_HOME", temp.filePath("config"));
-        env.insert("XDG_RUNTIME_DIR", temp.filePath("runtime"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.setWorkingDirectory(temp.filePath("work"));
-        run.start(program, {});
-        ASSERT_TRUE(run.waitForStarted());
+        Program program(temp);
+        QProcess &run = program.run;
+        program.Start();
         const qint64 pid = run.processId();
 
         qint64 group = 0;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                for (const ProcessInfo &p : Processes())
-                    if (p.parent == pid && p.group == p.pid)
-                        group = p.pid;
-                return group != 0;
-            },
-            kWaitMs * 3))
+        ASSERT_TRUE(WaitUntil([&] { return (group = program.ConverterGroup()) != 0; }, kWaitMs * 3))
             << run.readAllStandardError().toStdString();
         if (c.officeRuns) {
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    for (const ProcessInfo &p : GroupMembers(group))
-                        if (p.name == "soffice.bin")
-                            return true;
-                    return false;
-                },
-                kWaitMs * 6))
+            ASSERT_TRUE(WaitUntil([&] { return program.OfficeRuns(group); }, kWaitMs * 6))
                 << Names(GroupMembers(group));
         }
         const std::vector<ProcessInfo> before = GroupMembers(group);
@@ -333,11 +558,106 @@ TEST(ProgramEndTest, ASignalRightAfterTheWindowShowsLeavesNoOfficeAndNoFolder)
         EXPECT_TRUE(GroupMembers(group).empty())
             << "left: " << Names(GroupMembers(group)) << " of " << Names(before);
         // Neither the run folder nor the profile, nor what the office put there.
-        QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        left.removeAll("config");
-        left.removeAll("work");
-        left.removeAll("runtime");
-        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
+    }
+}
+
+// A signal at the program's first instant, before it made anything: one that
+// was pending when it started (whoever started it held it blocked). It ends
+// by its close path and leaves nothing.
+TEST(ProgramEndTest, ASignalBeforeTheProgramMadeAnythingLeavesNothing)
+{
+    TestApp();
+    for (const Signal &signal : kEndSignals) {
+        SCOPED_TRACE(signal.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        Program program(temp);
+        program.Start([number = signal.number] {
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, number);
+            ::sigprocmask(SIG_BLOCK, &one, nullptr);
+            ::raise(number);
+        });
+        ASSERT_TRUE(program.run.waitForFinished(kWaitMs * 3)) << "the program never saw the signal";
+        const std::string said = program.run.readAllStandardError().toStdString();
+        EXPECT_EQ(program.run.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(program.run.exitCode(), 0) << said;
+        EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
+    }
+}
+
+// A program killed with SIGKILL (the out-of-memory killer, a session ending
+// what is left) takes its office with it; what stays is its folder, which the
+// next start removes, and an office whose helper was killed with it, which
+// the next start ends. A running program keeps its folder and its office.
+TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder)
+{
+    TestApp();
+    struct Case {
+        const char *name;
+        bool helperToo;  // the converter's helper killed with the program
+    };
+    const Case cases[] = {{"the program killed", false}, {"the program and the converter's helper killed", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        // Each started once the one before has made its folder and its office runs.
+        Program living(temp), killed(temp), next(temp);
+        QStringList folders;
+        qint64 groups[3] = {0, 0, 0};
+        Program *programs[3] = {&living, &killed, &next};
+        for (int k = 0; k < 3; ++k) {
+            Program &p = *programs[k];
+            if (k == 2) {
+                // The killed program's office is gone by now (unless its helper went with it).
+                QStringList before = Left(temp), made = folders;
+                before.sort();
+                made.sort();
+                if (!c.helperToo) {
+                    ASSERT_TRUE(WaitUntil([&] { return GroupMembers(groups[1]).empty(); }, 10000))
+                        << "left: " << Names(GroupMembers(groups[1]));
+                }
+                EXPECT_EQ(before, made) << "the killed program's folder stays until the next start";
+            }
+            p.Start();
+            ASSERT_TRUE(WaitUntil([&] { return (groups[k] = p.ConverterGroup()) != 0; }, kWaitMs * 3))
+                << p.run.readAllStandardError().toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return p.OfficeRuns(groups[k]); }, kWaitMs * 6)) << Names(GroupMembers(groups[k]));
+            QStringList now = Left(temp);
+            for (const QString &f : folders)
+                now.removeAll(f);
+            if (k < 2) {
+                ASSERT_EQ(now.size(), 1) << now.join(' ').toStdString();
+                folders << now;
+            }
+            if (k == 1) {
+                ASSERT_EQ(::kill(pid_t(killed.run.processId()), SIGKILL), 0);
+                if (c.helperToo) {
+                    ASSERT_EQ(::kill(pid_t(groups[1]), SIGKILL), 0);
+                }
+                ASSERT_TRUE(killed.run.waitForFinished(kWaitMs));
+            }
+        }
+        // The next start removed the killed program's folder and ended what still used it.
+        EXPECT_TRUE(GroupMembers(groups[1]).empty()) << "left: " << Names(GroupMembers(groups[1]));
+        const QStringList after = Left(temp);
+        EXPECT_TRUE(after.contains(folders[0])) << after.join(' ').toStdString();
+        EXPECT_FALSE(after.contains(folders[1])) << after.join(' ').toStdString();
+        EXPECT_EQ(after.size(), 2) << after.join(' ').toStdString();
+        EXPECT_TRUE(living.OfficeRuns(groups[0]));
+
+        for (Program *p : {&living, &next}) {
+            ASSERT_EQ(::kill(pid_t(p->run.processId()), SIGTERM), 0);
+            ASSERT_TRUE(p->run.waitForFinished(kWaitMs * 3));
+            EXPECT_EQ(p->run.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->run.exitCode(), 0) << p->run.readAllStandardError().toStdString();
+        }
+        for (qint64 group : groups)
+            EXPECT_TRUE(GroupMembers(group).empty()) << "left: " << Names(GroupMembers(group));
+        EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
     }
 }
 
