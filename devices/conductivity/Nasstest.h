@@ -65,3 +65,6 @@ private:
     TLfPages *m_pages = nullptr;
     int m_selectedRow[2] = {0, 0};   // per block: 0 none, 1 or 2
 };
+
+// The one dialog, created and destroyed with the program's other windows.
+extern TNasstest *Nasstest;
