@@ -45,6 +45,7 @@ TEST_F(DbLayout, BrowserAndReviewShowWholeTextsInBothLanguages)
         // As it opens (the first time in English), before anything is read.
         for (const QString &f : LayoutFaults(db->TabSheet31))
             faults << lang + " / record browser as it opens: " + f;
+        SaveScreenshot(db->TabSheet31, lang + " / record browser as it opens");
         ChooseTable(1);
         ClickAsUser(db->Button145);
         ASSERT_TRUE(WaitUntil([&] { return db->DataSource1->rowCount() == 1; }));

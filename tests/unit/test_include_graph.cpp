@@ -237,7 +237,7 @@ std::vector<std::string> QtOutsideCore(const std::vector<Include> &includes, con
 {
     std::vector<std::string> out;
     for (const Include &i : includes) {
-        if (i.project || !i.angled || !FolderOf(i.from).core)
+        if (i.project || !FolderOf(i.from).core)
             continue;
         const std::string module = QtModuleOf(i.to, qtHeaders);
         if (!module.empty() && !kCoreQtModules.count(module))
