@@ -9,4 +9,3 @@ TTestProtokoll *TestProtokoll = nullptr;
 THilfe *Hilfe = nullptr;
 TManEingabe *ManEingabe = nullptr;
 TAbweichungen *Abweichungen = nullptr;
-TNasstest *Nasstest = nullptr;

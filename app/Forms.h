@@ -9,7 +9,6 @@ class TTestProtokoll;
 class THilfe;
 class TManEingabe;
 class TAbweichungen;
-class TNasstest;
 
 extern TMainForm *MainForm;
 extern TForm1 *Form1;
@@ -19,7 +18,6 @@ extern TTestProtokoll *TestProtokoll;
 extern THilfe *Hilfe;
 extern TManEingabe *ManEingabe;
 extern TAbweichungen *Abweichungen;
-extern TNasstest *Nasstest;
 
 void CreateApplicationForms();
 void DestroyApplicationForms();

@@ -74,6 +74,17 @@ private:
     std::function<void()> m_handler;
 };
 
+// The list as wide as its columns, each as wide as its title and texts: the
+// value grids beside it scroll instead.
+void FitToColumns(QTableView *list)
+{
+    list->resizeColumnsToContents();
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < list->model()->columnCount(); ++column)
+        width += list->columnWidth(column);
+    list->setMinimumWidth(width);
+}
+
 void SetCaptions(QTableWidget *grid, int from, const std::vector<BrowserRow> &rows)
 {
     for (std::size_t k = 0; k < rows.size(); ++k)
@@ -125,6 +136,8 @@ void TDatenbank::buildBrowserPage()
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setDefaultSectionSize(150);
     DBGrid1->viewport()->installEventFilter(new DoubleClicks(DBGrid1, [this] { DBGrid1DblClick(); }));
+    // Whole column titles before anything is listed.
+    FitToColumns(DBGrid1);
 
     StringGrid1 = ValueGrid("StringGrid1", 16);
     StringGrid2 = ValueGrid("StringGrid2", 10);
@@ -187,13 +200,8 @@ void TDatenbank::Button145Click()
         entry->setData(rows->value(1), Qt::DisplayRole);
         mySQLQuery1->appendRow({serial, entry});
     }
-    // Whole dates and names in the list, and the list as wide as they are: the
-    // value grids beside it scroll instead.
-    DBGrid1->resizeColumnsToContents();
-    int width = 2 * DBGrid1->frameWidth() + DBGrid1->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < mySQLQuery1->columnCount(); ++column)
-        width += DBGrid1->columnWidth(column);
-    DBGrid1->setMinimumWidth(width);
+    // Whole dates and names in the list.
+    FitToColumns(DBGrid1);
     DBGrid1->setCurrentIndex(DataSource1->index(0, 0));
     m_listedItem = item;
 

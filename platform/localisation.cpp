@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -367,17 +368,27 @@ void Localisation::retranslateCaptions()
 namespace {
 
 // The text a status bar shows and how to build it again, kept by the bar.
+class StatusText;
+// Each bar's keeper; a keeper leaves the table when its bar takes it down.
+// Never destroyed itself, so a bar that goes down late still finds it.
+std::map<const QStatusBar *, StatusText *> &statusTexts()
+{
+    static auto *table = new std::map<const QStatusBar *, StatusText *>;
+    return *table;
+}
+
 class StatusText : public QObject {
 public:
     explicit StatusText(QStatusBar *bar) : QObject(bar), m_bar(bar)
     {
-        setObjectName("qt_status_text");
+        statusTexts()[bar] = this;
         connect(&Localisation::instance(), &Localisation::languageChanged, this, [this] {
             // A text shown since by other means stays as it is.
             if (m_render && m_bar->currentMessage() == m_shown)
                 show();
         });
     }
+    ~StatusText() override { statusTexts().erase(m_bar); }
     void set(std::function<QString()> render)
     {
         m_render = std::move(render);
@@ -402,8 +413,7 @@ void ShowStatusText(QStatusBar *bar, std::function<QString()> render)
 {
     if (!bar)
         return;
-    auto *keeper = static_cast<StatusText *>(bar->findChild<QObject *>("qt_status_text", Qt::FindDirectChildrenOnly));
-    if (!keeper)
-        keeper = new StatusText(bar);
+    const auto it = statusTexts().find(bar);
+    StatusText *keeper = it != statusTexts().end() ? it->second : new StatusText(bar);
     keeper->set(std::move(render));
 }

@@ -1,7 +1,7 @@
 # YMODEM sender against lrzsz's rb on pseudo-terminals, and its status window.
 mt_add_test(test_ymodem
   SOURCES unit/test_ymodem.cpp unit/ymodem_peer.h
-  LIBS mtgui
+  LIBS mtplatform
   TIMEOUT 300)
 
 # Throughput of our sender and of lrzsz's sb into rb; run by hand, not by ctest.

@@ -24,6 +24,8 @@
 #include <charconv>
 #include <cmath>
 
+TNasstest *Nasstest = nullptr;
+
 namespace {
 
 enum FieldState { Untouched = 0, Armed = 1, Frozen = 2 };

@@ -67,3 +67,6 @@ private:
     bool m_changing = false;         // a range switch waits for its write
     bool m_closing = false;          // the closing puts the sensor's range back
 };
+
+// The one dialog, created and destroyed with the program's other windows.
+extern TNasstest *Nasstest;

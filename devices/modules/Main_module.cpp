@@ -139,6 +139,8 @@ void TModulePage::buildOptionsPage()
     buildSettings(middle);
     if (m_row.unit.present())
         buildUnit(middle);
+    // Each "write" near its edit and label; the room left stays empty.
+    middle->setColumnStretch(4, 1);
     grid->addLayout(middle, 1, 0, 1, 3);
 
     for (size_t g = 0; g < m_row.coefficients.size(); ++g) {

@@ -1,5 +1,5 @@
-// The record browser and the review page with stored rows, in both languages:
-// whole dates, captions and names in their grids.
+// The record browser as it opens and with stored rows, and the review page, in
+// both languages: whole column titles, dates, captions and names in their grids.
 #include "db/db_pages.h"
 #include "support/layout_check.h"
 
@@ -42,6 +42,10 @@ TEST_F(DbLayout, BrowserAndReviewShowWholeTextsInBothLanguages)
         const QString lang = language == 1 ? "English" : "German";
         ChooseMenuItem(db->Database1, db->Editor1);
         ASSERT_TRUE(WaitUntil([&] { return Current() == db->TabSheet31; }));
+        // As it opens (the first time in English), before anything is read.
+        for (const QString &f : LayoutFaults(db->TabSheet31))
+            faults << lang + " / record browser as it opens: " + f;
+        SaveScreenshot(db->TabSheet31, lang + " / record browser as it opens");
         ChooseTable(1);
         ClickAsUser(db->Button145);
         ASSERT_TRUE(WaitUntil([&] { return db->DataSource1->rowCount() == 1; }));

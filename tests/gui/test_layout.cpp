@@ -19,7 +19,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QFile>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLabel>
 #include <QAbstractItemView>
 #include <QProgressBar>
@@ -44,6 +48,7 @@
 #include <cstdlib>
 #include <string>
 #include <map>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -175,6 +180,52 @@ TEST_F(LayoutTest, EveryPageFitsInEnglishAndGerman)
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join('\n').toStdString();
+}
+
+// The check itself, on small windows: a row whose edit is drawn out so far that
+// its button leaves the label, and a list narrower than its columns' titles.
+TEST_F(LayoutTest, CheckFindsFarRowButtonsAndCutColumnTitles)
+{
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> make;
+        QString fault;   // empty: none
+    };
+    auto row = [](bool stretchEmptyColumn) {
+        auto *w = new QWidget;
+        auto *grid = new QGridLayout(w);
+        grid->addWidget(new QLabel("Entprellzeit Eingang 1"), 0, 0);
+        grid->addWidget(new QLineEdit, 0, 1);
+        grid->addWidget(new QLabel("ms (0-255)"), 0, 2);
+        grid->addWidget(new QPushButton("schreiben"), 0, 3);
+        if (stretchEmptyColumn)
+            grid->setColumnStretch(4, 1);
+        w->resize(1000, 60);
+        return w;
+    };
+    auto list = [](int width) {
+        auto *view = new QTableView;
+        auto *model = new QStandardItemModel(0, 2, view);
+        model->setHorizontalHeaderLabels({"Serial No", "Timestamp"});
+        view->setModel(model);
+        view->horizontalHeader()->setDefaultSectionSize(150);
+        view->verticalHeader()->hide();
+        view->resize(width, 200);
+        return view;
+    };
+    const Case cases[]{
+        {"stretched edit", [&] { return row(false); }, "stands"},
+        {"edit at its own width", [&] { return row(true); }, ""},
+        {"list cutting its second title", [&] { return list(200); }, "header section 1 of QTableView \"Timestamp\""},
+        {"list as wide as its titles", [&] { return list(330); }, ""},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<QWidget> w(c.make());
+        w->show();
+        const QStringList faults = LayoutFaults(w.get());
+        const bool found = c.fault.isEmpty() ? faults.isEmpty() : faults.size() == 1 && faults[0].contains(c.fault);
+        EXPECT_TRUE(found) << c.what << ": " << faults.join('\n').toStdString();
+    }
 }
 
 // One German text per English text among the captions of every window.
@@ -472,8 +523,9 @@ TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
                 EXPECT_GE(place.height(), minimum.height()) << where;
                 for (const QRect &other : taken)
                     EXPECT_FALSE(place.intersects(other)) << where << " window " << i;
-                if (place.intersects(main))
+                if (place.intersects(main)) {
                     EXPECT_TRUE(free.contains(place & main)) << where << " window " << i;
+                }
                 taken.push_back(place);
             }
         }

@@ -192,6 +192,14 @@ void CheckTable(const QTableView *view, QStringList &out)
             const int have = h->orientation() == Qt::Horizontal ? h->sectionSize(i) : h->width();
             if (need > have)
                 out << QString("header section %1 of %2").arg(i).arg(Fault(view, text, need, have));
+            // A title the table's visible part cuts off reads as a stump ("Ti").
+            const int at = h->sectionViewportPosition(i);
+            const int seen = std::min(at + have, h->orientation() == Qt::Horizontal ? h->viewport()->width() : have)
+                             - std::max(at, 0);
+            if (h->orientation() == Qt::Horizontal && need <= have && seen > 0 && need > seen)
+                out << QString("header section %1 of %2, cut off by the table's visible part")
+                           .arg(i)
+                           .arg(Fault(view, text, need, seen));
             const int lines = int(text.count('\n')) + 1;
             const int high = h->orientation() == Qt::Horizontal ? h->height() : h->sectionSize(i);
             if (lines * fm.height() > high + 1)
@@ -283,6 +291,58 @@ void CheckColumnTitles(const QTableView *view, QStringList &out)
     }
 }
 
+// Where a label's text ends, on its parent.
+int TextRight(const QLabel *l)
+{
+    const int width = TextWidth(l->fontMetrics(), Shown(l->text()));
+    if (l->alignment() & Qt::AlignRight)
+        return l->geometry().right();
+    if (l->alignment() & Qt::AlignHCenter)
+        return l->x() + (l->width() + width) / 2;
+    return l->x() + l->contentsMargins().left() + l->margin() + l->indent() + width;
+}
+
+// A row read from its label to its push button (label, edit, unit, "write"):
+// a button far from the label's text is no longer seen as that row's.
+void CheckRowButtons(const std::vector<const QWidget *> &shown, QStringList &out)
+{
+    constexpr int kFar = 400;
+    for (const QWidget *w : shown) {
+        auto *button = qobject_cast<const QPushButton *>(w);
+        if (!button)
+            continue;
+        auto onTheLine = [&](const QWidget *o) {
+            const int middle = o->geometry().center().y();
+            return middle >= button->y() && middle <= button->geometry().bottom();
+        };
+        // Another button between ends the row: a further column of the page.
+        auto buttonBetween = [&](const QWidget *l) {
+            return std::any_of(shown.begin(), shown.end(), [&](const QWidget *o) {
+                return o != button && qobject_cast<const QAbstractButton *>(o) && onTheLine(o)
+                       && o->x() > l->geometry().right() && o->x() < button->x();
+            });
+        };
+        const QLabel *label = nullptr;
+        for (const QWidget *o : shown) {
+            auto *l = qobject_cast<const QLabel *>(o);
+            if (!l || l->text().isEmpty() || l->wordWrap() || !onTheLine(l) || l->geometry().right() >= button->x()
+                || buttonBetween(l))
+                continue;
+            // The row's label is the first one of the row, its caption (not the unit).
+            if (!label || l->x() < label->x())
+                label = l;
+        }
+        if (!label)
+            continue;
+        const int gap = button->x() - TextRight(label);
+        if (gap > kFar)
+            out << QString("%1 \"%2\" stands %3 px from its row's label %4 \"%5\"")
+                       .arg(ControlName(button), Short(Shown(button->text())))
+                       .arg(gap)
+                       .arg(ControlName(label), Short(label->text()));
+    }
+}
+
 void CheckSiblings(const QWidget *parent, QStringList &out)
 {
     if (!PlacesItsChildren(parent))
@@ -303,6 +363,7 @@ void CheckSiblings(const QWidget *parent, QStringList &out)
                        .arg(parent->width())
                        .arg(parent->height());
     }
+    CheckRowButtons(shown, out);
     for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j) {
             const QWidget *a = shown[i], *b = shown[j];

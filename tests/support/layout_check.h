@@ -14,8 +14,10 @@ class QWidget;
 // Checked: labels, push, tool, radio and check buttons, group box titles, the
 // sections of item views' headers and the cells' display texts, overlapping
 // siblings, controls that run off their parent, push buttons drawn out into
-// bars far wider than their caption, and the titles over a header-less table's
-// columns (a row of labels right above it), each within its column.
+// bars far wider than their caption, a row's push button far from the row's
+// label (an edit stretched between them), header titles the table's visible
+// part cuts off, and the titles over a header-less table's columns (a row of
+// labels right above it), each within its column.
 QStringList LayoutFaults(QWidget *root);
 
 // Shows every page of `tabs` in turn and collects the faults of each, each line

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -95,6 +96,29 @@ TEST_F(LocalisationTest, LooksUpEnglishAndGermanAndKeepsUnknownKeys)
     EXPECT_EQ(loc().language(), 2);
     EXPECT_EQ(T("IDS_56"), "COM Port nicht geöffnet !!!");
     EXPECT_EQ(T("IDS_99999"), "IDS_99999");
+}
+
+// Each status bar keeps its own text through a switch, whatever else its
+// children are called; a bar made anew starts without one.
+TEST_F(LocalisationTest, StatusTextsFollowTheLanguagePerBar)
+{
+    auto first = std::make_unique<QStatusBar>();
+    QStatusBar second;
+    // A child of another kind under the name Qt's own parts use.
+    (new QLabel(first.get()))->setObjectName("qt_status_text");
+    ShowStatusKey(first.get(), "IDS_56");
+    ShowStatusKey(&second, "IDS_4");
+    ShowStatusKey(first.get(), "IDS_4");
+    ShowStatusKey(first.get(), "IDS_56");
+    loc().setLanguage(2);
+    EXPECT_EQ(first->currentMessage(), "COM Port nicht geöffnet !!!");
+    EXPECT_EQ(second.currentMessage(), "Serielle Schnittstelle");
+    first.reset();
+    auto again = std::make_unique<QStatusBar>();
+    again->showMessage("COM 7 open");
+    loc().setLanguage(1);
+    EXPECT_EQ(again->currentMessage(), "COM 7 open");
+    EXPECT_EQ(second.currentMessage(), "Serial Communication");
 }
 
 TEST_F(LocalisationTest, CaptionsOfLiveControlsFollowTheLanguage)
