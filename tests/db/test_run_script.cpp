@@ -872,8 +872,9 @@ TEST_P(RunScriptCutOff, TheNextStartConnectsWithAWholeDataFolder)
         const QStringList half = FilesNamed(DataDir(), "ibdata1");
         ASSERT_EQ(half.size(), 1);
         const QString folder = QFileInfo(half.front()).path();
-        if (folder != DataDir() + "/data")
+        if (folder != DataDir() + "/data") {
             ASSERT_TRUE(QDir().rename(folder, DataDir() + "/data"));
+        }
     }
 
     ASSERT_EQ(Run("SELECT COUNT(*) FROM vellix"), 0) << output.toStdString();
