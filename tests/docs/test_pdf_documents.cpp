@@ -661,6 +661,25 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
         EXPECT_EQ(ReadAll(path), before) << "the template is only read";
     }
 
+    // The same where the office is started for each document.
+    {
+        const PdfConverterSettings warm = CurrentPdfConverter();
+        PdfConverterSettings cold = warm;
+        cold.warm = false;
+        cold.profileFolder = dir.filePath("cold-profile");
+        SetPdfConverter(cold);
+        std::vector<DocumentStep> steps;
+        for (int box = 0; box < 3; ++box)
+            steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1), box == 1));
+        const QString pdf = dir.filePath("Formular kalt");
+        dialogs->fileAnswers.push_back(pdf);
+        const DocumentResult result = MakePdfDocument({dir.filePath("formular.ott"), steps, "Formular"});
+        SetPdfConverter(warm);
+        ASSERT_EQ(result, DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(ControlMarks(pdf + ".pdf"), (std::vector<bool>{false, true, false}));
+        EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget"));
+    }
+
     // A box the template lacks is named, and no PDF is made.
     dialogs->asked.clear();
     const QString pdf = dir.filePath("Formular ohne");
