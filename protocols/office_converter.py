@@ -132,8 +132,13 @@ def convert(desktop, request):
     doc = desktop.loadComponentFromURL(source, "_blank", 0, load)
     if doc is None:
         raise RuntimeError("LibreOffice kann die Datei nicht laden")
+    store = [prop("FilterName", request["out_filter"]), prop("Overwrite", True)]
+    if request["out_filter"] == "writer_pdf_Export":
+        # Form controls printed as they stand, not left as fields a reader could change.
+        store.append(prop("FilterData", uno.Any("[]com.sun.star.beans.PropertyValue",
+                                                (prop("ExportFormFields", False),))))
     try:
-        doc.storeToURL(target, (prop("FilterName", request["out_filter"]), prop("Overwrite", True)))
+        doc.storeToURL(target, tuple(store))
     except Exception:
         close(doc)
         raise

@@ -1,8 +1,10 @@
 #include "protocols/core/docx_template.h"
 
+#include "protocols/core/activex_checkbox.h"
 #include "protocols/core/picture_info.h"
 #include "protocols/core/zip_package.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -291,6 +293,32 @@ struct DocxTemplate::Parts {
         return QString::fromUtf8(node.attribute(Qualified(node, attribute).c_str()).value());
     }
 
+    // An ActiveX control of that name (LibreOffice's own form controls
+    // come so into a .docx), when no form field has the name.
+    pugi::xml_node control(const QString &name)
+    {
+        for (pugi::xml_node c : FindAll(body(), kW, "control"))
+            if (ValueOf(c, "name").compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return {};
+    }
+
+    // The part a relationship of `source` leads to; empty when none.
+    QString target(const QString &source, const pugi::xml_document &rels, const QString &id)
+    {
+        for (pugi::xml_node rel : rels.document_element().children()) {
+            if (QString::fromUtf8(rel.attribute("Id").value()) != id
+                || QString::fromUtf8(rel.attribute("TargetMode").value()) == u"External")
+                continue;
+            const QString to = QString::fromUtf8(rel.attribute("Target").value());
+            const QString folder = FolderOf(source);
+            const QString path = to.startsWith(u'/') ? to.mid(1) : (folder.isEmpty() ? to : folder + u'/' + to);
+            const QString clean = QDir::cleanPath(path);
+            return clean.startsWith(QLatin1String("..")) ? QString() : clean;
+        }
+        return {};
+    }
+
     Field byBookmark(const QString &name)
     {
         std::vector<pugi::xml_node> open;  // begin fldChars of the fields around the walk
@@ -527,7 +555,10 @@ void DocxTemplate::setCheckBox(const QString &fieldName, bool checked)
     Parts &p = *parts_;
     const Parts::Field f = p.field(fieldName);
     if (!f.data) {
-        fail(QStringLiteral("Feld %1 fehlt in der Vorlage").arg(Quoted(fieldName)));
+        if (const pugi::xml_node control = p.control(fieldName))
+            setControlCheckBox(control, fieldName, checked);
+        else
+            fail(QStringLiteral("Feld %1 fehlt in der Vorlage").arg(Quoted(fieldName)));
         return;
     }
     pugi::xml_node box = Child(f.data, kW, "checkBox");
@@ -540,6 +571,63 @@ void DocxTemplate::setCheckBox(const QString &fieldName, bool checked)
         state = box.append_child(Qualified(box, "checked").c_str());  // last in its sequence
     SetAttribute(state, Qualified(state, "val"), checked ? "1" : "0");
     p.documentChanged = true;
+}
+
+void DocxTemplate::setControlCheckBox(pugi::xml_node control, const QString &fieldName, bool checked)
+{
+    Parts &p = *parts_;
+    const QString broken = QStringLiteral("Kontrollk\u00E4stchen %1 der Vorlage ist unvollst\u00E4ndig").arg(Quoted(fieldName));
+    QString id;
+    for (pugi::xml_attribute a : control.attributes())
+        if (LocalOf(a.name()) == "id" && NamespaceAt(control, PrefixOf(a.name())) == kR)
+            id = QString::fromUtf8(a.value());
+    const QString ocxPart = p.target(p.mainPart, p.rels, id);
+    ZipEntry *ocx = ocxPart.isEmpty() ? nullptr : p.find(ocxPart);
+    pugi::xml_document ocxXml;
+    if (!ocx || !Parse(ocxXml, ocx->data)) {
+        fail(broken);
+        return;
+    }
+    const pugi::xml_node root = ocxXml.document_element();
+    QString classId, persistence, dataId;
+    for (pugi::xml_attribute a : root.attributes()) {
+        if (LocalOf(a.name()) == "classid")
+            classId = QString::fromUtf8(a.value());
+        else if (LocalOf(a.name()) == "persistence")
+            persistence = QString::fromUtf8(a.value());
+        else if (LocalOf(a.name()) == "id" && NamespaceAt(root, PrefixOf(a.name())) == kR)
+            dataId = QString::fromUtf8(a.value());
+    }
+    if (classId.compare(QLatin1String(kFormsCheckBoxClassId), Qt::CaseInsensitive) != 0) {
+        fail(QStringLiteral("Feld %1 ist kein Kontrollk\u00E4stchen").arg(Quoted(fieldName)));
+        return;
+    }
+    if (persistence != u"persistStorage") {
+        fail(QStringLiteral("Kontrollk\u00E4stchen %1: Speicherart %2 wird nicht unterst\u00FCtzt")
+                 .arg(Quoted(fieldName), Quoted(persistence)));
+        return;
+    }
+    const QString ocxRelsPart = FolderOf(ocx->name) + QStringLiteral("/_rels/")
+                                + ocx->name.mid(FolderOf(ocx->name).size() + 1) + QStringLiteral(".rels");
+    const ZipEntry *ocxRels = p.find(ocxRelsPart);
+    pugi::xml_document rels;
+    if (!ocxRels || !Parse(rels, ocxRels->data)) {
+        fail(broken);
+        return;
+    }
+    const QString dataPart = p.target(ocx->name, rels, dataId);
+    ZipEntry *data = dataPart.isEmpty() ? nullptr : p.find(dataPart);
+    if (!data) {
+        fail(broken);
+        return;
+    }
+    QByteArray bytes = data->data;
+    const QString why = SetActiveXCheckBoxValue(bytes, checked);
+    if (!why.isEmpty()) {
+        fail(QStringLiteral("Kontrollk\u00E4stchen %1: %2").arg(Quoted(fieldName), why));
+        return;
+    }
+    data->data = bytes;
 }
 
 void DocxTemplate::replacePicture(int n, const QString &pictureFile, double percent)

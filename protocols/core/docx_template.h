@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace pugi {
+class xml_node;
+}
+
 // One thing to put into a template, as the documents list them.
 struct DocumentStep {
     enum class Kind { Text, CheckBox, Picture };
@@ -44,6 +48,8 @@ public:
     // in Word). Characters XML cannot hold are dropped; a tab stays a tab,
     // a line end becomes a line break.
     void setText(const QString &field, const QString &text);
+    // A legacy check-box field of that name, else an ActiveX check box
+    // (Forms.CheckBox) of that name.
     void setCheckBox(const QString &field, bool checked);
     // Inline picture n (1-based, in document order) becomes the picture
     // file at `percent` of its natural size.
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<Parts> parts_;
     QString error_;
     void fail(const QString &why);
+    void setControlCheckBox(pugi::xml_node control, const QString &field, bool checked);
 };
 
 // The characters of a field text that a document's XML can hold.

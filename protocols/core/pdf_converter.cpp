@@ -5,11 +5,11 @@
 #include "platform/core/number_text.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +33,7 @@ namespace {
 
 constexpr const char *kDocxFilter = "MS Word 2007 XML";
 constexpr const char *kPdfFilter = "writer_pdf_Export";
+constexpr qint64 kMaxTemplateBytes = 64ll << 20;
 
 QString Quoted(const QString &text)
 {
@@ -182,6 +183,11 @@ QString ColdConvert(const QString &input, const QString &inFilter, const QString
         return QStringLiteral("kein Profilordner f\u00FCr LibreOffice");
     const QFileInfo in(input);
     const QString ext = QFileInfo(target).suffix();
+    // As the warm converter: form controls printed as they stand, not left
+    // as fields a reader of the PDF could change.
+    const QString options = outFilter == QLatin1String(kPdfFilter)
+                                ? QStringLiteral(R"(:{"ExportFormFields":{"type":"boolean","value":"false"}})")
+                                : QString();
     QProcess proc;
     proc.setProgram(program);
     proc.setArguments({
@@ -193,7 +199,7 @@ QString ColdConvert(const QString &input, const QString &inFilter, const QString
         QStringLiteral("--nodefault"),
         QStringLiteral("--infilter=") + inFilter,
         QStringLiteral("--convert-to"),
-        ext + u':' + outFilter,
+        ext + u':' + outFilter + options,
         QStringLiteral("--outdir"),
         in.absolutePath(),
         in.absoluteFilePath(),
@@ -673,29 +679,71 @@ bool TemplateNeedsConversion(const QString &templatePath)
     return QFileInfo(templatePath).suffix().compare(QLatin1String("docx"), Qt::CaseInsensitive) != 0;
 }
 
-QString ConvertTemplateToDocx(const QString &templatePath, const QString &docxPath,
-                              const PdfConverterSettings &settings)
+namespace {
+
+// The template's bytes as read once: what is converted is what was keyed.
+struct TemplateFile {
+    QByteArray bytes;
+    QString suffix;  // lower case
+    QString error;
+};
+
+TemplateFile ReadTemplate(const QString &templatePath)
 {
+    TemplateFile t;
     const QFileInfo info(templatePath);
-    if (!info.exists())
-        return QStringLiteral("Vorlage nicht gefunden");
-    const QString filter = InputFilter(templatePath);
-    if (filter.isEmpty())
-        return QStringLiteral("Vorlagenformat %1 wird nicht unterst\u00FCtzt (.docx, .dotx, .doc, .dot, .odt, .ott)")
-            .arg(Quoted(info.suffix().isEmpty() ? info.fileName() : u'.' + info.suffix()));
+    QFile file(templatePath);
+    if (!info.exists()) {
+        t.error = QStringLiteral("Vorlage nicht gefunden");
+        return t;
+    }
+    t.suffix = info.suffix().toLower();
+    if (InputFilter(templatePath).isEmpty()) {
+        t.error = QStringLiteral("Vorlagenformat %1 wird nicht unterst\u00FCtzt (.docx, .dotx, .doc, .dot, .odt, .ott)")
+                      .arg(Quoted(info.suffix().isEmpty() ? info.fileName() : u'.' + info.suffix()));
+        return t;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        t.error = QStringLiteral("Vorlage nicht lesbar (%1)").arg(file.errorString());
+        return t;
+    }
+    if (file.size() > kMaxTemplateBytes) {
+        t.error = QStringLiteral("Vorlage ist zu gro\u00DF");
+        return t;
+    }
+    t.bytes = file.readAll();
+    return t;
+}
+
+QString ConvertTemplateBytes(const TemplateFile &t, const QString &docxPath, const PdfConverterSettings &settings)
+{
     // A copy under a fixed name is converted: the office never opens (or
     // locks) the template, and its name reaches no command line.
-    const QString copy = QFileInfo(docxPath).absoluteDir().filePath(QStringLiteral("template.") + info.suffix().toLower());
+    const QString copy = QFileInfo(docxPath).absoluteDir().filePath(QStringLiteral("template.") + t.suffix);
     QFile::remove(copy);
-    if (!QFile::copy(templatePath, copy))
-        return QStringLiteral("Vorlage nicht lesbar");
-    const QString why = ConvertFile(copy, filter, docxPath, QString::fromLatin1(kDocxFilter), settings);
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || out.write(t.bytes) != t.bytes.size() || !out.flush()) {
+        out.remove();
+        return QStringLiteral("tempor\u00E4re Datei nicht schreibbar (%1)").arg(out.errorString());
+    }
+    out.close();
+    const QString why =
+        ConvertFile(copy, InputFilter(copy), docxPath, QString::fromLatin1(kDocxFilter), settings);
     QFile::remove(copy);
     if (!why.isEmpty())
         return why;
     if (!QFileInfo(docxPath).isFile() || QFileInfo(docxPath).size() == 0)
         return QStringLiteral("LibreOffice hat die Vorlage nicht umgewandelt");
     return {};
+}
+
+}  // namespace
+
+QString ConvertTemplateToDocx(const QString &templatePath, const QString &docxPath,
+                              const PdfConverterSettings &settings)
+{
+    const TemplateFile t = ReadTemplate(templatePath);
+    return t.error.isEmpty() ? ConvertTemplateBytes(t, docxPath, settings) : t.error;
 }
 
 QString PdfTargetName(const QString &chosen)
@@ -705,10 +753,11 @@ QString PdfTargetName(const QString &chosen)
 
 namespace {
 
-// The templates converted in this run, each once: keyed by path, size and
-// modification time, so an edited template is converted again.
+// The templates converted in this run, each once: keyed by what the file
+// holds and its format, so a template replaced by another is converted again
+// even when size and modification time stayed (a copy with its time kept).
 struct ConvertedTemplates {
-    std::map<QString, QString> byKey;  // key -> its .docx in the run folder
+    std::map<QByteArray, QString> byKey;  // key -> its .docx in the run folder
     int conversions = 0;
 };
 
@@ -720,13 +769,12 @@ ConvertedTemplates &Converted()
 
 QString ConvertedTemplate(const QString &templatePath, const PdfConverterSettings &settings, QString *error)
 {
-    const QFileInfo info(templatePath);
-    if (!info.exists()) {
-        *error = QStringLiteral("Vorlage nicht gefunden");
+    const TemplateFile t = ReadTemplate(templatePath);
+    if (!t.error.isEmpty()) {
+        *error = t.error;
         return {};
     }
-    const QString key = info.absoluteFilePath() + u'\n' + QString::number(info.size()) + u'\n'
-                        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    const QByteArray key = t.suffix.toUtf8() + '\n' + QCryptographicHash::hash(t.bytes, QCryptographicHash::Sha256);
     ConvertedTemplates &c = Converted();
     const auto known = c.byKey.find(key);
     if (known != c.byKey.end() && QFileInfo(known->second).isFile())
@@ -741,7 +789,7 @@ QString ConvertedTemplate(const QString &templatePath, const PdfConverterSetting
         return {};
     }
     const QString docx = QDir(own).filePath(QStringLiteral("template.docx"));
-    *error = ConvertTemplateToDocx(templatePath, docx, settings);
+    *error = ConvertTemplateBytes(t, docx, settings);
     if (!error->isEmpty()) {
         QDir(own).removeRecursively();
         return {};

@@ -108,15 +108,15 @@ PdfConversion ConvertToPdfCold(const QByteArray &docx, const PdfConverterSetting
 // failure, empty on success.
 QString ConvertTemplateToDocx(const QString &templatePath, const QString &docxPath,
                               const PdfConverterSettings &settings);
-// How many templates this run converted (each template, unchanged, once).
+// How many templates this run converted (each content once).
 int TemplateConversions();
 // Whether a template is filled as it is (.docx) or converted first.
 bool TemplateNeedsConversion(const QString &templatePath);
 
 // The template filled with the steps in order, as the .docx package that
 // goes to the PDF: a template in another format converted first (once in
-// the program's run, while path, size and modification time stay), the text
-// fields made plain text. Empty with `error` set on failure.
+// the program's run for each content it has), the text fields made plain
+// text. Empty with `error` set on failure.
 QByteArray FilledDocument(const QString &templatePath, const std::vector<DocumentStep> &steps,
                           const PdfConverterSettings &settings, QString *error);
 

@@ -3,11 +3,14 @@
 named text form fields, named check boxes and an inline picture, saved in
 the formats asked for.
 
-Usage: office_template.py HELPER OFFICE PROFILE PICTURE [--bookmark-only] OUT...
+Usage: office_template.py HELPER OFFICE PROFILE PICTURE [--bookmark-only | --form-controls] OUT...
 HELPER is the program's office_converter.py (its office start is reused);
 each OUT is saved in the format of its extension (.dot, .doc, .odt, ...).
 With --bookmark-only the Word 97 files, too, name each check box only by
 its bookmark, as a template does that LibreOffice saved from its own.
+With --form-controls the check boxes are LibreOffice's own form check boxes
+(controls of a form, as its form toolbar inserts them), named
+"Kontrollkästchen1" to "Kontrollkästchen3".
 """
 
 import importlib.util
@@ -24,7 +27,8 @@ def main():
     helper_path, office_program, profile, picture = sys.argv[1:5]
     outputs = sys.argv[5:]
     bookmark_only = "--bookmark-only" in outputs
-    outputs = [o for o in outputs if o != "--bookmark-only"]
+    form_controls = "--form-controls" in outputs
+    outputs = [o for o in outputs if o not in ("--bookmark-only", "--form-controls")]
     spec = importlib.util.spec_from_file_location("office_converter", helper_path)
     helper = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(helper)
@@ -80,10 +84,33 @@ def main():
             cursor.gotoEnd(False)
             text.insertControlCharacter(cursor, 0, False)
 
+        # A form check box as the form toolbar makes one: a control model in
+        # the document's form, shown by a control shape in the text.
+        def form_check_box(name, label, anchor):
+            forms = doc.getDrawPage().getForms()
+            if not forms.hasByName("Standard"):
+                forms.insertByName("Standard", doc.createInstance("com.sun.star.form.component.Form"))
+            model = doc.createInstance("com.sun.star.form.component.CheckBox")
+            model.Name = name
+            model.Label = label
+            shape = doc.createInstance("com.sun.star.drawing.ControlShape")
+            shape.Size = Size(3000, 500)
+            shape.AnchorType = uno.Enum("com.sun.star.text.TextContentAnchorType", anchor)
+            shape.Control = model
+            text.insertString(cursor, label + ": ", False)
+            text.insertTextContent(cursor, shape, False)
+            cursor.gotoEnd(False)
+            text.insertControlCharacter(cursor, 0, False)
+
         text_field("Seriennummer: ", "SerienNr")
         text_field("Kunde: ", "Kunde")
-        check_box("Kontrollk\u00e4stchen3", "Tauch")
-        check_box("Rohr", "Rohr")
+        if form_controls:
+            form_check_box("Kontrollk\u00e4stchen1", "Tauch", "AS_CHARACTER")
+            form_check_box("Kontrollk\u00e4stchen2", "Durchfluss", "AT_PARAGRAPH")
+            form_check_box("Kontrollk\u00e4stchen3", "Terminierung", "AT_CHARACTER")
+        else:
+            check_box("Kontrollk\u00e4stchen3", "Tauch")
+            check_box("Rohr", "Rohr")
 
         provider = smgr.createInstanceWithContext("com.sun.star.graphic.GraphicProvider", ctx)
         graphic = doc.createInstance("com.sun.star.text.TextGraphicObject")

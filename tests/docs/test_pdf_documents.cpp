@@ -4,20 +4,25 @@
 #include "docs/document_templates.h"
 #include "platform/dialogs.h"
 #include "protocols/DocumentOutput.h"
+#include "protocols/core/zip_package.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -107,13 +112,11 @@ bool Alive(qint64 pid)
     return state != 'Z' && state != 'X';
 }
 
-// The check boxes of the PDF in page order: the office draws each as a
-// square and a checked one with its cross inside.
-std::vector<bool> CheckMarks(const QString &pdf)
+// The page contents of the PDF, decompressed, in file order.
+QStringList PageContents(const QString &pdf)
 {
-    std::vector<bool> marks;
+    QStringList contents;
     const QByteArray bytes = ReadAll(pdf);
-    static const QRegularExpression square("([\\d.]+) ([\\d.]+) re S\\n([\\d. ]+m [\\d. ]+l S\\n[\\d. ]+m [\\d. ]+l S)?");
     for (qsizetype at = bytes.indexOf("stream"); at >= 0; at = bytes.indexOf("stream", at + 1)) {
         qsizetype start = at + 6;
         if (bytes.mid(start, 2) == "\r\n")
@@ -126,20 +129,48 @@ std::vector<bool> CheckMarks(const QString &pdf)
         QByteArray data = bytes.mid(start, end - start);
         QByteArray sized(4, '\0');
         sized[1] = 0x10;  // a size hint; qUncompress grows as it needs
-        const QString content = QString::fromLatin1(qUncompress(sized + data));
+        contents << QString::fromLatin1(qUncompress(sized + data));
+        at = end;
+    }
+    return contents;
+}
+
+// The check boxes of the PDF in page order: the office draws each field as
+// a square and a checked one with its cross inside.
+std::vector<bool> CheckMarks(const QString &pdf)
+{
+    std::vector<bool> marks;
+    static const QRegularExpression square("([\\d.]+) ([\\d.]+) re S\\n([\\d. ]+m [\\d. ]+l S\\n[\\d. ]+m [\\d. ]+l S)?");
+    for (const QString &content : PageContents(pdf)) {
         for (auto m = square.globalMatch(content); m.hasNext();) {
             const auto match = m.next();
             if (std::abs(match.captured(1).toDouble() - match.captured(2).toDouble()) < 0.01 && match.captured(1).toDouble() < 20)
                 marks.push_back(!match.captured(3).isEmpty());
         }
-        at = end;
+    }
+    return marks;
+}
+
+// The form check boxes (controls) printed into the PDF, in drawing order: a
+// filled square with a white inside, and the crossing lines of a ticked one.
+std::vector<bool> ControlMarks(const QString &pdf)
+{
+    std::vector<bool> marks;
+    static const QRegularExpression box("([\\d.]+) ([\\d.]+) re f\\*\\n1 1 1 rg\\n[\\d. ]+ re f\\*\\n"
+                                        "(0 0 0 RG\\n[\\d. ]+ m [\\d. ]+ l S\\n)?");
+    for (const QString &content : PageContents(pdf)) {
+        for (auto m = box.globalMatch(content); m.hasNext();) {
+            const auto match = m.next();
+            if (std::abs(match.captured(1).toDouble() - match.captured(2).toDouble()) < 0.01 && match.captured(1).toDouble() < 20)
+                marks.push_back(!match.captured(3).isEmpty());
+        }
     }
     return marks;
 }
 
 // Templates as LibreOffice makes them through its own API (see
 // office_template.py), one per file name's extension; empty when made.
-QString MakeOfficeTemplates(const QString &folder, const QStringList &files, bool bookmarkOnly)
+QString MakeOfficeTemplates(const QString &folder, const QStringList &files, const QString &option = {})
 {
     const QString maker = qEnvironmentVariable("MT_SOURCE_DIR") + "/tests/docs/office_template.py";
     const QString helper = qEnvironmentVariable("MT_BINARY_DIR") + "/share/modbus-tool/office_converter.py";
@@ -147,8 +178,8 @@ QString MakeOfficeTemplates(const QString &folder, const QStringList &files, boo
     if (!docx::Save(placeholder, docx::Image(10, 10, "PNG", Qt::blue)))
         return "placeholder not written";
     QStringList args = {maker, helper, "soffice", QDir(folder).filePath("maker-profile"), placeholder};
-    if (bookmarkOnly)
-        args << "--bookmark-only";
+    if (!option.isEmpty())
+        args << option;
     for (const QString &file : files)
         args << QDir(folder).filePath(file);
     QProcess make;
@@ -489,7 +520,7 @@ TEST_F(PdfDocuments, WithoutADesktopViewerTheProgramsViewerShowsThePdf)
 // operator learns which field and what to do, and no PDF is made.
 TEST_F(PdfDocuments, LibreOfficeWord97TemplateWithABookmarkNamedCheckBoxNamesTheRemedy)
 {
-    const QString made = MakeOfficeTemplates(dir.path(), {"bookmark.dot", "bookmark.doc"}, true);
+    const QString made = MakeOfficeTemplates(dir.path(), {"bookmark.dot", "bookmark.doc"}, "--bookmark-only");
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     const QString box = QString::fromUtf8("Kontrollkästchen3");
     for (const QString ext : {"dot", "doc"}) {
@@ -518,11 +549,11 @@ TEST_F(PdfDocuments, LibreOfficeWord97TemplateWithABookmarkNamedCheckBoxNamesThe
     EXPECT_FALSE(dialogs->messages()[0].contains(".docx oder .odt")) << dialogs->messages()[0].toStdString();
 }
 
-// A template in another format is converted once for the run; an edited one
-// (another modification time) or another file is converted again.
+// A template in another format is converted once for the run for what it
+// holds: touched or copied it is not converted again.
 TEST_F(PdfDocuments, ConvertedTemplateIsKeptWhileItStaysTheSame)
 {
-    const QString made = MakeOfficeTemplates(dir.path(), {"kept.odt"}, false);
+    const QString made = MakeOfficeTemplates(dir.path(), {"kept.odt"});
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     const QString odt = dir.filePath("kept.odt");
     auto make = [&](const QString &path, const QString &serial) {
@@ -547,12 +578,181 @@ TEST_F(PdfDocuments, ConvertedTemplateIsKeptWhileItStaysTheSame)
                                  QFileDevice::FileModificationTime));
     file.close();
     EXPECT_TRUE(make(odt, "40003").contains("Seriennummer: 40003"));
-    EXPECT_EQ(TemplateConversions(), before + 2) << "a changed time converts again";
+    EXPECT_EQ(TemplateConversions(), before + 1) << "a changed time alone is the same template";
 
     const QString copy = dir.filePath("kopie.odt");
     ASSERT_TRUE(QFile::copy(odt, copy));
     EXPECT_TRUE(make(copy, "40004").contains("Seriennummer: 40004"));
-    EXPECT_EQ(TemplateConversions(), before + 3) << "another path converts again";
-    EXPECT_TRUE(make(odt, "40005").contains("Seriennummer: 40005"));
-    EXPECT_EQ(TemplateConversions(), before + 3);
+    EXPECT_EQ(TemplateConversions(), before + 1) << "a copy holds the same";
+    const QString ott = dir.filePath("kopie.ott");
+    ASSERT_TRUE(QFile::copy(odt, ott));
+    EXPECT_TRUE(make(ott, "40005").contains("Seriennummer: 40005"));
+    EXPECT_EQ(TemplateConversions(), before + 2) << "the same bytes read as another format convert again";
+}
+
+// A template replaced by another of the same size with its modification
+// time kept (cp -p, rsync -t, a restore): the new one is converted and its
+// text reaches the PDF.
+TEST_F(PdfDocuments, TemplateReplacedWithSameSizeAndTimeIsConvertedAgain)
+{
+    const QString made = MakeOfficeTemplates(dir.path(), {"ersetzt.dot"});
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString path = dir.filePath("ersetzt.dot");
+    const QByteArray old = ReadAll(path);
+    // The other template: one label changed, letter for letter.
+    QByteArray replaced = old;
+    replaced.replace("Seriennummer", "Geraetnummer");
+    replaced.replace(QByteArray::fromRawData(reinterpret_cast<const char *>(u"Seriennummer"), 24),
+                     QByteArray::fromRawData(reinterpret_cast<const char *>(u"Geraetnummer"), 24));
+    ASSERT_NE(replaced, old);
+    ASSERT_EQ(replaced.size(), old.size());
+
+    auto make = [&](const QString &serial) {
+        const QString pdf = dir.filePath("Ersetzt " + serial);
+        dialogs->fileAnswers.push_back(pdf);
+        const DocumentRequest request{path, {DocumentStep::Text("SerienNr", serial)}, "Ersetzt"};
+        EXPECT_EQ(MakePdfDocument(request), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        return PdfText(pdf + ".pdf");
+    };
+    EXPECT_TRUE(make("40001").contains("Seriennummer: 40001"));
+
+    QFile file(path);
+    const QDateTime time = QFileInfo(path).lastModified();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(replaced), replaced.size());
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_EQ(QFileInfo(path).lastModified(), time);
+    ASSERT_EQ(QFileInfo(path).size(), old.size());
+
+    const QString text = make("40002");
+    EXPECT_TRUE(text.contains("Geraetnummer: 40002")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Seriennummer")) << "nothing of the old template";
+}
+
+// Templates whose check boxes are LibreOffice's own form check boxes (form
+// controls, one kept in the text and two anchored beside it), saved as ODF
+// text and template: the boxes are ticked as the steps say, printed into
+// the page rather than left as fields a reader could change.
+TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
+{
+    const QString made = MakeOfficeTemplates(dir.path(), {"formular.odt", "formular.ott"}, "--form-controls");
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const std::vector<std::vector<bool>> cases = {{true, false, true}, {false, true, false}, {false, false, false}};
+    int n = 0;
+    for (const QString ext : {"odt", "ott"}) {
+        const QString path = dir.filePath("formular." + ext);
+        const QByteArray before = ReadAll(path);
+        for (const std::vector<bool> &states : cases) {
+            SCOPED_TRACE(ext.toStdString() + " case " + std::to_string(n));
+            std::vector<DocumentStep> steps = {DocumentStep::Text("SerienNr", QString::number(40100 + n))};
+            for (int box = 0; box < 3; ++box)
+                steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1),
+                                                       states[size_t(box)]));
+            const QString pdf = dir.filePath(QString("Formular %1").arg(++n));
+            dialogs->fileAnswers.push_back(pdf);
+            ASSERT_EQ(MakePdfDocument({path, steps, "Formular"}), DocumentResult::Made)
+                << dialogs->messages().join('\n').toStdString();
+            EXPECT_TRUE(PdfText(pdf + ".pdf").contains(QString("Seriennummer: %1").arg(40100 + n - 1)));
+            EXPECT_EQ(ControlMarks(pdf + ".pdf"), states);
+            EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget")) << "no box a reader of the PDF could change";
+        }
+        EXPECT_EQ(ReadAll(path), before) << "the template is only read";
+    }
+
+    // The same where the office is started for each document.
+    {
+        const PdfConverterSettings warm = CurrentPdfConverter();
+        PdfConverterSettings cold = warm;
+        cold.warm = false;
+        cold.profileFolder = dir.filePath("cold-profile");
+        SetPdfConverter(cold);
+        std::vector<DocumentStep> steps;
+        for (int box = 0; box < 3; ++box)
+            steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1), box == 1));
+        const QString pdf = dir.filePath("Formular kalt");
+        dialogs->fileAnswers.push_back(pdf);
+        const DocumentResult result = MakePdfDocument({dir.filePath("formular.ott"), steps, "Formular"});
+        SetPdfConverter(warm);
+        ASSERT_EQ(result, DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(ControlMarks(pdf + ".pdf"), (std::vector<bool>{false, true, false}));
+        EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget"));
+    }
+
+    // A box the template lacks is named, and no PDF is made.
+    dialogs->asked.clear();
+    const QString pdf = dir.filePath("Formular ohne");
+    dialogs->fileAnswers.push_back(pdf);
+    EXPECT_EQ(MakePdfDocument({dir.filePath("formular.odt"),
+                               {DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen4"), true)},
+                               "Formular"}),
+              DocumentResult::Failed);
+    EXPECT_FALSE(QFile::exists(pdf + ".pdf"));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QString::fromUtf8("Feld „Kontrollkästchen4“ fehlt in der Vorlage")))
+        << dialogs->messages()[0].toStdString();
+
+    // The converted template with its first box's control damaged: the box is
+    // named with the reason and nothing is filled, never a box in a wrong state.
+    const QString converted = dir.filePath("formular.docx");
+    ASSERT_EQ(ConvertTemplateToDocx(dir.filePath("formular.odt"), converted, CurrentPdfConverter()), QString());
+    QString why;
+    const auto entries = ReadZip(ReadAll(converted), &why);
+    ASSERT_TRUE(entries) << why.toStdString();
+    const QString rels = QString::fromUtf8(docx::Part(ReadAll(converted), "word/_rels/document.xml.rels"));
+    const QString xml = QString::fromUtf8(docx::Part(ReadAll(converted), "word/document.xml"));
+    static const QRegularExpression control(QString::fromUtf8("<w:control r:id=\"(\\w+)\" w:name=\"Kontrollkästchen1\""));
+    const QString rid = control.match(xml).captured(1);
+    ASSERT_FALSE(rid.isEmpty()) << xml.toStdString();
+    const QString ocx = "word/" + QRegularExpression("Id=\"" + rid + "\"[^>]*Target=\"([^\"]+)\"").match(rels).captured(1);
+    const QString bin = ocx.left(ocx.size() - 4) + ".bin";
+    // Ticking changes one byte of the control's data, its value.
+    const QByteArray plainBin = docx::Part(ReadAll(converted), bin);
+    qsizetype valueAt = -1;
+    {
+        DocxTemplate doc(converted);
+        doc.setCheckBox(QString::fromUtf8("Kontrollkästchen1"), true);
+        const QByteArray ticked = docx::Part(doc.package(), bin);
+        ASSERT_EQ(ticked.size(), plainBin.size());
+        for (qsizetype i = 0; i < ticked.size(); ++i)
+            if (ticked[i] != plainBin[i]) {
+                EXPECT_EQ(valueAt, -1) << "a second byte changed at " << i;
+                valueAt = i;
+            }
+        ASSERT_GE(valueAt, 0);
+        EXPECT_EQ(plainBin[valueAt], '0');
+        EXPECT_EQ(ticked[valueAt], '1');
+    }
+    struct Damage {
+        const char *name;
+        std::function<void(QByteArray &ocx, QByteArray &bin)> apply;
+        const char *says;
+    };
+    const std::vector<Damage> damages = {
+        {"value neither 0 nor 1", [valueAt](QByteArray &, QByteArray &b) { b[valueAt] = 'x'; },
+         "Wert au\u00DFer 0 und 1"},
+        {"storage cut short", [](QByteArray &, QByteArray &b) { b.truncate(1100); }, "nicht lesbar"},
+        {"another control",
+         [](QByteArray &o, QByteArray &) { o.replace("8BD21D40", "8BD21D50"); },
+         "ist kein Kontrollk\u00E4stchen"},
+    };
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::vector<ZipEntry> changed = *entries;
+        auto entry = [&changed](const QString &name) {
+            return std::find_if(changed.begin(), changed.end(), [&name](const ZipEntry &e) { return e.name == name; });
+        };
+        ASSERT_NE(entry(ocx), changed.end());
+        ASSERT_NE(entry(bin), changed.end());
+        damage.apply(entry(ocx)->data, entry(bin)->data);
+        const QString file = dir.filePath(QString("damaged %1.docx").arg(damage.name));
+        ASSERT_TRUE(docx::Save(file, WriteZip(changed, &why)));
+        DocxTemplate doc(file);
+        doc.setCheckBox(QString::fromUtf8("Kontrollkästchen1"), true);
+        EXPECT_FALSE(doc.ok());
+        EXPECT_TRUE(doc.error().contains(QString::fromUtf8("Kontrollkästchen1"))) << doc.error().toStdString();
+        EXPECT_TRUE(doc.error().contains(damage.says)) << doc.error().toStdString();
+        EXPECT_TRUE(doc.package().isEmpty());
+    }
 }
