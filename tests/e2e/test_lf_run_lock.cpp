@@ -508,23 +508,7 @@ TEST_F(LfRunLockTest, NoRunStartsWhileTheCoilTestGoesOn)
     EXPECT_TRUE(treeGreyed);
     EXPECT_EQ(refusals, QStringList({kRunGoingOn, kRunGoingOn}));
     // The coil test's own requests only, as when nothing else was pressed.
-    std::vector<int> expected;
-    for (int range : {0, 1}) {
-        expected.push_back(0x10000 | range);
-        for (int k = 1; k <= 4; ++k)
-            expected.push_back(0x9200 | (1 << (k - 1)));
-    }
-    expected.push_back(0x10000);
-    expected.push_back(0x9200);
-    std::vector<int> writes;
-    for (const sim::Request &r : device->requests())
-        if (r.function == 6 && r.address == 208)
-            writes.push_back(0x10000 | r.countOrValue);
-        else if (r.function == 0x60 && r.address == 245)
-            writes.push_back(r.countOrValue);
-        else
-            EXPECT_TRUE(r.function == 4 && r.address == 0x0100) << r.function << " " << r.address;
-    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
     // No run began: its grids and memos are as they were, the tree is live again.
     EXPECT_EQ(GridTexts({Wizard()->StringGrid5, Wizard()->StringGrid6, Wizard()->StringGrid7, Wizard()->StringGrid8,
                          Wizard()->StringGrid9}),
