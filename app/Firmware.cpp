@@ -129,6 +129,9 @@ void TMainForm::Button100Click() { AdTerminal1->clearScreen(); }
 
 void TMainForm::sendBootKey(char key)
 {
+    // The terminal writes to the line directly.
+    if (RefusedByRun())
+        return;
     AdTerminal1->setFocus();
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(key)));
     QApplication::sendEvent(AdTerminal1, &press);

@@ -214,12 +214,26 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     TempPath = RunFolder();
 
     CreateDeviceFamilies();
+    RunLock::Watch(this, [this](bool active) {
+        if (!active)
+            runEnded();
+    });
+    // A dialog that something beside a run asks for while the run holds the
+    // line would hold the run as long as it stays open: it is refused instead.
+    Dialogs::setGate([self = QPointer<TMainForm>(this)](QWidget *parent) {
+        if (!self || !RunLock::Refuses(false))
+            return false;
+        QWidget *window = parent ? parent->window() : nullptr;
+        self->RefusedByRun(window && window != self ? window->findChild<QStatusBar *>() : nullptr);
+        return true;
+    });
     connect(TabTimer, &QTimer::timeout, this, &TMainForm::TabTimerTimer);
     connect(KoeffTimer, &QTimer::timeout, this, &TMainForm::KoeffTimerTimer);
 }
 
 TMainForm::~TMainForm()
 {
+    Dialogs::setGate(nullptr);
     // The read toggles show the stop while they still exist.
     ReadTimer->stop();
     LogStream.close();
@@ -424,14 +438,33 @@ void TMainForm::ShowPage(QWidget *page)
         PageControl1->setCurrentWidget(page);
 }
 
-bool TMainForm::RefusedByRun()
+bool TMainForm::RefusedByRun(QStatusBar *windowBar)
 {
     if (!RunLock::Active())
         return false;
-    ShowStatusKey(statusBar(), "IDS_RUN_GOING_ON");
+    showRunRefusal(statusBar());
+    if (windowBar && windowBar != statusBar())
+        showRunRefusal(windowBar);
     // Also after the refused handler's own status text.
-    QTimer::singleShot(0, this, [this] { ShowStatusKey(statusBar(), "IDS_RUN_GOING_ON"); });
+    QTimer::singleShot(0, this, [this] {
+        if (RunLock::Active())
+            showRunRefusal(statusBar());
+    });
     return true;
+}
+
+void TMainForm::showRunRefusal(QStatusBar *bar)
+{
+    ShowStatusKey(bar, "IDS_RUN_GOING_ON");
+    std::erase_if(m_runRefusals, [bar](const auto &shown) { return shown.first.isNull() || shown.first == bar; });
+    m_runRefusals.emplace_back(bar, bar->currentMessage());
+}
+
+void TMainForm::runEnded()
+{
+    for (const auto &[bar, text] : std::exchange(m_runRefusals, {}))
+        if (bar && bar->currentMessage() == text)
+            bar->clearMessage();
 }
 
 // ---------------------------------------------------------------- transport

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -188,8 +190,10 @@ public:
     QWidget *Page(const QString &objectName) const;
     void ShowPage(QWidget *page);
     // True while a run holds the line: the action asking is refused, and the
-    // status line says so as for a refused request.
-    bool RefusedByRun();
+    // status line says so as for a refused request, also in `windowBar` (the
+    // status line of the window asked from) when given. Once the run has
+    // ended, a status line still saying so is emptied.
+    bool RefusedByRun(QStatusBar *windowBar = nullptr);
 
     // Test seam: sees each answer as it is handed to its decoder.
     std::function<void(uint8_t requestCode, const uint8_t *rx, int length)> DispatchObserver;
@@ -276,6 +280,10 @@ private:
     void selectLanguage(int index);
     void setDataButtons();
     bool m_shown = false;
+    // The status lines that say a run holds the line, and what they say.
+    std::vector<std::pair<QPointer<QStatusBar>, QString>> m_runRefusals;
+    void showRunRefusal(QStatusBar *bar);
+    void runEnded();
     void buildMenus();
     void buildTimers();
     QTimer *makeTimer(const char *name, int interval, bool singleShot);

@@ -1,9 +1,11 @@
 #include "app/RunLock.h"
 
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,22 @@ struct State {
 };
 
 State g;
+
+struct Watcher {
+    QPointer<QObject> context;
+    std::function<void(bool)> changed;
+};
+std::vector<Watcher> g_watchers;
+
+void tellWatchers(bool active)
+{
+    std::erase_if(g_watchers, [](const Watcher &w) { return w.context.isNull(); });
+    // A copy: a watcher may add another.
+    const std::vector<Watcher> watchers = g_watchers;
+    for (const Watcher &w : watchers)
+        if (w.context)
+            w.changed(active);
+}
 
 int loopLevel()
 {
@@ -60,6 +78,11 @@ bool EndThen(std::function<void()> then)
     return true;
 }
 
+void Watch(QObject *context, std::function<void(bool active)> changed)
+{
+    g_watchers.push_back({context, std::move(changed)});
+}
+
 void SwitchedBack(bool answered)
 {
     g.switchedBack = answered;
@@ -80,12 +103,14 @@ LineHold::LineHold(std::function<void()> cancel)
     g.cancel = std::move(cancel);
     g.then = nullptr;
     g.switchedBack = true;
+    tellWatchers(true);
 }
 
 LineHold::~LineHold()
 {
     g.active = false;
     g.cancel = nullptr;
+    tellWatchers(false);
     if (std::function<void()> then = std::exchange(g.then, nullptr))
         // After the run's own code has returned, not inside it.
         QTimer::singleShot(0, [then] {

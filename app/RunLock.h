@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace RunLock {
 
 // True while a run holds the line.
@@ -20,6 +22,10 @@ bool Refuses(bool byTimer);
 bool EndThen(std::function<void()> then);
 // True from EndThen until `then` runs: what follows a run opens nothing new.
 bool Ending();
+
+// Calls `changed` with true when a run takes the line and with false once it
+// has let go of it, for as long as `context` lives.
+void Watch(QObject *context, std::function<void(bool active)> changed);
 
 // Set by the run as it ends: whether the device answered the switching back.
 void SwitchedBack(bool answered);

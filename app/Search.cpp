@@ -249,6 +249,8 @@ void TMainForm::ShowFirmwareText(int version)
 
 void TMainForm::Button2Click()
 {
+    if (RefusedByRun())
+        return;
     const QString answer = Dialogs::inputBox(T("IDS_65"), T("IDS_66"), QString::number(CurrentSlaveId), this);
     const long long id = ParseInteger(answer).value_or(999);
     if (id <= 0 || id > 230) {

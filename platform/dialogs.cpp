@@ -98,6 +98,24 @@ void setProvider(std::shared_ptr<DialogProvider> provider)
     current() = provider ? std::move(provider) : std::make_shared<QtDialogs>();
 }
 DialogProvider &provider() { return *current(); }
+
+namespace {
+std::function<bool(QWidget *)> &gate()
+{
+    static std::function<bool(QWidget *)> g;
+    return g;
+}
+} // namespace
+
+void setGate(std::function<bool(QWidget *parent)> g)
+{
+    gate() = std::move(g);
+}
+
+bool closed(QWidget *parent)
+{
+    return gate() && gate()(parent);
+}
 } // namespace Dialogs
 
 QStringList ScriptedDialogs::messages() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,27 +40,33 @@ namespace Dialogs {
 void setProvider(std::shared_ptr<DialogProvider> provider);   // nullptr restores the Qt dialogs
 DialogProvider &provider();
 
+// While `gate` returns true for a dialog asked for with this parent, the dialog
+// does not open and answers as cancelled: the gate has said why where the
+// operator looks. nullptr opens every dialog again.
+void setGate(std::function<bool(QWidget *parent)> gate);
+bool closed(QWidget *parent);
+
 inline void message(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
-{ provider().message(parent, text, caption); }
+{ if (!closed(parent)) provider().message(parent, text, caption); }
 inline bool question(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
-{ return provider().question(parent, text, caption); }
+{ return !closed(parent) && provider().question(parent, text, caption); }
 inline bool questionYesNo(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
-{ return provider().questionYesNo(parent, text, caption); }
+{ return !closed(parent) && provider().questionYesNo(parent, text, caption); }
 inline QString inputBox(const QString &caption, const QString &prompt, const QString &defaultText,
                         QWidget *parent = nullptr)
-{ return provider().inputBox(parent, caption, prompt, defaultText); }
+{ return closed(parent) ? defaultText : provider().inputBox(parent, caption, prompt, defaultText); }
 inline std::optional<QString> inputQuery(const QString &caption, const QString &prompt, const QString &text,
                                          QWidget *parent = nullptr)
-{ return provider().inputQuery(parent, caption, prompt, text); }
+{ return closed(parent) ? std::nullopt : provider().inputQuery(parent, caption, prompt, text); }
 inline QString openFile(const QString &caption, const QString &dir, const QString &filter,
                         QWidget *parent = nullptr)
-{ return provider().openFile(parent, caption, dir, filter); }
+{ return closed(parent) ? QString() : provider().openFile(parent, caption, dir, filter); }
 inline QString saveFile(const QString &caption, const QString &dir, const QString &filter,
                         const QString &proposedName = QString(), QWidget *parent = nullptr)
-{ return provider().saveFile(parent, caption, dir, filter, proposedName); }
+{ return closed(parent) ? QString() : provider().saveFile(parent, caption, dir, filter, proposedName); }
 inline QString choosePort(const QString &caption, const QString &invalidText, const QString &chooseText,
                           const QString &current, QWidget *parent = nullptr)
-{ return provider().choosePort(parent, caption, invalidText, chooseText, current); }
+{ return closed(parent) ? QString() : provider().choosePort(parent, caption, invalidText, chooseText, current); }
 } // namespace Dialogs
 
 // Test answerer: answers from queues and records everything asked.

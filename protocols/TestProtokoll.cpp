@@ -528,6 +528,13 @@ void TTestProtokoll::buildDataSheetTab()
         if (on)
             RadioButton15Click();
     });
+    // After the handlers: a refused choice is taken back before it counts.
+    for (QRadioButton *r : {RadioButton5, RadioButton6, RadioButton14, RadioButton15})
+        connect(r, &QRadioButton::toggled, this, [this, r](bool on) {
+            if (on && r->isChecked())
+                m_sheetType = r;
+        });
+    m_sheetType = RadioButton5;
     connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
     connect(Edit21, &QLineEdit::editingFinished, this, [this] { Edit21Exit(); });
     connect(Edit19, &QLineEdit::editingFinished, this, [this] { Edit19Exit(); });
@@ -545,7 +552,16 @@ void TTestProtokoll::ShowTabs(bool spule, bool kestrom, bool marbeck, bool dataS
     const std::pair<QWidget *, bool> tabs[] = {{Spule, spule}, {Kestrom, kestrom}, {Marbeck, marbeck},
                                                 {TabSheet1, dataSheet}};
     for (const auto &[tab, visible] : tabs)
-        PageControl1->setTabVisible(PageControl1->indexOf(tab), visible);
+        showTab(tab, visible);
+}
+
+void TTestProtokoll::showTab(QWidget *tab, bool shown)
+{
+    const int index = PageControl1->indexOf(tab);
+    PageControl1->setTabVisible(index, shown);
+    // A hidden tab is also disabled: Ctrl+Tab and the tab bar's keys pass over
+    // disabled tabs only, and its buttons must not work when reached anyhow.
+    PageControl1->setTabEnabled(index, shown);
 }
 
 int TTestProtokoll::showModalOn(QWidget *tab)
@@ -739,9 +755,9 @@ void TTestProtokoll::FormShow()
                 referenceTest ? QString::fromUtf8("Measure value [µS]") : QString::fromUtf8("Messwert [µS]"));
         SetCell(StringGrid2, 1, 0, referenceTest ? "Measure value [mS]" : "Messwert [mS]");
         if (!referenceTest) {
-            PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), firmware >= 300);
+            showTab(TabSheet1, firmware >= 300);
             if (firmware < 300)
-                PageControl1->setTabVisible(PageControl1->indexOf(Kestrom), true);
+                showTab(Kestrom, true);
             PageControl1->setTabText(PageControl1->indexOf(Spule), "Test Spule");
             setWindowTitle("Test-Protokoll");
             const QDate date = MainForm->CCalendar1->selectedDate();
@@ -754,11 +770,11 @@ void TTestProtokoll::FormShow()
         if (firmware >= 300)
             UpdateArticleNumber();
     } else if (plus) {
-        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), true);
+        showTab(TabSheet1, true);
         GroupBox6->move(17, 183);
         GroupBox6->show();
     } else if (sheet == Sheet::Quenor) {
-        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), true);
+        showTab(TabSheet1, true);
     }
 }
 
@@ -766,10 +782,20 @@ bool TTestProtokoll::refuseClose()
 {
     if (!RunActive())
         return false;
+    // A box would hold the run that holds the line: the status lines say it.
+    if (MainForm && MainForm->RefusedByRun(StatusBar1)) {
+        StatusBar1->showMessage(m_refusal);
+        return true;
+    }
     // The program is ending: it asks again once the operation is over.
     if (!EndSignals::Received())
         Dialogs::message(m_refusal, QString(), this);
     return true;
+}
+
+bool TTestProtokoll::refusedByRun()
+{
+    return MainForm && MainForm->RefusedByRun(StatusBar1);
 }
 
 void TTestProtokoll::Button1Click()
@@ -994,6 +1020,12 @@ void TTestProtokoll::RadioButton15Click()
 {
     if (!isVisible())
         return;
+    if (refusedByRun()) {
+        // The type chosen before stays.
+        if (m_sheetType && m_sheetType != RadioButton15)
+            m_sheetType->setChecked(true);
+        return;
+    }
     const std::optional<QString> typed =
         Dialogs::inputQuery("Marbeck Modbus ID eingeben:", "Prompt", "15", this);
     if (typed) {
@@ -1024,6 +1056,8 @@ void TTestProtokoll::Button6Click()
 
 void TTestProtokoll::showHelp(const QString &name)
 {
+    if (refusedByRun())
+        return;
     const QString path = FindHelpFile(name);
     if (path.isEmpty()) {
         Dialogs::message(QStringLiteral("Die Hilfedatei \u201E%1\u201C wurde weder im aktuellen Ordner noch beim "
@@ -1055,6 +1089,8 @@ void TTestProtokoll::Button9Click()
 
 void TTestProtokoll::readTestValueFile(int which)
 {
+    if (refusedByRun())
+        return;
     const auto button = TestFileButton(which);
     const bool oem = button == TestFileButton::Oem;
     if (button == TestFileButton::OwnRange1)
@@ -1086,7 +1122,7 @@ void TTestProtokoll::readTestValueFile(int which)
 
 void TTestProtokoll::Button10Click()
 {
-    if (!ManEingabe)
+    if (refusedByRun() || !ManEingabe)
         return;
     const Run run(this, QStringLiteral("Bitte warten, der Messbereich wird umgeschaltet!"));
     ClearTestValues();
@@ -1236,13 +1272,9 @@ void TTestProtokoll::coilTestEnd()
 
 void TTestProtokoll::Button8Click()
 {
-    if (!MainForm || !Conductivity || RunActive())
-        return;
     // A run holds the line: refused as any other action, nothing touched.
-    if (MainForm->RefusedByRun()) {
-        ShowStatusKey(StatusBar1, "IDS_RUN_GOING_ON");
+    if (refusedByRun() || !MainForm || !Conductivity || RunActive())
         return;
-    }
     // Said once, before anything is sent: every step would fail alike.
     if (!PortOpen()) {
         Dialogs::message(T("IDS_56"), QString(), this);
@@ -1299,8 +1331,7 @@ void TTestProtokoll::Button11Click()
             delivery[confirmed]->setChecked(true);
     };
     // The range a run switches back to is not changed under it.
-    if (MainForm && MainForm->RefusedByRun()) {
-        ShowStatusKey(StatusBar1, "IDS_RUN_GOING_ON");
+    if (refusedByRun()) {
         restore();
         return;
     }
@@ -1530,14 +1561,14 @@ DocumentRequest TTestProtokoll::PlusProtocolRequest() const
 
 void TTestProtokoll::Button5Click()
 {
-    if (!certificateHeadGiven(Edit25, ComboBox1, Edit27) || startCoilTestFirst(CheckBox3))
+    if (refusedByRun() || !certificateHeadGiven(Edit25, ComboBox1, Edit27) || startCoilTestFirst(CheckBox3))
         return;
     CreateCertificateBothRanges();
 }
 
 void TTestProtokoll::Button7Click()
 {
-    if (!certificateHeadGiven(Edit4, ComboBox2, Edit6) || startCoilTestFirst(CheckBox4))
+    if (refusedByRun() || !certificateHeadGiven(Edit4, ComboBox2, Edit6) || startCoilTestFirst(CheckBox4))
         return;
     CreateCertificateSingleRange();
 }
@@ -1560,7 +1591,7 @@ void TTestProtokoll::CreateCertificateSingleRange()
 
 void TTestProtokoll::Button12Click()
 {
-    if (!certificateHeadGiven(Edit19, ComboBox3, Edit21) || !MainForm)
+    if (refusedByRun() || !certificateHeadGiven(Edit19, ComboBox3, Edit21) || !MainForm)
         return;
     switch (CurrentSheet()) {
     case Sheet::Quenor:

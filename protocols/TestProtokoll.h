@@ -281,6 +281,9 @@ private:
     void buildOemTab();
     void buildDataSheetTab();
     bool refuseClose();
+    // Refused while a run holds the line, said in both status lines.
+    bool refusedByRun();
+    void showTab(QWidget *tab, bool shown);
     void readTestValueFile(int button);
     void showHelp(const QString &name);
     void computeValidationRow(QLineEdit *reference, QLineEdit *measured, QLineEdit *deviation, bool clicked);
@@ -298,6 +301,7 @@ private:
     int m_runs = 0;
     bool m_recordWritten = false;
     QString m_refusal;
+    QRadioButton *m_sheetType = nullptr;   // the data-sheet type last chosen
     std::map<QPushButton *, bool> m_wanted;
 };
 

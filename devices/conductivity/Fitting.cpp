@@ -605,6 +605,8 @@ void TFittingPage::ValueListEditor1KeyPress(int key)
 
 void TFittingPage::ValueListEditor1EditButtonClick(int row)
 {
+    if (m_main->RefusedByRun())
+        return;
     if (CheckBox2->isChecked())
         releasePointButtons();
     const bool mS = LfRecord.RangeMountingType == 1 || LfRecord.RangeMountingType == 3;

@@ -322,7 +322,7 @@ bool TLfPages::Button11Click()
 
 void TLfPages::Button7Click()
 {
-    if (!Dialogs::question(T("IDS_16"), QString(), m_main))
+    if (m_main->RefusedByRun() || !Dialogs::question(T("IDS_16"), QString(), m_main))
         return;
     if (WriteRegisterSetting(m_main, range(this)) != WriteOutcome::Sent)
         return;
@@ -359,7 +359,7 @@ void TLfPages::Button178Click() { WriteChangesButton(m_main, LfWriteStart::Senso
 
 void TLfPages::Button124Click()
 {
-    if (!Dialogs::question(T("IDS_121"), QString(), m_main))
+    if (m_main->RefusedByRun() || !Dialogs::question(T("IDS_121"), QString(), m_main))
         return;
     StartWriteChanges(m_main, LfWriteStart::TemperatureCoefficients);
     ShowStatusKey(m_main->statusBar(), "IDS_87");

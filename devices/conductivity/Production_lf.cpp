@@ -299,7 +299,7 @@ bool TLfPages::KnownRangeMounting(const QString &nothingDone) const
 
 void TLfPages::Button140Click()
 {
-    if (!KnownRangeMounting("nothing written."))
+    if (m_main->RefusedByRun() || !KnownRangeMounting("nothing written."))
         return;
     const int set = LfRecord.RangeMountingType;
     StopReadingPrefix(50);

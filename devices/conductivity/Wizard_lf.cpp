@@ -443,7 +443,7 @@ bool TLfWizard::sweepRanges(LfRun &run, const RangeSweep &sweep, LfRun::Reading 
 
 void TLfWizard::Button265Click()
 {
-    if (!m_pages->ProtocolWindow || m_main->RefusedByRun())
+    if (m_main->RefusedByRun() || !m_pages->ProtocolWindow)
         return;
     LfDataSheetData d;
     d.baudRate = m_main->Edit5->text();
@@ -619,6 +619,9 @@ bool TLfWizard::sensorAnswers()
 
 void TLfWizard::Button257Click()
 {
+    // Refused before anything is checked or said: a box would hold the run.
+    if (m_main->RefusedByRun())
+        return;
     const std::optional<long long> shown = ParseInteger(m_main->Edit3->text());
     if (!shown) {
         Dialogs::message(NotANumberMessage(m_main->Edit3->text()), QString(), m_main);
@@ -630,9 +633,8 @@ void TLfWizard::Button257Click()
         enableCalibrationBySerial();
         return;
     }
-    if (m_main->RefusedByRun()
-        || !Dialogs::question(QString::fromUtf8("Soll die Seriennummer in den Sensor übertragen werden?"), QString(),
-                              m_main))
+    if (!Dialogs::question(QString::fromUtf8("Soll die Seriennummer in den Sensor übertragen werden?"), QString(),
+                           m_main))
         return;
     bool written = false;
     {

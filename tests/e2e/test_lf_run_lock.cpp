@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -31,6 +33,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace {
 
@@ -55,6 +59,49 @@ public:
 private:
     QTimer m_timer;
     bool m_ran = false;
+};
+
+// How long an operator keeps a box open that has come up in the middle of a
+// run: a box opened beside the run holds the run's next step that long.
+constexpr int kHoldMs = 5000;
+
+// Dialogs as the script answers them that, while `holding`, stay open as long
+// as an operator reads them, as a modal box does over a run's wait.
+class HeldDialogs : public ScriptedDialogs {
+public:
+    bool holding = false;
+
+    void message(QWidget *parent, const QString &text, const QString &caption) override
+    {
+        ScriptedDialogs::message(parent, text, caption);
+        hold();
+    }
+    bool question(QWidget *parent, const QString &text, const QString &caption) override
+    {
+        const bool yes = ScriptedDialogs::question(parent, text, caption);
+        hold();
+        return yes;
+    }
+    std::optional<QString> inputQuery(QWidget *parent, const QString &caption, const QString &prompt,
+                                      const QString &text) override
+    {
+        const std::optional<QString> typed = ScriptedDialogs::inputQuery(parent, caption, prompt, text);
+        hold();
+        return typed;
+    }
+    QString openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        const QString chosen = ScriptedDialogs::openFile(parent, caption, dir, filter);
+        hold();
+        return chosen;
+    }
+
+private:
+    void hold() const
+    {
+        if (holding)
+            Pump(kHoldMs);
+    }
 };
 
 class LfRunLockTest : public LfProductionFixture {
@@ -115,6 +162,70 @@ protected:
         EXPECT_EQ(Main()->PageControl1->currentWidget(), Wizard()->TabSheet46);
         return w;
     }
+    // Dialogs that hold the run while `holding`, in place of the plain script.
+    std::shared_ptr<HeldDialogs> HoldingDialogs()
+    {
+        auto held = std::make_shared<HeldDialogs>();
+        dialogs = held;
+        Dialogs::setProvider(held);
+        return held;
+    }
+    // For every resistor switched in: the time from its switch to the next
+    // live read, as the simulator received them.
+    std::vector<long long> SwitchToReadMs() const
+    {
+        std::vector<long long> out;
+        const std::vector<sim::Request> sent = device->requests();
+        for (size_t i = 0; i < sent.size(); ++i) {
+            if (sent[i].function != 0x60 || sent[i].address != 245 || sent[i].countOrValue == 0x9200)
+                continue;
+            for (size_t j = i + 1; j < sent.size(); ++j)
+                if (sent[j].function == 4 && sent[j].address == 0x0100) {
+                    out.push_back(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(sent[j].received - sent[i].received)
+                            .count());
+                    break;
+                }
+        }
+        return out;
+    }
+    // Every step read after its settling time and none held up beyond it.
+    void ExpectStepsOnTime(size_t steps, int settleMs) const
+    {
+        const std::vector<long long> gaps = SwitchToReadMs();
+        EXPECT_EQ(gaps.size(), steps);
+        for (long long ms : gaps) {
+            EXPECT_GE(ms, settleMs - kLateMs);
+            EXPECT_LT(ms, kHoldMs) << "a step was held up";
+        }
+    }
+    // The coil test's writes in order: range 1, four switches, range 2, four
+    // switches, range 1 and every resistor off.
+    static std::vector<int> CoilTestWrites()
+    {
+        std::vector<int> expected;
+        for (int range : {0, 1}) {
+            expected.push_back(0x10000 | range);
+            for (int k = 1; k <= 4; ++k)
+                expected.push_back(0x9200 | (1 << (k - 1)));
+        }
+        expected.push_back(0x10000);
+        expected.push_back(0x9200);
+        return expected;
+    }
+    std::vector<int> RangeAndResistorWrites() const
+    {
+        std::vector<int> writes;
+        for (const sim::Request &r : device->requests())
+            if (r.function == 6 && r.address == 208)
+                writes.push_back(0x10000 | r.countOrValue);
+            else if (r.function == 0x60 && r.address == 245)
+                writes.push_back(r.countOrValue);
+            else
+                EXPECT_TRUE(r.function == 4 && r.address == 0x0100) << r.function << " " << r.address;
+        return writes;
+    }
+
     std::vector<std::vector<uint8_t>> Frames() const
     {
         std::vector<std::vector<uint8_t>> out;
@@ -271,8 +382,8 @@ TEST_F(LfRunLockTest, AWriteButtonReachedAnotherWayDuringARunSendsNothing)
 {
     Start(310, {{208, 0}}, "TabSheet46");
     PassingCalibration();
-    // Yes to "write range", then Cancel at the coefficient question.
-    dialogs->questionAnswers = {true, false};
+    // Cancel at the coefficient question; the refused button asks nothing.
+    dialogs->questionAnswers = {false};
     QString shownAfterClick;
     DuringRun write([&] { return ResistorSwitches().size() >= 2; },
                     [&] {
@@ -288,7 +399,7 @@ TEST_F(LfRunLockTest, AWriteButtonReachedAnotherWayDuringARunSendsNothing)
     Calibrate();
 
     ASSERT_TRUE(write.Ran());
-    EXPECT_EQ(dialogs->count("question"), 2);
+    EXPECT_EQ(dialogs->count("question"), 1);
     EXPECT_EQ(shownAfterClick, kRunGoingOn);
     // The run's requests only: its own range writes, no sensor assignment.
     EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1, 0}));
@@ -397,23 +508,7 @@ TEST_F(LfRunLockTest, NoRunStartsWhileTheCoilTestGoesOn)
     EXPECT_TRUE(treeGreyed);
     EXPECT_EQ(refusals, QStringList({kRunGoingOn, kRunGoingOn}));
     // The coil test's own requests only, as when nothing else was pressed.
-    std::vector<int> expected;
-    for (int range : {0, 1}) {
-        expected.push_back(0x10000 | range);
-        for (int k = 1; k <= 4; ++k)
-            expected.push_back(0x9200 | (1 << (k - 1)));
-    }
-    expected.push_back(0x10000);
-    expected.push_back(0x9200);
-    std::vector<int> writes;
-    for (const sim::Request &r : device->requests())
-        if (r.function == 6 && r.address == 208)
-            writes.push_back(0x10000 | r.countOrValue);
-        else if (r.function == 0x60 && r.address == 245)
-            writes.push_back(r.countOrValue);
-        else
-            EXPECT_TRUE(r.function == 4 && r.address == 0x0100) << r.function << " " << r.address;
-    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
     // No run began: its grids and memos are as they were, the tree is live again.
     EXPECT_EQ(GridTexts({Wizard()->StringGrid5, Wizard()->StringGrid6, Wizard()->StringGrid7, Wizard()->StringGrid8,
                          Wizard()->StringGrid9}),
@@ -673,6 +768,199 @@ TEST_F(LfRunLockTest, GridTitlesStandAboveTheirColumnsAndTheTreeFollowsTheTestLo
     expectAbove(Wizard()->Label342, Wizard()->StringGrid9, 1);
     ClickAsUser(Wizard()->Button268);
     EXPECT_EQ(Main()->TreeView1->currentItem(), DeviceChild(1));
+}
+
+// Each of these, pressed while the reference test's coil test holds the line,
+// once checked, asked or said something before the run lock refused it, and
+// its box held the coil test: now the refusal comes first and nothing opens.
+TEST_F(LfRunLockTest, BesideTheCoilTestAnActionIsRefusedBeforeItChecksAsksOrSaysAnything)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> onTheWay;   // before the coil test
+        std::function<QAbstractButton *(TTestProtokoll *)> control;
+        const char *windowStatus;   // the reference test's status line after the press, if it says one
+    };
+    const Case cases[] = {
+        {"the serial step's write with a sensor that has a serial",
+         [this] {
+             ClickAsUser(Wizard()->Button260);
+             TypeAsUser(Wizard()->Edit200, "1234");
+         },
+         [this](TTestProtokoll *) { return Wizard()->Button257; }, nullptr},
+        {"the production page's write of the coefficients", [this] { ClickAsUser(Wizard()->Button269); },
+         [this](TTestProtokoll *) { return Lf()->Button140; }, nullptr},
+        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; },
+         "Bitte warten, Spulen-Test l\u00E4uft noch!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(310, {{208, 2}}, "TabSheet46");
+        TTestProtokoll *w = OpenReferenceTest();
+        c.onTheWay();
+        const QString serialShown = Wizard()->Edit196->text();
+        const std::shared_ptr<HeldDialogs> held = HoldingDialogs();
+        device->clearRequests();
+        QString mainStatus, windowStatus;
+        bool windowStayed = false;
+        DuringRun press([&] { return ResistorSwitches().size() >= 2; },
+                        [&] {
+                            held->holding = true;
+                            ClickAsUser(c.control(w));
+                            held->holding = false;
+                            mainStatus = Main()->statusBar()->currentMessage();
+                            windowStatus = w->StatusBar1->currentMessage();
+                            windowStayed = w->isVisible();
+                        });
+
+        ClickAsUser(w->Button8);
+
+        ASSERT_TRUE(WaitUntil([&] { return Tag(w->Button8) == 1; }, 60000));
+        ASSERT_TRUE(press.Ran());
+        EXPECT_TRUE(held->asked.empty()) << held->asked.front().text.toStdString();
+        EXPECT_EQ(mainStatus, kRunGoingOn);
+        if (c.windowStatus)
+            EXPECT_EQ(windowStatus, QString::fromUtf8(c.windowStatus));
+        EXPECT_TRUE(windowStayed);
+        EXPECT_EQ(Wizard()->Edit196->text(), serialShown);
+        // The coil test's own requests only, each step on its time.
+        EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
+        ExpectStepsOnTime(8, int(1000 * kTestBusyWaitScale));
+        EXPECT_TRUE(BlockWriteAddresses().empty());
+        w->hide();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The test-protocol window runs its own coil test: its other tabs stay open to
+// the operator, and their buttons are refused before they say or ask anything.
+TEST_F(LfRunLockTest, InTheProtocolWindowsCoilTestItsOtherTabsOpenNothing)
+{
+    Start(310, {{208, 2}}, "TabSheet29");
+    TTestProtokoll *w = TestProtokoll;
+    const std::shared_ptr<HeldDialogs> held = HoldingDialogs();
+    struct Case {
+        const char *name;
+        QWidget *tab;
+        QAbstractButton *control;
+    };
+    const Case cases[] = {
+        {"test-value file 0-3000", w->Kestrom, w->Button3},
+        {"test-value file 0-120", w->Kestrom, w->Button9},
+        {"help", w->Kestrom, w->Button4},
+        {"data-sheet type Marbeck", w->TabSheet1, w->RadioButton15},
+    };
+    QStringList refused;
+    bool typeKept = false;
+    const bool shown = OpenProtocolWindowBy(w, Lf()->Button248, [&] {
+        ClickTab(w->PageControl1, w->Spule);
+        device->clearRequests();
+        DuringRun presses([&] { return ResistorSwitches().size() >= 2; },
+                          [&] {
+                              for (const Case &c : cases) {
+                                  ClickTab(w->PageControl1, c.tab);
+                                  held->holding = true;
+                                  if (qobject_cast<QRadioButton *>(c.control))
+                                      CheckAsUser(c.control);
+                                  else
+                                      ClickAsUser(c.control);
+                                  held->holding = false;
+                                  if (w->StatusBar1->currentMessage() == kRunGoingOn)
+                                      refused << c.name;
+                              }
+                              typeKept = w->RadioButton5->isChecked() && !w->RadioButton15->isChecked();
+                              ClickTab(w->PageControl1, w->Spule);
+                          });
+        ClickAsUser(w->Button8);
+        EXPECT_TRUE(presses.Ran());
+        EXPECT_EQ(Tag(w->Button8), 1);
+    });
+
+    ASSERT_TRUE(shown);
+    QStringList all;
+    for (const Case &c : cases)
+        all << c.name;
+    EXPECT_EQ(refused, all);
+    EXPECT_TRUE(held->asked.empty()) << held->asked.front().text.toStdString();
+    EXPECT_TRUE(typeKept);
+    // The coil test's requests, then the hand-over's range write once the window closed.
+    std::vector<int> expected = CoilTestWrites();
+    expected.push_back(0x10002);
+    EXPECT_EQ(RangeAndResistorWrites(), expected);
+    ExpectStepsOnTime(8, int(1000 * kTestBusyWaitScale));
+}
+
+// The reference test shows its test tab only: while a calibration runs, no key
+// reaches the hidden tabs, no button opens a message, and the calibration keeps
+// its pace. Its status line's refusal goes once the calibration has ended.
+TEST_F(LfRunLockTest, KeysInTheReferenceTestDuringACalibrationKeepItsTestTab)
+{
+    Start(310, {{208, 0}}, "TabSheet46");
+    TTestProtokoll *w = OpenReferenceTest();
+    PassingCalibration();
+    const std::shared_ptr<HeldDialogs> held = HoldingDialogs();
+    held->questionAnswers.push_back(true);
+    device->clearRequests();
+    struct Key {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onTabBar;
+    };
+    const Key keys[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, false},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"Ctrl+PgDown", Qt::Key_PageDown, Qt::ControlModifier, false},
+        {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, false},
+        {"Right on the tabs", Qt::Key_Right, Qt::NoModifier, true},
+        {"Left on the tabs", Qt::Key_Left, Qt::NoModifier, true},
+        {"End on the tabs", Qt::Key_End, Qt::NoModifier, true},
+        {"Home on the tabs", Qt::Key_Home, Qt::NoModifier, true},
+    };
+    QString windowStatus;
+    QStringList reached;
+    DuringRun typing([&] { return ResistorSwitches().size() >= 2; },
+                     [&] {
+                         held->holding = true;
+                         // Refused; the focus stays on the button, in the tab widget.
+                         ClickAsUser(w->Button8);
+                         windowStatus = w->StatusBar1->currentMessage();
+                         for (const Key &k : keys)
+                             for (int times = 0; times < 3; ++times) {
+                                 QWidget *at = k.onTabBar ? static_cast<QWidget *>(w->PageControl1->tabBar()) : w->Button8;
+                                 QTest::keyClick(at, k.key, k.modifiers);
+                                 if (w->PageControl1->currentWidget() != w->Spule) {
+                                     reached << QString("%1 %2x: %3")
+                                                    .arg(k.name)
+                                                    .arg(times + 1)
+                                                    .arg(w->PageControl1->tabText(w->PageControl1->currentIndex()));
+                                     w->PageControl1->setCurrentWidget(w->Spule);
+                                 }
+                             }
+                         // Whatever the keys left open: its buttons open nothing.
+                         for (QPushButton *b : w->findChildren<QPushButton *>())
+                             if (b != w->Button1 && b->isVisible() && b->isEnabled())
+                                 ClickAsUser(b);
+                         held->holding = false;
+                     });
+
+    Calibrate();
+
+    ASSERT_TRUE(typing.Ran());
+    EXPECT_TRUE(reached.isEmpty()) << reached.join(", ").toStdString();
+    EXPECT_EQ(windowStatus, kRunGoingOn);
+    // The calibration's own question and verdict only.
+    EXPECT_EQ(held->count("question"), 1);
+    EXPECT_EQ(held->messages(), QStringList{"Alle Messwerte liegen innerhalb der Toleranz !"});
+    EXPECT_EQ(ResistorSwitches(), kAllResistors);
+    EXPECT_EQ(BlockWriteAddresses().size(), 16u);
+    ExpectStepsOnTime(8, LfRunMs(1600));
+    // Ended: the reference test no longer says that a run is going on.
+    EXPECT_TRUE(w->StatusBar1->currentMessage().isEmpty()) << w->StatusBar1->currentMessage().toStdString();
+    EXPECT_NE(Main()->statusBar()->currentMessage(), kRunGoingOn);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->Spule);
+    w->hide();
 }
 
 } // namespace

@@ -122,9 +122,10 @@ TEST_F(EndSignalsTest, ChildCalibration)
         std::cout << kSwitching << std::endl;
         if (mode == "box") {
             // The program's own box, as a run shows when the sensor did not answer.
+            // Opened from here, beside the run, it would be refused: past the refusal, as the run opens it.
             Dialogs::setProvider(nullptr);
-            Dialogs::message(QStringLiteral("Der Sensor hat auf eine Messung nicht geantwortet."), QString(),
-                             Main());
+            Dialogs::provider().message(Main(), QStringLiteral("Der Sensor hat auf eine Messung nicht geantwortet."),
+                                        QString());
             Dialogs::setProvider(dialogs);
         } else {
             // Until the signal has asked the run to end.
