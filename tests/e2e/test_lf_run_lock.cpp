@@ -819,8 +819,9 @@ TEST_F(LfRunLockTest, BesideTheCoilTestAnActionIsRefusedBeforeItChecksAsksOrSays
         ASSERT_TRUE(press.Ran());
         EXPECT_TRUE(held->asked.empty()) << held->asked.front().text.toStdString();
         EXPECT_EQ(mainStatus, kRunGoingOn);
-        if (c.windowStatus)
+        if (c.windowStatus) {
             EXPECT_EQ(windowStatus, QString::fromUtf8(c.windowStatus));
+        }
         EXPECT_TRUE(windowStayed);
         EXPECT_EQ(Wizard()->Edit196->text(), serialShown);
         // The coil test's own requests only, each step on its time.
