@@ -244,7 +244,17 @@ TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
     const QRect before = moved->frameGeometry();
     const QPoint grip(before.left() + 60, before.top() + (moved->geometry().top() - before.top()) / 2);
     const QPoint to = Main()->PageControl1->mapToGlobal(QPoint(80, 80)) + QPoint(0, grip.y() - before.top());
-    ASSERT_TRUE(XDrag(grip, to));
+    // Step by step as a hand moves, each step once the window manager followed
+    // the one before (it starts a move only past its threshold, and tells the
+    // window where it is only at the end).
+    const QPoint inside = moved->geometry().topLeft();
+    ASSERT_TRUE(XPress(grip));
+    ASSERT_TRUE(XMoveTo(grip + QPoint(10, 10)));
+    ASSERT_TRUE(XMoveTo(grip + QPoint(20, 20)));
+    EXPECT_TRUE(WaitUntil([&] { return XWindowAt(moved->winId()) != inside; }));
+    ASSERT_TRUE(XMoveTo(to));
+    EXPECT_TRUE(WaitUntil([&] { return XWindowAt(moved->winId()) == inside + (to - grip); }));
+    ASSERT_TRUE(XRelease());
     ASSERT_TRUE(WaitUntil([&] { return moved->PlacedByUser() && moved->frameGeometry().topLeft() != before.topLeft(); }))
         << where << ": the drag from " << grip.x() << "," << grip.y() << " to " << to.x() << "," << to.y()
         << " did not move " << moved->objectName().toStdString() << " from " << Str(before) << ", now at "

@@ -142,18 +142,17 @@ bool XClickAt(QPoint at)
     return Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
-bool XDrag(QPoint from, QPoint to)
+bool XPress(QPoint at)
 {
-    // Several steps, as a hand moves: the window manager starts a move only
-    // past its threshold.
-    QStringList args = {"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
-    for (int step = 1; step <= 8; ++step) {
-        const QPoint at = from + (to - from) * step / 8;
-        args << "mousemove" << "--sync" << QString::number(at.x()) << QString::number(at.y());
-    }
-    args << "mouseup" << "1";
-    return Run("xdotool", args);
+    return Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"});
 }
+
+bool XMoveTo(QPoint to)
+{
+    return Run("xdotool", {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+}
+
+bool XRelease() { return Run("xdotool", {"mouseup", "1"}); }
 
 std::optional<QPoint> XWindowAt(unsigned long window)
 {

@@ -34,8 +34,10 @@ private:
 
 // A left click at `at` on the screen.
 bool XClickAt(QPoint at);
-// The left button pressed at `from`, the mouse moved to `to`, released there.
-bool XDrag(QPoint from, QPoint to);
+// The left button pressed at `at`, the mouse moved with it held, the button released.
+bool XPress(QPoint at);
+bool XMoveTo(QPoint to);
+bool XRelease();
 // Where the X server has the window `window` now (its upper left corner on the
 // screen), or none.
 std::optional<QPoint> XWindowAt(unsigned long window);
