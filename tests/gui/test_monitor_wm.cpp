@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -83,7 +84,13 @@ std::vector<std::pair<QRect, std::string>> ControlsOn(QWidget *page)
 
 enum class MainAt { WindowManager, Centred, Maximised };
 
-class MonitorWmTest : public AppFixture, public ::testing::WithParamInterface<MainAt> {
+// A device of the named simulator profile at this firmware.
+struct DeviceCase {
+    const char *profile;
+    int firmware;
+};
+
+class MonitorWmTest : public AppFixture, public ::testing::WithParamInterface<std::tuple<MainAt, DeviceCase>> {
 protected:
     void SetUp() override
     {
@@ -158,7 +165,7 @@ protected:
             {OnScreen(Main()->menuBar()), "the menu bar"},
             {OnScreen(Main()->TreeView1), "the tree"}};
         const auto controls = ControlsOn(page);
-        for (size_t i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < forms.size(); ++i) {
             TMonitorForm *form = forms[i];
             const QRect frame = form->frameGeometry();
             const std::string what = where + ", main window " + Str(main) + ", page " + page->objectName().toStdString() + ": "
@@ -195,28 +202,38 @@ protected:
     }
 
     QRect screen;
-    TMonitorForm *forms[3] = {};
+    std::vector<TMonitorForm *> forms;      // the monitor windows the data page opens
+    std::vector<QPushButton *> openers;     // and their buttons
 };
 
 TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
 {
-    const std::string where = std::string(GetParam() == MainAt::Maximised ? "maximised"
-                                          : GetParam() == MainAt::Centred ? "centred"
-                                                                           : "placed by the window manager")
+    const auto [at, device] = GetParam();
+    const std::string where = std::string(device.profile) + ", main window "
+                              + (at == MainAt::Maximised ? "maximised"
+                                 : at == MainAt::Centred ? "centred"
+                                                         : "placed by the window manager")
                               + " on " + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
-    forms[0] = Form1;
-    forms[1] = Form2;
-    forms[2] = Form3;
-    ConnectIdentified("lf", 310, {});
-    PlaceMain(GetParam());
+    ConnectIdentified(device.profile, device.firmware, {});
+    PlaceMain(at);
     ASSERT_NE(Main()->DataNode, nullptr);
     ASSERT_TRUE(OpenNode(Main()->DataNode->child(0)));
     ASSERT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet5);
-    QPushButton *openers[3] = {Main()->Button12, Main()->Button13, Main()->Button14};
+    // Each window the device's data page offers a button for.
+    TMonitorForm *all[3] = {Form1, Form2, Form3};
+    QPushButton *buttons[3] = {Main()->Button12, Main()->Button13, Main()->Button14};
+    for (int i = 0; i < 3; ++i)
+        if (buttons[i]->isVisible()) {
+            forms.push_back(all[i]);
+            openers.push_back(buttons[i]);
+        }
+    if (std::string(device.profile) == "lf")
+        ASSERT_EQ(forms.size(), 3u);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < forms.size(); ++i) {
         Click(openers[i]);
-        ASSERT_TRUE(WaitUntil([&] { return Mapped(forms[i]); })) << where << ": monitor " << i + 1 << " did not open";
+        ASSERT_TRUE(WaitUntil([&] { return Mapped(forms[i]); }))
+            << where << ": " << forms[i]->objectName().toStdString() << " did not open";
         ASSERT_TRUE(Settled());
         // A minute of values as the live decoders add them, wide enough to need their labels.
         for (int s = 0; s < 60; ++s)
@@ -240,7 +257,7 @@ TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
     // on every page, and when opened again.
     ASSERT_TRUE(OpenNode(Main()->DataNode->child(0)));
     ExpectNothingCovered(where + ", data page again", true);
-    TMonitorForm *moved = forms[1];
+    TMonitorForm *moved = forms.back();
     const QRect before = moved->frameGeometry();
     const QPoint grip(before.left() + 60, before.top() + (moved->geometry().top() - before.top()) / 2);
     const QPoint to = Main()->PageControl1->mapToGlobal(QPoint(80, 80)) + QPoint(0, grip.y() - before.top());
@@ -267,20 +284,23 @@ TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
         EXPECT_EQ(moved->frameGeometry(), put) << where << ", node \"" << node->text(0).toStdString() << "\"";
     }
     moved->close();
-    Click(Main()->Button12);   // the others stay as well
-    Click(Main()->Button13);
+    for (QPushButton *opener : openers)   // the others stay open
+        Click(opener);
     ASSERT_TRUE(WaitUntil([&] { return Mapped(moved); }));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(moved->frameGeometry(), put) << where << ": opened again elsewhere";
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, MonitorWmTest,
-                         ::testing::Values(MainAt::WindowManager, MainAt::Centred, MainAt::Maximised),
-                         [](const auto &info) {
-                             return info.param == MainAt::Maximised ? "Maximised"
-                                    : info.param == MainAt::Centred ? "Centred"
-                                                                     : "WhereTheWindowManagerPutsIt";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, MonitorWmTest,
+    ::testing::Combine(::testing::Values(MainAt::WindowManager, MainAt::Centred, MainAt::Maximised),
+                       ::testing::Values(DeviceCase{"lf", 310}, DeviceCase{"qjoil", 221}, DeviceCase{"ph", 310},
+                                         DeviceCase{"qjoil2", 310})),
+    [](const auto &info) {
+        const MainAt at = std::get<0>(info.param);
+        return std::string(at == MainAt::Maximised ? "Maximised" : at == MainAt::Centred ? "Centred" : "WhereTheWindowManagerPutsIt")
+               + "_" + std::get<1>(info.param).profile;
+    });
 
 // The windows ask for a close button alone: the window manager reads which
 // buttons to offer from these properties.
