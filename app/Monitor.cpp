@@ -37,6 +37,8 @@
 TMonitorForm::TMonitorForm(const QString &objectName, const QString &title, const QColor &colour)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    // These ask the window manager for a close button only. Some (openbox)
+    // show minimise and maximise on any resizable window regardless.
     setObjectName(objectName);
     Localisation::instance().addCaption(this, objectName + ".Caption", "windowTitle", "Real time chart",
                                         "Messdaten Chart");

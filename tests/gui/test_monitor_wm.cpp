@@ -227,8 +227,9 @@ TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
             forms.push_back(all[i]);
             openers.push_back(buttons[i]);
         }
-    if (std::string(device.profile) == "lf")
+    if (std::string(device.profile) == "lf") {
         ASSERT_EQ(forms.size(), 3u);
+    }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (size_t i = 0; i < forms.size(); ++i) {
         Click(openers[i]);
@@ -303,12 +304,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The windows ask for a close button alone: the window manager reads which
-// buttons to offer from these properties.
-TEST_F(AppFixture, MonitorWindowsAskTheWindowManagerForACloseButtonOnly)
+// buttons to offer from these properties. (openbox offers minimise and
+// maximise all the same: of the Motif functions it honours only move and
+// resize, and it keeps both buttons on utility windows.)
+using MonitorHintsTest = AppFixture;
+
+TEST_F(MonitorHintsTest, MonitorWindowsAskTheWindowManagerForACloseButtonOnly)
 {
     ASSERT_TRUE(XEnvironment::session && XEnvironment::session->ok());
     Main()->show();
     Main()->ShowPage(Main()->TabSheet5);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->windowHandle()->isExposed(); }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(XClickAt(Main()->Button12->mapToGlobal(Main()->Button12->rect().center())));
     ASSERT_TRUE(WaitUntil([&] { return Form1->isVisible() && Form1->windowHandle()->isExposed(); }));
