@@ -167,6 +167,8 @@ protected:
         const auto controls = ControlsOn(page);
         for (size_t i = 0; i < forms.size(); ++i) {
             TMonitorForm *form = forms[i];
+            if (form->PlacedByUser())
+                continue;   // where the user wants it
             const QRect frame = form->frameGeometry();
             const std::string what = where + ", main window " + Str(main) + ", page " + page->objectName().toStdString() + ": "
                                      + form->objectName().toStdString() + " at " + Str(frame);
@@ -290,6 +292,17 @@ TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
     ASSERT_TRUE(WaitUntil([&] { return Mapped(moved); }));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(moved->frameGeometry(), put) << where << ": opened again elsewhere";
+
+    // A double click on its title bar maximises the main window or makes it
+    // smaller again: the others follow, the moved one stays.
+    const bool wasMaximised = Main()->windowState() & Qt::WindowMaximized;
+    const QRect frame = Main()->frameGeometry();
+    ASSERT_TRUE(XDoubleClickAt(QPoint(frame.center().x(), frame.top() + (Main()->geometry().top() - frame.top()) / 2)));
+    ASSERT_TRUE(WaitUntil([&] {
+        return bool(Main()->windowState() & Qt::WindowMaximized) != wasMaximised && Main()->frameGeometry() != frame;
+    })) << where << ": the double click did not " << (wasMaximised ? "restore" : "maximise") << " the main window";
+    ExpectNothingCovered(where + (wasMaximised ? ", restored" : ", maximised") + " by the user");
+    EXPECT_EQ(moved->frameGeometry(), put) << where << ": moved with the main window";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -142,6 +142,12 @@ bool XClickAt(QPoint at)
     return Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+bool XDoubleClickAt(QPoint at)
+{
+    return Run("xdotool",
+               {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "1"});
+}
+
 bool XPress(QPoint at)
 {
     return Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"});

@@ -34,6 +34,8 @@ private:
 
 // A left click at `at` on the screen.
 bool XClickAt(QPoint at);
+// A double click at `at` on the screen.
+bool XDoubleClickAt(QPoint at);
 // The left button pressed at `at`, the mouse moved with it held, the button released.
 bool XPress(QPoint at);
 bool XMoveTo(QPoint to);
