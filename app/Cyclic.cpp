@@ -120,7 +120,7 @@ void openMonitor(TMainForm *main, TMonitorForm *form, int window)
     // A window of the main window, kept above it and off its controls.
     if (form->parentWidget() != main)
         form->setParent(main, form->windowFlags());
-    form->OpenBeside(main, main->PageControl1, window);
+    form->OpenBeside(main, main->PageControl1);
 }
 } // namespace
 

@@ -2,9 +2,25 @@
 
 #include "platform/localisation.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
@@ -21,6 +37,8 @@
 TMonitorForm::TMonitorForm(const QString &objectName, const QString &title, const QColor &colour)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    // These ask the window manager for a close button only. Some (openbox)
+    // show minimise and maximise on any resizable window regardless.
     setObjectName(objectName);
     Localisation::instance().addCaption(this, objectName + ".Caption", "windowTitle", "Real time chart",
                                         "Messdaten Chart");
@@ -149,165 +167,371 @@ void TMonitorForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-std::vector<MonitorArea> MonitorAreas(const QRect &owner, const QRect &screen, const std::vector<QRect> &onPage)
-{
-    std::vector<MonitorArea> areas;
-    // Beside the owner: the screen's full height; below and above: its full width.
-    areas.push_back({QRect(QPoint(owner.right() + 1, screen.top()), screen.bottomRight()), Qt::AlignLeft});
-    areas.push_back({QRect(screen.topLeft(), QPoint(owner.left() - 1, screen.bottom())), Qt::AlignRight});
-    areas.push_back({QRect(QPoint(screen.left(), owner.bottom() + 1), screen.bottomRight()), Qt::AlignTop});
-    areas.push_back({QRect(screen.topLeft(), QPoint(screen.right(), owner.top() - 1)), Qt::AlignBottom});
-    for (const QRect &r : onPage)
-        areas.push_back({r & screen, Qt::AlignLeft});
-    return areas;
-}
-
 namespace {
 
-// The places an area holds: as many as three windows, each as large as `size`
-// allows, else shrunk toward `minimum` so that more fit.
-std::vector<QRect> PlacesIn(const MonitorArea &area, QSize size, QSize minimum)
+qint64 AreaOf(const QRect &r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); }
+
+// The largest size first, down to `readable`, in a few steps each way.
+std::vector<QSize> SizesBetween(QSize size, QSize readable)
 {
-    const QRect r = area.rect;
-    if (r.width() < minimum.width() || r.height() < minimum.height())
-        return {};
-    struct Cut {
-        int columns, rows, w, h;
+    std::vector<QSize> sizes;
+    constexpr int steps = 3;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; j <= steps; ++j)
+            sizes.emplace_back(size.width() - (size.width() - readable.width()) * i / steps,
+                               size.height() - (size.height() - readable.height()) * j / steps);
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](QSize a, QSize b) { return qint64(a.width()) * a.height() > qint64(b.width()) * b.height(); });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+int DistanceBetween(const QRect &a, const QRect &b)
+{
+    const int dx = std::max({0, b.left() - a.right() - 1, a.left() - b.right() - 1});
+    const int dy = std::max({0, b.top() - a.bottom() - 1, a.top() - b.bottom() - 1});
+    return dx + dy;
+}
+
+// What `frame` covers, or nothing once it is sure to cover more than `bound`:
+// what matters most is counted first, so that a worse place costs little.
+std::optional<MonitorCover> CoverUnlessWorse(const MonitorScene &scene, const QRect &frame, const MonitorCover *bound)
+{
+    MonitorCover cover;
+    const qint64 onOwner = AreaOf(frame & scene.owner);
+    cover.window = onOwner - AreaOf(frame & scene.owner & scene.page);
+    cover.owner = onOwner > 0;
+    if (bound && cover.window > bound->window)
+        return std::nullopt;
+    const bool tied = bound && cover.window == bound->window;
+    for (const QRect &c : scene.controls) {
+        cover.controls += AreaOf(frame & c);
+        if (tied && cover.controls > bound->controls)
+            return std::nullopt;
+    }
+    for (const QRect &m : scene.monitors)
+        cover.monitors += AreaOf(frame & m);
+    return cover;
+}
+
+} // namespace
+
+MonitorCover CoverOf(const MonitorScene &scene, const QRect &frame) { return *CoverUnlessWorse(scene, frame, nullptr); }
+
+QRect MonitorPlace(const MonitorScene &scene, QSize size, QSize readable)
+{
+    const QRect &screen = scene.screen;
+    readable = readable.boundedTo(size).boundedTo(screen.size());
+    size = size.boundedTo(screen.size());
+    // The edges a window may lean on: inside and outside the screen's, the
+    // owner's and its page's; outside the controls' and the other windows'.
+    // `lefts` are edges a window's right side may touch, `rights` those its left
+    // side may, and the same upright.
+    std::vector<int> lefts, rights, tops, bottoms;
+    auto edges = [&](const QRect &r, bool inside) {
+        lefts.push_back(r.left());
+        rights.push_back(r.right() + 1);
+        tops.push_back(r.top());
+        bottoms.push_back(r.bottom() + 1);
+        if (inside) {
+            rights.push_back(r.left());
+            lefts.push_back(r.right() + 1);
+            bottoms.push_back(r.top());
+            tops.push_back(r.bottom() + 1);
+        }
     };
-    std::optional<Cut> best;
-    for (int want = 3; want >= 1 && !best; --want)
-        for (int columns = 1; columns <= want; ++columns) {
-            const int rows = (want + columns - 1) / columns;
-            const int w = std::min(size.width(), r.width() / columns);
-            const int h = std::min(size.height(), r.height() / rows);
-            if (w < minimum.width() || h < minimum.height())
-                continue;
-            if (!best || w * h > best->w * best->h)
-                best = Cut{columns, rows, w, h};
+    edges(screen, true);
+    edges(scene.owner, true);
+    if (!scene.page.isEmpty())
+        edges(scene.page, true);
+    for (const QRect &r : scene.controls)
+        edges(r, false);
+    for (const QRect &r : scene.monitors)
+        edges(r, false);
+
+    struct Best {
+        QRect place;
+        MonitorCover cover;
+        qint64 area;
+        int distance;
+    };
+    std::optional<Best> best;
+    auto better = [](const Best &a, const Best &b) {
+        if (a.cover != b.cover)
+            return a.cover < b.cover;
+        if (a.area != b.area)
+            return a.area > b.area;
+        if (a.distance != b.distance)
+            return a.distance < b.distance;
+        if (a.place.top() != b.place.top())
+            return a.place.top() < b.place.top();
+        return a.place.left() < b.place.left();
+    };
+    for (const QSize s : SizesBetween(size, readable)) {
+        std::vector<int> xs, ys;
+        for (int x : lefts)
+            xs.push_back(x - s.width());
+        for (int x : rights)
+            xs.push_back(x);
+        for (int y : tops)
+            ys.push_back(y - s.height());
+        for (int y : bottoms)
+            ys.push_back(y);
+        for (auto *v : {&xs, &ys}) {
+            const bool horizontal = v == &xs;
+            const int low = horizontal ? screen.left() : screen.top();
+            const int high = horizontal ? screen.right() + 1 - s.width() : screen.bottom() + 1 - s.height();
+            for (int &c : *v)
+                c = std::clamp(c, low, std::max(low, high));
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
         }
-    if (!best)
-        return {};
-    // Full-sized windows take what room there is for more of them.
-    const int columns = std::max(best->columns, r.width() / best->w);
-    const int rows = std::max(best->rows, r.height() / best->h);
-    const int x0 = area.toward & Qt::AlignRight ? r.right() + 1 - columns * best->w : r.left();
-    const int y0 = area.toward & Qt::AlignBottom ? r.bottom() + 1 - rows * best->h : r.top();
-    std::vector<QRect> places;
-    // Column by column beside the owner, row by row below and above it.
-    const bool byColumns = area.toward & (Qt::AlignLeft | Qt::AlignRight);
-    for (int i = 0; i < columns * rows; ++i) {
-        const int c = byColumns ? i / rows : i % columns;
-        const int row = byColumns ? i % rows : i / columns;
-        places.emplace_back(x0 + c * best->w, y0 + row * best->h, best->w, best->h);
+        for (int y : ys)
+            for (int x : xs) {
+                const QRect place(QPoint(x, y), s);
+                const std::optional<MonitorCover> cover = CoverUnlessWorse(scene, place, best ? &best->cover : nullptr);
+                if (!cover)
+                    continue;
+                const Best candidate{place, *cover, AreaOf(place), DistanceBetween(place, scene.owner)};
+                if (!best || better(candidate, *best))
+                    best = candidate;
+            }
+        // Nothing covered: no smaller window does better.
+        if (best && best->cover == MonitorCover{})
+            break;
     }
-    return places;
-}
-
-bool Clear(const QRect &place, const std::vector<QRect> &taken)
-{
-    return std::none_of(taken.begin(), taken.end(), [&](const QRect &t) { return t.intersects(place); });
-}
-
-} // namespace
-
-QRect MonitorPlace(const std::vector<MonitorArea> &areas, const QRect &screen, const QRect &owner, QSize size,
-                   QSize minimum, int index, const std::vector<QRect> &taken)
-{
-    std::vector<QRect> places;
-    for (const MonitorArea &area : areas)
-        for (const QRect &place : PlacesIn(area, size, minimum))
-            places.push_back(place);
-    for (size_t k = 0; k < places.size(); ++k) {
-        const QRect &place = places[(size_t(index) + k) % places.size()];
-        if (Clear(place, taken))
-            return place;
-    }
-    // No room left: a spot at the smallest size, off the owner if there is one.
-    std::optional<QRect> over;
-    for (int y = screen.top(); y + minimum.height() - 1 <= screen.bottom(); y += minimum.height() / 2)
-        for (int x = screen.left(); x + minimum.width() - 1 <= screen.right(); x += minimum.width() / 2) {
-            const QRect spot(QPoint(x, y), minimum);
-            if (!Clear(spot, taken))
-                continue;
-            if (!spot.intersects(owner))
-                return spot;
-            if (!over)
-                over = spot;
-        }
-    return over.value_or(QRect(screen.topLeft(), minimum));
+    return best ? best->place : QRect(screen.topLeft(), readable);
 }
 
 namespace {
 
-// The parts of `page` (screen coordinates) that hold no control: right of and
-// below its controls.
-std::vector<QRect> FreePartsOf(QWidget *page)
+// The size monitor windows open at, and the smallest one at which their axes
+// still read: below about 150 px of height the value labels turn to "...".
+constexpr QSize kOpenSize(589, 222);
+constexpr QSize kReadableSize(400, 160);
+// Room kept between a window and a control, so both stay easy to hit.
+constexpr int kGap = 6;
+
+bool IsControl(const QWidget *w)
 {
-    if (!page || !page->isVisible())
-        return {};
-    QRect used;
-    for (QWidget *child : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible() && !child->isWindow())
-            used |= child->geometry();
-    const QRect area(page->mapToGlobal(QPoint(0, 0)), page->size());
-    if (used.isNull())
-        return {area};
-    const QRect usedOnScreen(page->mapToGlobal(used.topLeft()), used.size());
-    constexpr int gap = 12;
-    return {QRect(QPoint(usedOnScreen.right() + 1 + gap, area.top()), area.bottomRight()),
-            QRect(QPoint(area.left(), usedOnScreen.bottom() + 1 + gap), area.bottomRight())};
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return !label->text().isEmpty() || !label->pixmap().isNull();
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractItemView *>(w)
+           || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w)
+           || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QProgressBar *>(w)
+           || qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w)
+           || qobject_cast<const QGraphicsView *>(w);
 }
 
-// The frames of the owner's other monitor windows on show.
-std::vector<QRect> OtherMonitors(QWidget *owner, const QWidget *self)
+// The controls a person sees on `parent`'s children, on the screen: what of
+// each its parents let show, with a margin; a group box's title as well.
+void CollectControls(const QWidget *parent, std::vector<QRect> &out)
 {
-    std::vector<QRect> taken;
-    for (auto *other : owner->findChildren<TMonitorForm *>(Qt::FindDirectChildrenOnly))
-        if (other != self && other->isVisible())
-            taken.push_back(other->frameGeometry());
-    return taken;
+    for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        QRect shown = w->visibleRegion().boundingRect();
+        if (auto *box = qobject_cast<QGroupBox *>(w); box && !box->title().isEmpty())
+            shown &= QRect(0, 0, box->width(), box->fontMetrics().height() + kGap);
+        if (IsControl(w) || qobject_cast<QGroupBox *>(w)) {
+            if (!shown.isEmpty())
+                out.emplace_back(QRect(w->mapToGlobal(shown.topLeft()), shown.size()).adjusted(-kGap, -kGap, kGap, kGap));
+            if (IsControl(w))
+                continue;
+        }
+        CollectControls(w, out);
+    }
 }
 
 } // namespace
 
-void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages, int index)
+std::optional<std::vector<QRect>> MonitorPlacesHidingNothing(const MonitorScene &scene, size_t count, QSize size,
+                                                             QSize readable)
 {
-    m_index = index;
+    for (const QSize cap : {size, (size + readable) / 2, readable}) {
+        MonitorScene taken = scene;
+        std::vector<QRect> places;
+        while (places.size() < count) {
+            const QRect place = MonitorPlace(taken, cap, readable);
+            if (!CoverOf(taken, place).HidesNothing())
+                break;
+            places.push_back(place);
+            taken.monitors.push_back(place);
+        }
+        if (places.size() == count)
+            return places;
+    }
+    return std::nullopt;
+}
+
+void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages)
+{
     if (owner && pages && (m_owner != owner || m_pages != pages)) {
+        if (m_owner)
+            m_owner->removeEventFilter(this);
+        if (m_pages)
+            disconnect(m_pages, nullptr, this, nullptr);
         m_owner = owner;
         m_pages = pages;
-        // After the turn the new page is laid out.
-        connect(pages, &QTabWidget::currentChanged, this,
-                [this] { QMetaObject::invokeMethod(this, &TMonitorForm::FollowPage, Qt::QueuedConnection); });
+        connect(pages, &QTabWidget::currentChanged, this, &TMonitorForm::ScheduleReconsider);
+        // The window manager places and sizes the owner when it likes, maximised too.
+        owner->installEventFilter(this);
     }
-    if (!isVisible() && owner) {
-        // Keep the window manager's frame out of the sums: the owner's tells its size.
-        const QSize frame = owner->frameGeometry().size() - owner->size();
-        const QScreen *screen = owner->screen();
-        const QRect screenArea = screen ? screen->availableGeometry() : owner->frameGeometry();
-        const QRect place = MonitorPlace(
-            MonitorAreas(owner->frameGeometry(), screenArea, FreePartsOf(pages ? pages->currentWidget() : nullptr)),
-            screenArea, owner->frameGeometry(), QSize(589, 222) + frame, minimumSize() + frame, index,
-            OtherMonitors(owner, this));
-        resize(place.size() - frame);
-        move(place.topLeft());
+    if (!isVisible() && owner && pages && !m_placedByUser) {
+        const MonitorScene scene = Scene({this});
+        const QRect place = MonitorPlace(scene, kOpenSize + FrameExtra(), kReadableSize + FrameExtra());
+        if (CoverOf(scene, place).HidesNothing()) {
+            PlaceAt(place);
+        } else {
+            // Room for all of them when the others, as placed by the program, take less.
+            std::vector<TMonitorForm *> placed = Movable();
+            placed.insert(std::upper_bound(placed.begin(), placed.end(), this, ByName), this);
+            if (!Arrange(placed))
+                PlaceAt(place);
+        }
     }
     show();
     raise();
 }
 
-// A window over its owner moves off the controls of the page the owner turned to.
-void TMonitorForm::FollowPage()
+bool TMonitorForm::ByName(const TMonitorForm *a, const TMonitorForm *b) { return a->objectName() < b->objectName(); }
+
+// The owner's monitor windows on show that the user has not placed, in their order.
+std::vector<TMonitorForm *> TMonitorForm::Movable() const
 {
-    if (!isVisible() || !m_owner || !m_pages || !frameGeometry().intersects(m_owner->frameGeometry()))
-        return;
-    const QSize frame = frameGeometry().size() - size();
+    std::vector<TMonitorForm *> movable;
+    for (auto *form : m_owner->findChildren<TMonitorForm *>(Qt::FindDirectChildrenOnly))
+        if (form->isVisible() && !form->m_placedByUser)
+            movable.push_back(form);
+    std::sort(movable.begin(), movable.end(), ByName);
+    return movable;
+}
+
+// Places `forms` anew so that none hides anything, if they fit so.
+bool TMonitorForm::Arrange(const std::vector<TMonitorForm *> &forms) const
+{
+    const auto places = MonitorPlacesHidingNothing(Scene(forms), forms.size(), kOpenSize + FrameExtra(),
+                                                   kReadableSize + FrameExtra());
+    if (!places)
+        return false;
+    for (size_t i = 0; i < forms.size(); ++i)
+        forms[i]->PlaceAt((*places)[i]);
+    return true;
+}
+
+// The owner, its page and the monitor windows on show but `without`, as they stand.
+MonitorScene TMonitorForm::Scene(const std::vector<TMonitorForm *> &without) const
+{
+    MonitorScene scene;
     const QScreen *screen = m_owner->screen();
-    const QRect screenArea = screen ? screen->availableGeometry() : m_owner->frameGeometry();
-    const QRect place =
-        MonitorPlace(MonitorAreas(m_owner->frameGeometry(), screenArea, FreePartsOf(m_pages->currentWidget())),
-                     screenArea, m_owner->frameGeometry(), QSize(589, 222) + frame, minimumSize() + frame, m_index,
-                     OtherMonitors(m_owner, this));
-    resize(place.size() - frame);
-    move(place.topLeft());
+    scene.owner = m_owner->frameGeometry();
+    scene.screen = screen ? screen->availableGeometry() : scene.owner;
+    if (QWidget *page = m_pages->currentWidget(); page && page->isVisible()) {
+        scene.page = QRect(page->mapToGlobal(QPoint(0, 0)), page->size());
+        CollectControls(page, scene.controls);
+    }
+    for (auto *other : m_owner->findChildren<TMonitorForm *>(Qt::FindDirectChildrenOnly))
+        if (other->isVisible() && std::find(without.begin(), without.end(), other) == without.end())
+            scene.monitors.push_back(other->frameGeometry());
+    return scene;
+}
+
+// What the window manager's frame adds to the window's size.
+QSize TMonitorForm::FrameExtra() const
+{
+    const QSize own = frameGeometry().size() - size();
+    if (!own.isEmpty() || !m_owner)
+        return own;
+    return m_owner->frameGeometry().size() - m_owner->size();
+}
+
+void TMonitorForm::PlaceAt(const QRect &frame)
+{
+    const QSize inside = frame.size() - FrameExtra();
+    if (frame.topLeft() == pos() && inside == size())
+        return;
+    m_requested.emplace_back(frame.topLeft(), inside);
+    if (m_requested.size() > 8)
+        m_requested.erase(m_requested.begin());
+    m_known = QRect(frame.topLeft(), inside);
+    if (isVisible()) {
+        // One request for both: two would let the window manager answer the
+        // first with a place that looks like the user's.
+        setGeometry(QRect(frame.topLeft() + (geometry().topLeft() - pos()), inside));
+    } else {
+        resize(inside);
+        move(frame.topLeft());
+    }
+}
+
+void TMonitorForm::ScheduleReconsider()
+{
+    if (m_reconsiderPending)
+        return;
+    m_reconsiderPending = true;
+    // After the turn or the resize the owner's page is laid out.
+    QMetaObject::invokeMethod(this, &TMonitorForm::Reconsider, Qt::QueuedConnection);
+}
+
+// Windows that hide something move: alone if they fit so, else with the others
+// the program placed, else each only to a place that hides less.
+void TMonitorForm::Reconsider()
+{
+    m_reconsiderPending = false;
+    if (!isVisible() || m_placedByUser || !m_owner || !m_pages)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const std::vector<TMonitorForm *> movable = Movable();
+    std::vector<TMonitorForm *> hiding;
+    for (TMonitorForm *form : movable)
+        if (!CoverOf(Scene({form}), form->frameGeometry()).HidesNothing())
+            hiding.push_back(form);
+    if (hiding.empty() || Arrange(hiding) || Arrange(movable))
+        return;
+    for (TMonitorForm *form : hiding) {
+        const MonitorScene scene = Scene({form});
+        const QRect place = MonitorPlace(scene, kOpenSize + FrameExtra(), kReadableSize + FrameExtra());
+        if (CoverOf(scene, place) < CoverOf(scene, form->frameGeometry()))
+            form->PlaceAt(place);
+    }
+}
+
+// The window manager answers what was asked of it; anything else the user did,
+// dragging the window or its edges.
+void TMonitorForm::NoteGeometry()
+{
+    if (!isVisible())
+        return;
+    const QRect now(pos(), size());
+    if (std::find(m_requested.begin(), m_requested.end(), now) == m_requested.end()) {
+        m_placedByUser = true;
+        return;
+    }
+    // Framed as asked: the real frame may be larger than supposed.
+    if (now == m_known)
+        ScheduleReconsider();
+}
+
+void TMonitorForm::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (event->spontaneous())
+        NoteGeometry();
+}
+
+void TMonitorForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->spontaneous())
+        NoteGeometry();
+}
+
+bool TMonitorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::WindowStateChange))
+        ScheduleReconsider();
+    return QWidget::eventFilter(watched, event);
 }

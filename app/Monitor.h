@@ -3,6 +3,8 @@
 
 #include "app/core/monitortrace.h"
 
+#include <compare>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,16 +19,53 @@ class QLineSeries;
 class QTabWidget;
 class QValueAxis;
 
+// What a monitor window should keep clear of, all in screen coordinates.
+struct MonitorScene {
+    QRect screen;                  // the screen's available area
+    QRect owner;                   // the main window's frame
+    QRect page;                    // the part of it that shows the current page
+    std::vector<QRect> controls;   // the controls of that page
+    std::vector<QRect> monitors;   // the frames of the other monitor windows on show
+};
+
+// How much a window covers of what matters, the worst first: of the owner
+// outside its page (title bar, menu bar, tree, status bar), of the page's
+// controls, of the other monitors (they can be moved aside, the page cannot);
+// then whether it lies on the owner at all.
+struct MonitorCover {
+    qint64 window = 0, controls = 0, monitors = 0;
+    bool owner = false;
+    auto operator<=>(const MonitorCover &) const = default;
+    // Nothing the user works with lies under it.
+    bool HidesNothing() const { return window == 0 && monitors == 0 && controls == 0; }
+};
+MonitorCover CoverOf(const MonitorScene &scene, const QRect &frame);
+
+// The place (frame included) for a monitor window of at most `size` and at least
+// `readable` (where its axes still read): on the screen, covering the least by
+// MonitorCover; then the largest; then the nearest to the owner, highest, leftmost.
+QRect MonitorPlace(const MonitorScene &scene, QSize size, QSize readable);
+
+// Places for `count` windows, one after the other, none hiding anything, each as
+// large as all of them can be; none when they do not fit so.
+std::optional<std::vector<QRect>> MonitorPlacesHidingNothing(const MonitorScene &scene, size_t count, QSize size,
+                                                             QSize readable);
+
 class TMonitorForm : public QWidget {
     Q_OBJECT
 public:
     TMonitorForm(const QString &objectName, const QString &title, const QColor &colour);
 
-    // Shows the window as window `index` (0..2) of `owner`: above it, beside or
-    // below it where the screen has room, else over the free part of the page
-    // `pages` shows, and never over another monitor window. Windows over the
-    // owner move to the free part of each page it turns to.
-    void OpenBeside(QWidget *owner, QTabWidget *pages, int index);
+    // Shows the window as a window of `owner`, where it covers as little of the
+    // owner as it can (see MonitorPlace). A window the user has moved or resized
+    // stays where they put it, also when opened again; the others move off the
+    // owner's controls when it turns to another page, moves or changes its size,
+    // and only to a better place.
+    void OpenBeside(QWidget *owner, QTabWidget *pages);
+    // True once the user has moved or resized the window.
+    bool PlacedByUser() const { return m_placedByUser; }
+    // True while a move of its own waits to run.
+    bool Settling() const { return m_reconsiderPending; }
 
     void SetTitle(const QString &title);
     QString Title() const;
@@ -45,11 +84,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ScheduleRedraw();
     void ShowEmptyAxes();
-    void FollowPage();
+    MonitorScene Scene(const std::vector<TMonitorForm *> &without) const;
+    std::vector<TMonitorForm *> Movable() const;
+    bool Arrange(const std::vector<TMonitorForm *> &forms) const;
+    static bool ByName(const TMonitorForm *a, const TMonitorForm *b);
+    QSize FrameExtra() const;
+    void ScheduleReconsider();
+    void Reconsider();
+    void PlaceAt(const QRect &frame);
+    void NoteGeometry();
     void Redraw();
 
     QDateTimeAxis *m_time;
@@ -62,27 +112,11 @@ private:
     bool m_redrawPending = false;
     QWidget *m_owner = nullptr;
     QTabWidget *m_pages = nullptr;
-    int m_index = 0;
+    std::vector<QRect> m_requested;   // the last places and sizes asked of the window manager
+    QRect m_known;                    // the last of them
+    bool m_placedByUser = false;
+    bool m_reconsiderPending = false;
 };
-
-// A free part of the screen for monitor windows, and the side its windows keep to.
-struct MonitorArea {
-    QRect rect;
-    Qt::Alignment toward;   // right or bottom: close to the owner on that side
-};
-
-// The free parts for the monitor windows of an owner whose frame is `owner` on a
-// screen whose free area is `screen`, best first: beside, below and above the
-// owner, then `onPage` (parts of the owner's page that hold no control).
-std::vector<MonitorArea> MonitorAreas(const QRect &owner, const QRect &screen, const std::vector<QRect> &onPage);
-
-// Where window `index` of `size` (frame included) goes: the areas are cut into
-// places for three windows, shrunk toward `minimum` where room is short; the
-// first place from the index's own on that overlaps none of `taken` (the other
-// monitor windows). With none left, the first spot of the screen at `minimum`
-// clear of them, off the owner where possible.
-QRect MonitorPlace(const std::vector<MonitorArea> &areas, const QRect &screen, const QRect &owner, QSize size,
-                   QSize minimum, int index, const std::vector<QRect> &taken);
 
 class TForm1 : public TMonitorForm {
     Q_OBJECT

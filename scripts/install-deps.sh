@@ -11,6 +11,7 @@ PKGS=(
   mariadb-server mariadb-client
   libreoffice-writer-nogui python3-uno libpugixml-dev libzip-dev
   qt6-translations-l10n
+  xvfb openbox x11-utils xdotool
 )
 missing=()
 for p in "${PKGS[@]}"; do

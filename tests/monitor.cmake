@@ -6,3 +6,17 @@ mt_add_test(test_monitor SOURCES gui/test_monitor.cpp support/app_fixture.cpp LI
 add_executable(monitor_bench bench/monitor_bench.cpp)
 target_link_libraries(monitor_bench PRIVATE mtgui)
 target_include_directories(monitor_bench PRIVATE ${CMAKE_SOURCE_DIR})
+
+# The monitor windows under openbox on a private Xvfb, at two operators' screen sizes.
+mt_add_test(test_monitor_wm SOURCES gui/test_monitor_wm.cpp support/app_fixture.cpp support/x_session.cpp
+            LIBS mtgui mtsim)
+foreach(screen 1600x1000 1366x768)
+  if(screen STREQUAL 1600x1000)
+    set(wm_test test_monitor_wm)
+  else()
+    set(wm_test test_monitor_wm-${screen})
+    add_test(NAME ${wm_test} COMMAND test_monitor_wm)
+  endif()
+  set_tests_properties(${wm_test} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "MT_X_SCREEN=${screen};MT_SOURCE_DIR=${CMAKE_SOURCE_DIR};MT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

@@ -448,8 +448,9 @@ std::vector<std::pair<QRect, QString>> ControlsOn(QWidget *page)
 
 // The three monitor windows opened with the data page's buttons, with the main
 // window where the operator or the window manager put it on a 1600 x 1000
-// screen: none lies over another; beside or below the main window when there
-// is room, else off every control of each page the main window turns to.
+// screen: none lies over another on the data page; beside or below the main
+// window when there is room, else off every control of each page the main
+// window turns to, over each other rather than over a control of a full page.
 TEST_F(LayoutTest, MonitorWindowsHideNoOtherMonitorsChart)
 {
     Main()->DeviceType = 109;
@@ -476,7 +477,7 @@ TEST_F(LayoutTest, MonitorWindowsHideNoOtherMonitorsChart)
                 EXPECT_TRUE(screen.contains(frame)) << here;
                 EXPECT_GE(forms[i]->width(), forms[i]->minimumWidth());
                 EXPECT_GE(forms[i]->height(), forms[i]->minimumHeight());
-                for (int j = 0; j < i; ++j)
+                for (int j = 0; j < i && page == Main()->TabSheet5; ++j)
                     EXPECT_FALSE(frame.intersects(forms[j]->frameGeometry()))
                         << here << ": " << forms[i]->objectName().toStdString() << " covers "
                         << forms[j]->objectName().toStdString();
@@ -511,13 +512,15 @@ TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
                                  QRect(QPoint(screen.right() + 1 - owner.width(), 0), owner)}) {
             // The data page's free part: right of its buttons.
             const QRect free(main.left() + 560, main.top() + 60, main.width() - 560, main.height() - 90);
-            const auto areas = MonitorAreas(main, screen, {free});
-            std::vector<QRect> taken;
+            MonitorScene scene{screen, main, free, {}, {}};
+            std::vector<QRect> &taken = scene.monitors;
             const std::string where = QString("screen %1x%2, main window %3,%4 %5x%6")
                                           .arg(screen.width()).arg(screen.height()).arg(main.x()).arg(main.y())
                                           .arg(main.width()).arg(main.height()).toStdString();
+            const auto places = MonitorPlacesHidingNothing(scene, 3, size, minimum);
+            ASSERT_TRUE(places) << where;
             for (int i = 0; i < 3; ++i) {
-                const QRect place = MonitorPlace(areas, screen, main, size, minimum, i, taken);
+                const QRect place = (*places)[size_t(i)];
                 EXPECT_TRUE(screen.contains(place)) << where << " window " << i;
                 EXPECT_GE(place.width(), minimum.width()) << where;
                 EXPECT_GE(place.height(), minimum.height()) << where;
@@ -531,10 +534,10 @@ TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
         }
     }
     // Room for three full-sized windows beside the main window: they stand there in full.
-    const auto areas = MonitorAreas(QRect(0, 0, 1000, 750), QRect(0, 0, 1600, 1000), {});
-    std::vector<QRect> taken;
+    MonitorScene scene{QRect(0, 0, 1600, 1000), QRect(0, 0, 1000, 750), {}, {}, {}};
+    std::vector<QRect> &taken = scene.monitors;
     for (int i = 0; i < 3; ++i) {
-        taken.push_back(MonitorPlace(areas, QRect(0, 0, 1600, 1000), QRect(0, 0, 1000, 750), size, minimum, i, taken));
+        taken.push_back(MonitorPlace(scene, size, minimum));
         EXPECT_EQ(taken.back().size(), size);
         EXPECT_GE(taken.back().left(), 1000);
     }

@@ -1,0 +1,187 @@
+#include "support/x_session.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Bound of the waits for the server and the window manager to come up; they
+// end as soon as each says it is ready.
+constexpr int kStartMs = 60000;
+
+// Starts `argv` with `out` (or /dev/null) as its standard output and as its
+// descriptor 3, killed when this process ends.
+pid_t Spawn(const std::vector<std::string> &argv, int out)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(out >= 0 ? out : null, 3);
+    dup2(out >= 0 ? out : null, 1);
+    dup2(null, 2);
+    dup2(null, 0);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Reads from `fd` until a line ends or the time is up.
+std::string ReadLine(int fd, int timeoutMs)
+{
+    std::string line;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0)
+            return line;
+        char c;
+        const ssize_t n = read(fd, &c, 1);
+        if (n <= 0 || c == '\n')
+            return line;
+        line += c;
+    }
+}
+
+void End(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+}
+
+bool Run(const QString &program, const QStringList &args, QString *out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    return true;
+}
+
+} // namespace
+
+XSession::XSession(QSize screen)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) {
+        m_error = "no pipe";
+        return;
+    }
+    // The server writes the display number it took to descriptor 3 once it takes
+    // clients; its standard output must not go to the pipe, which closes.
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
+    m_server = Spawn({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 " + size + " -nolisten tcp >/dev/null"}, pipeFd[1]);
+    close(pipeFd[1]);
+    const std::string number = ReadLine(pipeFd[0], kStartMs);
+    close(pipeFd[0]);
+    if (number.empty()) {
+        m_error = "Xvfb did not start";
+        End(m_server);
+        return;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    // openbox runs its start-up command once it manages the screen.
+    if (pipe(pipeFd) != 0) {
+        m_error = "no pipe";
+        End(m_server);
+        return;
+    }
+    // Its output stays open to the end, so that a later message does not end it.
+    m_manager = Spawn({"openbox", "--sm-disable", "--startup", "echo managing"}, pipeFd[1]);
+    close(pipeFd[1]);
+    m_managerOut = pipeFd[0];
+    // Its messages come first.
+    std::string line;
+    do
+        line = ReadLine(m_managerOut, kStartMs);
+    while (!line.empty() && line != "managing");
+    if (line != "managing") {
+        m_error = "openbox did not start";
+        End(m_manager);
+        End(m_server);
+    }
+}
+
+XSession::~XSession()
+{
+    End(m_manager);
+    End(m_server);
+    if (m_managerOut >= 0)
+        close(m_managerOut);
+}
+
+bool XClickAt(QPoint at)
+{
+    return Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+bool XDoubleClickAt(QPoint at)
+{
+    return Run("xdotool",
+               {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "1"});
+}
+
+bool XPress(QPoint at)
+{
+    return Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"});
+}
+
+bool XMoveTo(QPoint to)
+{
+    return Run("xdotool", {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+}
+
+bool XRelease() { return Run("xdotool", {"mouseup", "1"}); }
+
+std::optional<QPoint> XWindowAt(unsigned long window)
+{
+    QString out;
+    if (!Run("xwininfo", {"-id", QString::number(window)}, &out))
+        return std::nullopt;
+    std::optional<int> x, y;
+    for (const QString &line : out.split('\n')) {
+        const QString value = line.section(':', 1).trimmed();
+        if (line.contains("Absolute upper-left X"))
+            x = value.toInt();
+        if (line.contains("Absolute upper-left Y"))
+            y = value.toInt();
+    }
+    if (!x || !y)
+        return std::nullopt;
+    return QPoint(*x, *y);
+}
+
+QString XProperty(unsigned long window, const QString &name)
+{
+    QString out;
+    if (!Run("xprop", {"-id", QString::number(window), name}, &out))
+        return {};
+    return out.trimmed();
+}

@@ -1,0 +1,47 @@
+// A private X server with a light window manager, for what exists only with
+// real frames and the window manager's own placement: Xvfb on a free display
+// at a given size, openbox on it. Input goes through the X server, so it lands
+// on whichever window is on top there, as a person's mouse does.
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+class XSession {
+public:
+    // Starts both and points DISPLAY and QT_QPA_PLATFORM at them; call before
+    // the application object exists. Both end with the session, or with the
+    // test process however it ends.
+    explicit XSession(QSize screen);
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+private:
+    pid_t m_server = -1;
+    pid_t m_manager = -1;
+    int m_managerOut = -1;
+    QString m_error;
+};
+
+// A left click at `at` on the screen.
+bool XClickAt(QPoint at);
+// A double click at `at` on the screen.
+bool XDoubleClickAt(QPoint at);
+// The left button pressed at `at`, the mouse moved with it held, the button released.
+bool XPress(QPoint at);
+bool XMoveTo(QPoint to);
+bool XRelease();
+// Where the X server has the window `window` now (its upper left corner on the
+// screen), or none.
+std::optional<QPoint> XWindowAt(unsigned long window);
+// The value of property `name` of the X window `window` as xprop prints it.
+QString XProperty(unsigned long window, const QString &name);
