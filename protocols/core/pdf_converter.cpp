@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +27,8 @@
 #include <csignal>
 #include <map>
 #include <optional>
+#include <ctime>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -108,6 +111,42 @@ bool GroupRunning(pid_t group)
     return false;
 }
 
+// LibreOffice keeps its pipes as sockets in /tmp, whatever TMPDIR says, and
+// removes them only when it ends in order: a killed office leaves them for
+// good. One that no socket is bound to any more serves nobody. A socket file
+// exists a moment before its socket is listed as bound: at a start, where
+// another program's office may be binding, only older ones are judged.
+void RemoveDeadOfficePipes(int minAgeSeconds)
+{
+    const QByteArray prefix = "OSL_PIPE_" + QByteArray::number(::getuid()) + '_';
+    const QDir tmp(QStringLiteral("/tmp"));
+    QList<QByteArray> candidates;
+    for (const QString &name : tmp.entryList({QString::fromLatin1(prefix) + u'*'}, QDir::System | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(tmp.filePath(name));
+        const QByteArray rest = QFile::encodeName(name).mid(prefix.size());
+        if (!rest.startsWith("SingleOfficeIPC_") && !rest.startsWith("modbus-tool-"))
+            continue;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()
+            && ::time(nullptr) - st.st_mtime >= minAgeSeconds)
+            candidates << path;
+    }
+    if (candidates.isEmpty())
+        return;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return;
+    QSet<QByteArray> bound;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(" /");
+        if (at >= 0)
+            bound.insert(line.mid(at + 1).trimmed());
+    }
+    for (const QByteArray &path : candidates)
+        if (!bound.contains(path))
+            ::unlink(path.constData());
+}
+
 // Ends a process group of ours and waits (briefly: killed processes go at
 // once) until it is gone, so that its profile can be used again.
 void KillGroup(pid_t group, const QString &profileFolder)
@@ -122,6 +161,8 @@ void KillGroup(pid_t group, const QString &profileFolder)
     // The killed office leaves its profile locked for the next run.
     if (!profileFolder.isEmpty())
         QFile::remove(QDir(profileFolder).filePath(QStringLiteral(".lock")));
+    // Its pipes are dead now that it is gone.
+    RemoveDeadOfficePipes(0);
 }
 
 QString TimeoutText(int timeoutMs)
@@ -416,6 +457,8 @@ bool OfficeConverter::launch(QString *why)
         return false;
     }
     QDir().mkpath(settings_.profileFolder);
+    // What offices of programs that were killed left behind.
+    RemoveDeadOfficePipes(2);
 
     auto *proc = new QProcess(this);
     proc->setProgram(python);

@@ -33,6 +33,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Signal {
@@ -493,6 +495,15 @@ public:
         run.start(Path(), {});
         ASSERT_TRUE(run.waitForStarted());
     }
+    // Started with `tmp` in place of the machine's /tmp (a mount namespace of
+    // its own), so that what it leaves there is seen apart from other programs.
+    void StartWithTmp(const QString &tmp)
+    {
+        run.start(QStringLiteral("unshare"),
+                  {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                   "mount --bind \"$0\" /tmp && exec \"$1\"", tmp, Path()});
+        ASSERT_TRUE(run.waitForStarted());
+    }
     // The office converter's group: its helper, a child of the program that leads a group.
     qint64 ConverterGroup() const
     {
@@ -659,6 +670,70 @@ TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder
         for (qint64 group : groups)
             EXPECT_TRUE(GroupMembers(group).empty()) << "left: " << Names(GroupMembers(group));
         EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
+    }
+}
+
+// LibreOffice puts its pipes into /tmp whatever TMPDIR says and removes them
+// only when it ends in order. An office ended with its program leaves none;
+// one killed with its program leaves them until the next start.
+TEST(ProgramEndTest, NoOfficePipeStaysInTmp)
+{
+    TestApp();
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {"--mount", "--propagation", "private", "--", "true"});
+        if (!probe.waitForFinished(kWaitMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no mount namespace may be made here (needs root): "
+                         << probe.readAllStandardError().toStdString();
+    }
+    struct Case {
+        const char *name;
+        int signal;
+    };
+    const Case cases[] = {{"ended by SIGTERM", SIGTERM}, {"killed, then a start that ends", SIGKILL}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Outside /tmp: inside the program's namespace that is another folder.
+        QTemporaryDir temp(qEnvironmentVariable("MT_BINARY_DIR") + QStringLiteral("/end-test-XXXXXX"));
+        ASSERT_TRUE(temp.isValid());
+        if (temp.path().startsWith(QStringLiteral("/tmp/")))
+            GTEST_SKIP() << "the build folder lies in /tmp";
+        const QString tmp = temp.filePath("slash-tmp");
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        ::chmod(QFile::encodeName(tmp).constData(), 01777);
+        const auto inTmp = [&] {
+            return QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const auto pipes = [&] { return inTmp().filter(QStringLiteral("OSL_PIPE_")); };
+
+        Program first(temp);
+        first.StartWithTmp(tmp);
+        qint64 group = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (group = first.ConverterGroup()) != 0; }, kWaitMs * 3))
+            << first.run.readAllStandardError().toStdString();
+        // Both the office's own pipe and the one its helper talks through.
+        ASSERT_TRUE(WaitUntil([&] { return pipes().size() >= 2; }, kWaitMs * 6)) << inTmp().join(' ').toStdString();
+        ASSERT_EQ(::kill(pid_t(first.run.processId()), c.signal), 0);
+        ASSERT_TRUE(first.run.waitForFinished(kWaitMs * 3));
+        ASSERT_TRUE(WaitUntil([&] { return GroupMembers(group).empty(); }, 10000)) << Names(GroupMembers(group));
+
+        if (c.signal == SIGKILL) {
+            EXPECT_FALSE(pipes().isEmpty()) << "a killed office cleans up nothing";
+            Program next(temp);
+            next.StartWithTmp(tmp);
+            qint64 nextGroup = 0;
+            ASSERT_TRUE(WaitUntil([&] { return (nextGroup = next.ConverterGroup()) != 0; }, kWaitMs * 3));
+            ASSERT_TRUE(WaitUntil([&] { return next.OfficeRuns(nextGroup); }, kWaitMs * 6));
+            ASSERT_EQ(::kill(pid_t(next.run.processId()), SIGTERM), 0);
+            ASSERT_TRUE(next.run.waitForFinished(kWaitMs * 3));
+            EXPECT_EQ(next.run.exitCode(), 0) << next.run.readAllStandardError().toStdString();
+        } else {
+            EXPECT_EQ(first.run.exitCode(), 0) << first.run.readAllStandardError().toStdString();
+        }
+        EXPECT_TRUE(inTmp().isEmpty()) << inTmp().join(' ').toStdString();
+        QStringList left = Left(temp);
+        left.removeAll("slash-tmp");
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
 }
 
