@@ -235,9 +235,13 @@ TEST_F(ModulesTest, ApplyingAFitWritesSixCoefficientsWithoutReadBack)
     using Clock = std::chrono::steady_clock;
     std::mutex mutex;
     std::vector<std::pair<sim::Request, Clock::time_point>> seen;
+    // The configuration read's last request is logged before its hook call:
+    // on a busy machine that call may come after this hook is set.
+    const Clock::time_point since = Clock::now();
     device->setRequestHook([&](const sim::Request &r) {
         std::lock_guard<std::mutex> lock(mutex);
-        seen.emplace_back(r, r.received);
+        if (r.received >= since)
+            seen.emplace_back(r, r.received);
     });
     auto *fitting = Main()->findChild<TFittingPage *>("FittingPage");
     ClickTreeChild(ModuleNode::Calibration);
@@ -261,7 +265,10 @@ TEST_F(ModulesTest, ApplyingAFitWritesSixCoefficientsWithoutReadBack)
     device->setRequestHook(nullptr);
 
     std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(seen.size(), 6u);
+    std::string said;
+    for (const auto &[r, at] : seen)
+        said += std::to_string(r.function) + "@" + std::to_string(r.address) + "x" + std::to_string(r.countOrValue) + " ";
+    ASSERT_EQ(seen.size(), 6u) << said;
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(seen[i].first.function, 16);
         EXPECT_EQ(seen[i].first.address, 20 + 2 * i);
