@@ -1,5 +1,6 @@
 #include "protocols/core/pdf_converter.h"
 
+#include "platform/core/processes.h"
 #include "platform/core/run_folder.h"
 
 #include "platform/core/number_text.h"
@@ -93,24 +94,6 @@ QString LastWords(const QByteArray &output)
     return {};
 }
 
-// Whether a process of the group is still running (the dead but not yet
-// reaped do not count).
-bool GroupRunning(pid_t group)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
-            return true;
-    }
-    return false;
-}
-
 // LibreOffice keeps its pipes as sockets in /tmp, whatever TMPDIR says, and
 // removes them only when it ends in order: a killed office leaves them for
 // good. One that no socket is bound to any more serves nobody. A socket file
@@ -156,7 +139,7 @@ void KillGroup(pid_t group, const QString &profileFolder)
     ::kill(-group, SIGKILL);
     QElapsedTimer dying;
     dying.start();
-    while (GroupRunning(group) && dying.elapsed() < 5000)
+    while (ProcessGroupRunning(group) && dying.elapsed() < 5000)
         QThread::msleep(10);
     // The killed office leaves its profile locked for the next run.
     if (!profileFolder.isEmpty())

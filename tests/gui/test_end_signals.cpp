@@ -8,6 +8,7 @@
 #include "devices/conductivity/Nasstest.h"
 #include "gui/protocol_window_fixture.h"
 #include "platform/core/end_signals.h"
+#include "platform/core/processes.h"
 #include "platform/dialogs.h"
 #include "platform/wait.h"
 #include "program/Ending.h"
@@ -428,7 +429,6 @@ TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
 struct ProcessInfo {
     qint64 pid = 0, parent = 0, group = 0;
     QByteArray name;
-    char state = '?';
 };
 
 std::vector<ProcessInfo> Processes()
@@ -445,18 +445,18 @@ std::vector<ProcessInfo> Processes()
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
         if (open < 0 || close < 0 || fields.size() < 3)
             continue;
-        out.push_back({pid, fields[1].toLongLong(), fields[2].toLongLong(), line.mid(open + 1, close - open - 1),
-                       fields[0].isEmpty() ? '?' : fields[0][0]});
+        out.push_back({pid, fields[1].toLongLong(), fields[2].toLongLong(), line.mid(open + 1, close - open - 1)});
     }
     return out;
 }
 
-// The living (not dead, not yet reaped) processes of a group.
+// The processes of a group that have not ended (a zombie whose other threads
+// still run has not).
 std::vector<ProcessInfo> GroupMembers(qint64 group)
 {
     std::vector<ProcessInfo> out;
     for (const ProcessInfo &p : Processes())
-        if (p.group == group && p.state != 'Z' && p.state != 'X')
+        if (p.group == group && !ProcessEnded(p.pid))
             out.push_back(p);
     return out;
 }
