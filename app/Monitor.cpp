@@ -393,6 +393,7 @@ void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages)
     }
     show();
     raise();
+    WatchPage();
 }
 
 bool TMonitorForm::ByName(const TMonitorForm *a, const TMonitorForm *b) { return a->objectName() < b->objectName(); }
@@ -482,6 +483,7 @@ void TMonitorForm::Reconsider()
     if (!isVisible() || m_placedByUser || !m_owner || !m_pages)
         return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    WatchPage();
     const std::vector<TMonitorForm *> movable = Movable();
     std::vector<TMonitorForm *> hiding;
     for (TMonitorForm *form : movable)
@@ -527,11 +529,45 @@ void TMonitorForm::resizeEvent(QResizeEvent *event)
         NoteGeometry();
 }
 
+// The current page's controls take their places and sizes when the page is
+// laid out, and again when what they show changes (a unit that arrives with
+// the device's answer widens its column): each such change is followed.
+void TMonitorForm::WatchPage()
+{
+    QWidget *page = m_pages ? m_pages->currentWidget() : nullptr;
+    if (page == m_watchedPage)
+        return;
+    if (m_watchedPage) {
+        m_watchedPage->removeEventFilter(this);
+        for (QWidget *w : m_watchedPage->findChildren<QWidget *>())
+            w->removeEventFilter(this);
+    }
+    m_watchedPage = page;
+    if (!page)
+        return;
+    page->installEventFilter(this);
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (!w->isWindow())
+            w->installEventFilter(this);
+}
+
 bool TMonitorForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_owner
-        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
-            || event->type() == QEvent::WindowStateChange))
+    const QEvent::Type type = event->type();
+    if (watched == m_owner && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
         ScheduleReconsider();
+    } else if (watched != m_owner && m_watchedPage) {
+        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)
+            && isVisible())
+            ScheduleReconsider();
+        if (type == QEvent::ChildAdded) {
+            auto *child = static_cast<QChildEvent *>(event)->child();
+            if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow()) {
+                child->installEventFilter(this);
+                for (QWidget *w : child->findChildren<QWidget *>())
+                    w->installEventFilter(this);
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -60,7 +61,8 @@ public:
     // owner as it can (see MonitorPlace). A window the user has moved or resized
     // stays where they put it, also when opened again; the others move off the
     // owner's controls when it turns to another page, moves or changes its size,
-    // and only to a better place.
+    // or a control of the page moves, grows or appears (values that arrive
+    // later), and only to a better place.
     void OpenBeside(QWidget *owner, QTabWidget *pages);
     // True once the user has moved or resized the window.
     bool PlacedByUser() const { return m_placedByUser; }
@@ -98,6 +100,7 @@ private:
     QSize FrameExtra() const;
     void ScheduleReconsider();
     void Reconsider();
+    void WatchPage();
     void PlaceAt(const QRect &frame);
     void NoteGeometry();
     void Redraw();
@@ -112,6 +115,7 @@ private:
     bool m_redrawPending = false;
     QWidget *m_owner = nullptr;
     QTabWidget *m_pages = nullptr;
+    QPointer<QWidget> m_watchedPage;   // whose controls' moves and sizes are followed
     std::vector<QRect> m_requested;   // the last places and sizes asked of the window manager
     QRect m_known;                    // the last of them
     bool m_placedByUser = false;

@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QGraphicsTextItem>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
@@ -341,6 +343,57 @@ TEST_F(MonitorHintsTest, MonitorWindowsAskTheWindowManagerForACloseButtonOnly)
     EXPECT_TRUE(XProperty(Form1->winId(), "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_UTILITY"));
     EXPECT_TRUE(XProperty(Form1->winId(), "WM_TRANSIENT_FOR").endsWith(QString::number(Main()->winId(), 16)))
         << XProperty(Form1->winId(), "WM_TRANSIENT_FOR").toStdString();
+}
+
+// Values that arrive after the page was turned to (a unit with the device's
+// answer) widen a control: a monitor it now lies under moves off it.
+TEST_F(MonitorHintsTest, AControlThatGrowsUnderAMonitorMovesItAway)
+{
+    ASSERT_TRUE(XEnvironment::session && XEnvironment::session->ok());
+    QWidget owner;
+    owner.setWindowTitle("Owner");
+    auto *pages = new QTabWidget(&owner);
+    (new QVBoxLayout(&owner))->addWidget(pages);
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    auto *unit = new QLabel("m");
+    grid->addWidget(unit, 0, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+    pages->addTab(page, "Page");
+    owner.showMaximized();
+    const QRect screen = TestApp().primaryScreen()->availableGeometry();
+    ASSERT_TRUE(WaitUntil([&] {
+        return owner.windowHandle() && owner.windowHandle()->isExposed() && (owner.windowState() & Qt::WindowMaximized)
+               && owner.frameGeometry().width() >= screen.width() - 2;
+    }));
+
+    auto *form = new TForm1;
+    form->setParent(&owner, form->windowFlags());
+    form->OpenBeside(&owner, pages);
+    const auto settled = [&] {
+        return WaitUntil([&] {
+            return form->isVisible() && form->windowHandle()->isExposed() && !form->Settling()
+                   && XWindowAt(form->winId()) == form->geometry().topLeft();
+        });
+    };
+    ASSERT_TRUE(settled());
+    const QRect opened = form->frameGeometry();
+    ASSERT_FALSE(opened.intersects(OnScreen(unit))) << Str(opened) << " " << Str(OnScreen(unit));
+
+    // As wide as reaches well under the monitor, within the page.
+    QString wide = "m";
+    while (unit->mapToGlobal(QPoint(unit->fontMetrics().horizontalAdvance(wide), 0)).x() < opened.center().x())
+        wide += u'W';
+    const QRect grown(unit->mapToGlobal(QPoint(0, 0)), QSize(unit->fontMetrics().horizontalAdvance(wide), unit->height()));
+    ASSERT_TRUE(grown.intersects(opened)) << "the label would not reach the monitor at " << Str(opened);
+    unit->setText(wide);
+    ASSERT_TRUE(WaitUntil([&] { return OnScreen(unit).width() >= grown.width(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(form->frameGeometry().intersects(OnScreen(unit)))
+        << "monitor at " << Str(form->frameGeometry()) << ", label at " << Str(OnScreen(unit));
+    EXPECT_FALSE(form->PlacedByUser());
+    EXPECT_EQ(owner.frameGeometry().size(), screen.size()) << "the page grew the window";
 }
 
 } // namespace
