@@ -26,9 +26,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <map>
 #include <optional>
-#include <ctime>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -718,7 +718,6 @@ TemplateFile ReadTemplate(const QString &templatePath)
 {
     TemplateFile t;
     const QFileInfo info(templatePath);
-    QFile file(templatePath);
     if (!info.exists()) {
         t.error = QStringLiteral("Vorlage nicht gefunden");
         return t;
@@ -729,6 +728,7 @@ TemplateFile ReadTemplate(const QString &templatePath)
                       .arg(Quoted(info.suffix().isEmpty() ? info.fileName() : u'.' + info.suffix()));
         return t;
     }
+    QFile file(templatePath);
     if (!file.open(QIODevice::ReadOnly)) {
         t.error = QStringLiteral("Vorlage nicht lesbar (%1)").arg(file.errorString());
         return t;

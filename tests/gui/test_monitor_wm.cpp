@@ -345,9 +345,11 @@ TEST_F(MonitorHintsTest, MonitorWindowsAskTheWindowManagerForACloseButtonOnly)
         << XProperty(Form1->winId(), "WM_TRANSIENT_FOR").toStdString();
 }
 
+using MonitorFollowsPageTest = AppFixture;
+
 // Values that arrive after the page was turned to (a unit with the device's
 // answer) widen a control: a monitor it now lies under moves off it.
-TEST_F(MonitorHintsTest, AControlThatGrowsUnderAMonitorMovesItAway)
+TEST_F(MonitorFollowsPageTest, AControlThatGrowsUnderAMonitorMovesItAway)
 {
     ASSERT_TRUE(XEnvironment::session && XEnvironment::session->ok());
     QWidget owner;
