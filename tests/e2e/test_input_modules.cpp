@@ -268,7 +268,7 @@ TEST_F(InputModulesTest, ChannelTwoPreCalibrationWrites32And34)
         Type(s.edit, "0,25");
         device->clearRequests();
         ClickAsUser(s.button);
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
         EXPECT_EQ(device->requests()[0].function, 16);
         EXPECT_EQ(device->requests()[0].address, s.reg);
         EXPECT_FLOAT_EQ(device->holdingFloat(s.reg), 0.25f);

@@ -126,7 +126,7 @@ TEST_F(IoModulesTest, PulseTypeWithoutItemSendsNothingAndAChosenItemMarksItsPane
     EXPECT_EQ(combo->currentText(), "Watchdog (only CAN)");
     EXPECT_EQ(Marked(), QStringList{"Panel66"});
     ClickAsUser(Control<QPushButton>("Button233"));
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
     EXPECT_EQ(device->requests()[0].address, 209);
     EXPECT_EQ(device->holding(209), 3);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write new Input 2 type");
@@ -238,7 +238,7 @@ TEST_F(IoModulesTest, ModbusCanTerminationsWriteAtOnceWithoutMarks)
         device->clearRequests();
         Main()->statusBar()->showMessage("before");
         ClickAsUser(Control<QPushButton>(c.button));
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
         EXPECT_EQ(device->requests()[0].function, 6);
         EXPECT_EQ(device->requests()[0].address, c.reg);
         EXPECT_EQ(device->holding(c.reg), c.value);

@@ -23,7 +23,7 @@ TEST_F(LfProductionPageTest, SetSendsTheTickedResistorsAndResetTheAssignment)
     TLfPages *lf = Lf();
     Main()->ReadTimer->start();
     ClickAsUser(lf->Button126);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
     EXPECT_FALSE(Main()->ReadTimer->isActive());
     sim::Request r = device->requests().at(0);
     EXPECT_EQ(std::vector<uint8_t>(r.raw.begin(), r.raw.begin() + 6),
@@ -34,7 +34,7 @@ TEST_F(LfProductionPageTest, SetSendsTheTickedResistorsAndResetTheAssignment)
     ClickAsUser(lf->CheckBox10);
     device->clearRequests();
     ClickAsUser(lf->Button126);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
     EXPECT_EQ(ResistorSwitches(), std::vector<int>{0x9281});
     EXPECT_TRUE(lf->CheckBox3->isChecked());   // the switch changes no box
 
@@ -43,7 +43,7 @@ TEST_F(LfProductionPageTest, SetSendsTheTickedResistorsAndResetTheAssignment)
     device->setHolding(226, 0);
     device->clearRequests();
     ClickAsUser(lf->Button125);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
     r = device->requests().at(0);
     EXPECT_EQ(r.function, 16);
     EXPECT_EQ(r.address, 224);

@@ -188,7 +188,7 @@ protected:
             EXPECT_EQ(Main()->statusBar()->currentMessage(), "before");
             return;
         }
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
         EXPECT_EQ(device->requests()[0].function, function);
         EXPECT_EQ(device->requests()[0].address, reg);
         EXPECT_EQ(Main()->statusBar()->currentMessage(), status);

@@ -87,7 +87,7 @@ TEST_F(ProductionTest, PreCoefficientWrites)
     EXPECT_TRUE(Module()->CoefficientEdits[0][0]->palette() == QPalette());   // no other page marked
     device->clearRequests();
     ClickAsUser(p->Button107);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
     EXPECT_EQ(device->requests()[0].function, 16);
     EXPECT_EQ(device->requests()[0].address, 16);
     EXPECT_FLOAT_EQ(device->holdingFloat(16), 0.5f);

@@ -156,7 +156,7 @@ TEST_F(ModulesTest, SingleWriteButtonsAndTypos)
         Type(m->CoefficientEdits[size_t(c.group)][size_t(c.index)], "2.5E-03");
         device->clearRequests();
         ClickAsUser(m->CoefficientButtons[size_t(c.group)][size_t(c.index)]);
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
         EXPECT_EQ(device->requests()[0].function, 16);
         EXPECT_EQ(device->requests()[0].address, c.reg);
         EXPECT_FLOAT_EQ(device->holdingFloat(c.reg), 2.5e-3f);

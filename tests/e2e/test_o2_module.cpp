@@ -96,7 +96,7 @@ TEST_F(O2Test, UnitWriteSendsTheRadioAndSwitchesThePage)
         EXPECT_EQ(Tag(c.radio), 1);
         device->clearRequests();
         ClickAsUser(m->UnitWrite);
-        ASSERT_TRUE(device->waitForRequests(1, 2000));
+        ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
         const sim::Request w = device->requests()[0];
         EXPECT_EQ(w.function, 6);
         EXPECT_EQ(w.address, 208);

@@ -192,7 +192,7 @@ TEST_F(OutputModulesTest, RelayShowsTenDigitsAndWritesOnlyTheEditedCoefficient)
     Type(m->CoefficientEdits[1][0], "-1");
     device->clearRequests();
     ClickAsUser(m->CoefficientButtons[1][0]);
-    ASSERT_TRUE(device->waitForRequests(1, 2000));
+    ASSERT_TRUE(device->waitForRequests(1, kWaitMs));
     EXPECT_EQ(device->requests()[0].address, 36);
     EXPECT_FLOAT_EQ(device->holdingFloat(36), -1.0f);
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Write new coefficient A0 for output 2");

@@ -78,7 +78,7 @@ private:
         ASSERT_TRUE(dir.isValid());
         Main()->StartDirectory = dir.path();
         ConnectIdentified(profile, firmware, holding);
-        ASSERT_TRUE(WaitUntil(readDone, 4000));
+        ASSERT_TRUE(WaitUntil(readDone, kWaitMs));
         RecordTimes();
         Main()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main()));
