@@ -21,8 +21,9 @@ constexpr int kWaitMs = 10000;
 
 // Slack of a pause measured between two requests' receive times in the
 // simulator: on a loaded machine it may take the first one late, which
-// shortens the pause it sees. Pauses get no upper bound: load only lengthens them.
-constexpr int kLateMs = 100;
+// shortens the pause it sees (121 ms seen beside parallel builds). Pauses get
+// no upper bound: load only lengthens them.
+constexpr int kLateMs = 200;
 
 // Factor on the program's busy waits in the window tests (see platform/wait.h).
 constexpr double kTestBusyWaitScale = 0.1;
