@@ -3,6 +3,7 @@
 #include "app/Main.h"
 
 #include "app/PageFamilies.h"
+#include "app/RunLock.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -101,6 +102,9 @@ void TMainForm::RegisterDevice(Device *device)
         row.record.toDatabase.clear();
         for (const QString &name : row.record.toDatabaseButtons)
             row.record.toDatabase.push_back(resolve<QAbstractButton>(this, row, name, "button"));
+        // It only shows the review page: it stays open beside a run.
+        for (QAbstractButton *b : row.record.toDatabase)
+            RunLock::Navigation(b);
         if (!row.record.massUnitChoice.isEmpty())
             row.record.massUnit = resolve<QRadioButton>(this, row, row.record.massUnitChoice, "radio button");
         row.logHeaderControls.clear();

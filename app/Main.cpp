@@ -227,6 +227,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         self->RefusedByRun(window && window != self ? window->findChild<QStatusBar *>() : nullptr);
         return true;
     });
+    // Whatever is pressed beside a run never reaches its handler: the press is
+    // swallowed and the status lines say why.
+    RunLock::GateInput([self = QPointer<TMainForm>(this)](QWidget *window) {
+        if (self)
+            self->RefusedByRun(window && window != self ? window->findChild<QStatusBar *>() : nullptr);
+    });
     connect(TabTimer, &QTimer::timeout, this, &TMainForm::TabTimerTimer);
     connect(KoeffTimer, &QTimer::timeout, this, &TMainForm::KoeffTimerTimer);
 }
@@ -234,6 +240,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 TMainForm::~TMainForm()
 {
     Dialogs::setGate(nullptr);
+    RunLock::GateInput(nullptr);
     // The read toggles show the stop while they still exist.
     ReadTimer->stop();
     LogStream.close();
@@ -479,38 +486,38 @@ void TMainForm::FlushPortBuffers()
     ApdComPort1->flushInput();
 }
 
-void TMainForm::CmdTimerTimer()
+bool TMainForm::CmdTimerTimer()
 {
     // While a run holds the line only the run's own requests go out.
     if (RunLock::Refuses(sender() == CmdTimer)) {
         refuseDuringRun(this);
-        return;
+        return false;
     }
     keepSentBlock();
 
     CmdTimer->stop();
     TCommandBlock &cb = CommandBlock;
 
-    if (const size_t n = BuildSingleFrame(cb, TxFrame)) {
+    bool sent = true;
+    auto send = [&](size_t n) {
         FlushPortBuffers();
-        if (ApdComPort1->isOpen())
-            ApdComPort1->write(TxFrame, qint64(n));
-        else
+        if (ApdComPort1->isOpen() && ApdComPort1->write(TxFrame, qint64(n)) == qint64(n))
+            return;
+        if (!ApdComPort1->isOpen())
             Dialogs::message(T("IDS_56"));
-    }
+        sent = false;
+    };
+    if (const size_t n = BuildSingleFrame(cb, TxFrame))
+        send(n);
     if ((cb.FunctionCode == 16 || cb.FunctionCode == 96) && cb.ByteCount > 0) {
-        if (const size_t n = BuildBlockFrame(cb, TxFrame)) {
-            FlushPortBuffers();
-            if (ApdComPort1->isOpen())
-                ApdComPort1->write(TxFrame, qint64(n));
-            else
-                Dialogs::message(T("IDS_56"));
-        }
+        if (const size_t n = BuildBlockFrame(cb, TxFrame))
+            send(n);
         cb.ByteCount = 0;
     }
     // A broadcast is never repeated by a later request that leaves the address alone.
     if (cb.SlaveId == 0)
         cb.SlaveId = 1;
+    return sent;
 }
 
 namespace {
@@ -613,6 +620,9 @@ void TMainForm::Button3Click()
 
 void TMainForm::ComboBox14Change()
 {
+    // The line's speed is never changed under a run, except by the run itself.
+    if (RunLock::Refuses(false))
+        return;
     ApdComPort1->close();
     switch (ComboBox14->currentIndex()) {
     case 0: ApdComPort1->setBaudRate(9600); break;

@@ -138,7 +138,9 @@ public:
     void ApdProtocol1ProtocolFinish();
     void Action1Execute();
     void FirmwareUpdate1Click();
-    void CmdTimerTimer();
+    // Sends the pending request; false when no frame went out (refused beside
+    // a run, or the port is closed).
+    bool CmdTimerTimer();
     void FlushPortBuffers();
     void ApdComPort1TriggerAvail(qint64 count);
     void ReceiveGeneral(uint8_t requestCode, const RxFrame &frame);

@@ -199,18 +199,31 @@ std::optional<MonitorCover> CoverUnlessWorse(const MonitorScene &scene, const QR
 {
     MonitorCover cover;
     const qint64 onOwner = AreaOf(frame & scene.owner);
-    cover.window = onOwner - AreaOf(frame & scene.owner & scene.page);
+    // Right of the page lie only the owner's margin and border.
+    const QRect margin(QPoint(scene.page.right() + 1, scene.page.top()), QPoint(scene.owner.right(), scene.page.bottom()));
+    cover.window = onOwner - AreaOf(frame & scene.owner & scene.page)
+                   - (scene.page.isEmpty() ? 0 : AreaOf(frame & scene.owner & margin));
     cover.owner = onOwner > 0;
     if (bound && cover.window > bound->window)
         return std::nullopt;
-    const bool tied = bound && cover.window == bound->window;
+    bool tied = bound && cover.window == bound->window;
     for (const QRect &c : scene.controls) {
         cover.controls += AreaOf(frame & c);
         if (tied && cover.controls > bound->controls)
             return std::nullopt;
     }
-    for (const QRect &m : scene.monitors)
+    tied = tied && cover.controls == bound->controls;
+    for (const QRect &m : scene.monitors) {
+        const QRect title(m.topLeft(), QSize(m.width(), std::min(scene.frame.top(), m.height())));
+        const QRect chart = m.marginsRemoved(scene.frame);
+        const qint64 spare = qint64(double(AreaOf(chart)) * (1.0 - kMonitorShownPart));
+        cover.titles += AreaOf(frame & title) + std::max<qint64>(0, AreaOf(frame & chart) - spare);
         cover.monitors += AreaOf(frame & m);
+    }
+    if (tied && cover.titles > bound->titles)
+        return std::nullopt;
+    for (const QRect &d : scene.displays)
+        cover.displays += AreaOf(frame & d);
     return cover;
 }
 
@@ -245,6 +258,8 @@ QRect MonitorPlace(const MonitorScene &scene, QSize size, QSize readable)
     if (!scene.page.isEmpty())
         edges(scene.page, true);
     for (const QRect &r : scene.controls)
+        edges(r, false);
+    for (const QRect &r : scene.displays)
         edges(r, false);
     for (const QRect &r : scene.monitors)
         edges(r, false);
@@ -312,6 +327,9 @@ constexpr QSize kReadableSize(400, 160);
 // Room kept between a window and a control, so both stay easy to hit.
 constexpr int kGap = 6;
 
+// A chart: what it shows may be hidden in part, it cannot be pressed.
+bool IsDisplay(const QWidget *w) { return qobject_cast<const QGraphicsView *>(w); }
+
 bool IsControl(const QWidget *w)
 {
     if (auto *label = qobject_cast<const QLabel *>(w))
@@ -320,13 +338,13 @@ bool IsControl(const QWidget *w)
            || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w)
            || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
            || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QProgressBar *>(w)
-           || qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w)
-           || qobject_cast<const QGraphicsView *>(w);
+           || qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w) || IsDisplay(w);
 }
 
 // The controls a person sees on `parent`'s children, on the screen: what of
 // each its parents let show, with a margin; a group box's title as well.
-void CollectControls(const QWidget *parent, std::vector<QRect> &out)
+// Charts go to `displays`.
+void CollectControls(const QWidget *parent, std::vector<QRect> &out, std::vector<QRect> &displays)
 {
     for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!w->isVisible() || w->isWindow())
@@ -336,11 +354,12 @@ void CollectControls(const QWidget *parent, std::vector<QRect> &out)
             shown &= QRect(0, 0, box->width(), box->fontMetrics().height() + kGap);
         if (IsControl(w) || qobject_cast<QGroupBox *>(w)) {
             if (!shown.isEmpty())
-                out.emplace_back(QRect(w->mapToGlobal(shown.topLeft()), shown.size()).adjusted(-kGap, -kGap, kGap, kGap));
+                (IsDisplay(w) ? displays : out)
+                    .emplace_back(QRect(w->mapToGlobal(shown.topLeft()), shown.size()).adjusted(-kGap, -kGap, kGap, kGap));
             if (IsControl(w))
                 continue;
         }
-        CollectControls(w, out);
+        CollectControls(w, out, displays);
     }
 }
 
@@ -365,6 +384,52 @@ std::optional<std::vector<QRect>> MonitorPlacesHidingNothing(const MonitorScene 
     return std::nullopt;
 }
 
+std::optional<std::vector<QRect>> MonitorCascade(const MonitorScene &scene, size_t count, QSize size, QSize readable)
+{
+    if (count == 0)
+        return std::vector<QRect>{};
+    const QMargins &m = scene.frame;
+    const int steps = int(count) - 1;
+    struct Best {
+        QRect box;
+        QPoint step;
+        QSize each;
+        MonitorCover cover;
+    };
+    std::optional<Best> best;
+    for (const QSize each : {size, (size + readable) / 2, readable}) {
+        const QSize chart = each.shrunkBy(m);
+        if (chart.isEmpty())
+            continue;
+        // What the next window may cover of the chart: right of and below its own corner.
+        const qint64 spare = qint64(double(chart.width()) * chart.height() * (1.0 - kMonitorShownPart));
+        // Across by up to half a chart; then down as little as leaves that part in view.
+        for (int i = 0; i <= (steps ? 8 : 0); ++i) {
+            QPoint step;
+            if (steps) {
+                const int dx = std::max(m.left(), chart.width() * i / 16);
+                const int across = each.width() - m.right() - dx;
+                const int below = across > 0 ? int(spare / across) : chart.height();
+                step = QPoint(dx, std::max(m.top(), each.height() - m.bottom() - below));
+            }
+            const QSize spread(step.x() * steps, step.y() * steps);
+            const QRect box = MonitorPlace(scene, each + spread, each + spread);
+            if (box.size() != each + spread)
+                continue;
+            const Best candidate{box, step, each, CoverOf(scene, box)};
+            if (!best || candidate.cover < best->cover
+                || (candidate.cover == best->cover && AreaOf(QRect(QPoint(), each)) > AreaOf(QRect(QPoint(), best->each))))
+                best = candidate;
+        }
+    }
+    if (!best || !best->cover.HidesOnlyCharts())
+        return std::nullopt;
+    std::vector<QRect> places;
+    for (int i = 0; i <= steps; ++i)
+        places.emplace_back(best->box.topLeft() + best->step * i, best->each);
+    return places;
+}
+
 void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages)
 {
     if (owner && pages && (m_owner != owner || m_pages != pages)) {
@@ -378,6 +443,7 @@ void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages)
         // The window manager places and sizes the owner when it likes, maximised too.
         owner->installEventFilter(this);
     }
+    std::vector<TMonitorForm *> above;   // what a cascade lays over this one
     if (!isVisible() && owner && pages && !m_placedByUser) {
         const MonitorScene scene = Scene({this});
         const QRect place = MonitorPlace(scene, kOpenSize + FrameExtra(), kReadableSize + FrameExtra());
@@ -387,12 +453,19 @@ void TMonitorForm::OpenBeside(QWidget *owner, QTabWidget *pages)
             // Room for all of them when the others, as placed by the program, take less.
             std::vector<TMonitorForm *> placed = Movable();
             placed.insert(std::upper_bound(placed.begin(), placed.end(), this, ByName), this);
-            if (!Arrange(placed))
+            // Else over each other, so that each stays in view, when that hides only charts.
+            if (Arrange(placed))
+                ;
+            else if (Cascade(placed))
+                above.assign(std::find(placed.begin(), placed.end(), this) + 1, placed.end());
+            else
                 PlaceAt(place);
         }
     }
     show();
     raise();
+    for (TMonitorForm *form : above)
+        form->raise();
     WatchPage();
 }
 
@@ -421,6 +494,26 @@ bool TMonitorForm::Arrange(const std::vector<TMonitorForm *> &forms) const
     return true;
 }
 
+// Places `forms` over each other (see MonitorCascade), each above the one before.
+bool TMonitorForm::Cascade(const std::vector<TMonitorForm *> &forms) const
+{
+    const auto places = MonitorCascade(Scene(forms), forms.size(), kOpenSize + FrameExtra(),
+                                       kReadableSize + FrameExtra());
+    if (!places)
+        return false;
+    bool moved = false;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        moved = moved || forms[i]->frameGeometry() != (*places)[i];
+        forms[i]->PlaceAt((*places)[i]);
+    }
+    // Placed as they were: the user may have raised one since, and keeps it so.
+    if (moved)
+        for (TMonitorForm *form : forms)
+            if (form->isVisible())
+                form->raise();
+    return true;
+}
+
 // The owner, its page and the monitor windows on show but `without`, as they stand.
 MonitorScene TMonitorForm::Scene(const std::vector<TMonitorForm *> &without) const
 {
@@ -430,21 +523,30 @@ MonitorScene TMonitorForm::Scene(const std::vector<TMonitorForm *> &without) con
     scene.screen = screen ? screen->availableGeometry() : scene.owner;
     if (QWidget *page = m_pages->currentWidget(); page && page->isVisible()) {
         scene.page = QRect(page->mapToGlobal(QPoint(0, 0)), page->size());
-        CollectControls(page, scene.controls);
+        CollectControls(page, scene.controls, scene.displays);
     }
     for (auto *other : m_owner->findChildren<TMonitorForm *>(Qt::FindDirectChildrenOnly))
         if (other->isVisible() && std::find(without.begin(), without.end(), other) == without.end())
             scene.monitors.push_back(other->frameGeometry());
+    scene.frame = FrameMargins();
     return scene;
+}
+
+// What the window manager's frame adds around the window: its own once it
+// has one, else the owner's.
+QMargins TMonitorForm::FrameMargins() const
+{
+    const QWidget *framed = frameGeometry() != geometry() || !m_owner ? this : m_owner;
+    const QRect frame = framed->frameGeometry(), inside = framed->geometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
 }
 
 // What the window manager's frame adds to the window's size.
 QSize TMonitorForm::FrameExtra() const
 {
-    const QSize own = frameGeometry().size() - size();
-    if (!own.isEmpty() || !m_owner)
-        return own;
-    return m_owner->frameGeometry().size() - m_owner->size();
+    const QMargins m = FrameMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 void TMonitorForm::PlaceAt(const QRect &frame)
@@ -489,7 +591,7 @@ void TMonitorForm::Reconsider()
     for (TMonitorForm *form : movable)
         if (!CoverOf(Scene({form}), form->frameGeometry()).HidesNothing())
             hiding.push_back(form);
-    if (hiding.empty() || Arrange(hiding) || Arrange(movable))
+    if (hiding.empty() || Arrange(hiding) || Arrange(movable) || Cascade(movable))
         return;
     for (TMonitorForm *form : hiding) {
         const MonitorScene scene = Scene({form});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -26,19 +27,29 @@ struct MonitorScene {
     QRect owner;                   // the main window's frame
     QRect page;                    // the part of it that shows the current page
     std::vector<QRect> controls;   // the controls of that page
+    std::vector<QRect> displays;   // its charts
     std::vector<QRect> monitors;   // the frames of the other monitor windows on show
+    QMargins frame;                // what the window manager's frame adds around a monitor, its title bar on top
 };
 
+// The part of a monitor's chart that stays in view when others lie over it.
+constexpr double kMonitorShownPart = 0.4;
+
 // How much a window covers of what matters, the worst first: of the owner
-// outside its page (title bar, menu bar, tree, status bar), of the page's
-// controls, of the other monitors (they can be moved aside, the page cannot);
-// then whether it lies on the owner at all.
+// above, left of and below its page (title bar, menu bar, tree, status bar), of the page's
+// controls, of the other monitors' title bars and the part of their charts
+// that stays in view, of the page's charts (a chart half hidden still shows
+// the rest, a button under a window cannot be pressed), of the other monitors
+// (they can be moved aside, the page cannot); then whether it lies on the
+// owner at all.
 struct MonitorCover {
-    qint64 window = 0, controls = 0, monitors = 0;
+    qint64 window = 0, controls = 0, titles = 0, displays = 0, monitors = 0;
     bool owner = false;
     auto operator<=>(const MonitorCover &) const = default;
     // Nothing the user works with lies under it.
-    bool HidesNothing() const { return window == 0 && monitors == 0 && controls == 0; }
+    bool HidesNothing() const { return window == 0 && controls == 0 && titles == 0 && displays == 0 && monitors == 0; }
+    // It hides only charts, and of the other monitors no more than they can spare.
+    bool HidesOnlyCharts() const { return window == 0 && controls == 0 && titles == 0; }
 };
 MonitorCover CoverOf(const MonitorScene &scene, const QRect &frame);
 
@@ -51,6 +62,12 @@ QRect MonitorPlace(const MonitorScene &scene, QSize size, QSize readable);
 // large as all of them can be; none when they do not fit so.
 std::optional<std::vector<QRect>> MonitorPlacesHidingNothing(const MonitorScene &scene, size_t count, QSize size,
                                                              QSize readable);
+
+// Places for `count` windows over each other, the lowest first, each the same
+// step lower and further right than the one before: each keeps its title bar
+// and kMonitorShownPart of its chart in view under those above it. The cascade
+// covers as little as it can by MonitorCover; none when it hides more than charts.
+std::optional<std::vector<QRect>> MonitorCascade(const MonitorScene &scene, size_t count, QSize size, QSize readable);
 
 class TMonitorForm : public QWidget {
     Q_OBJECT
@@ -96,8 +113,10 @@ private:
     MonitorScene Scene(const std::vector<TMonitorForm *> &without) const;
     std::vector<TMonitorForm *> Movable() const;
     bool Arrange(const std::vector<TMonitorForm *> &forms) const;
+    bool Cascade(const std::vector<TMonitorForm *> &forms) const;
     static bool ByName(const TMonitorForm *a, const TMonitorForm *b);
     QSize FrameExtra() const;
+    QMargins FrameMargins() const;
     void ScheduleReconsider();
     void Reconsider();
     void WatchPage();

@@ -177,7 +177,8 @@ WriteOutcome WriteFloatSetting(TMainForm *main, const FloatSetting &m)
     if (m.beforeSend)
         m.beforeSend();
     PrepareFloatWrite(CommandBlock, m.function, CurrentSlaveId, m.reg, *value);
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer())
+        return WriteOutcome::NotSent;
     showStatus(main, m.status);
     return WriteOutcome::Sent;
 }
@@ -249,7 +250,8 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
     PrepareSingleWrite(CommandBlock, m.function, m.reg, value);
     if (m.toConnectedSlave)
         CommandBlock.SlaveId = CurrentSlaveId;
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer())
+        return WriteOutcome::NotSent;
     if (!m.status.isEmpty())
         showStatus(main, m.status);
     return WriteOutcome::Sent;
@@ -259,13 +261,15 @@ WriteOutcome WriteRegisterSetting(TMainForm *main, const RegisterSetting &m)
 
 namespace {
 
-void writeIdentityRegister(TMainForm *main, uint16_t reg, uint16_t value)
+bool writeIdentityRegister(TMainForm *main, uint16_t reg, uint16_t value)
 {
     PrepareSingleWrite(CommandBlock, 6, reg, value);
     CommandBlock.SlaveId = CurrentSlaveId;
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer())
+        return false;
     // One request at a time: its answer comes before the next is sent.
     BusyWait(250);
+    return true;
 }
 
 void readBackIdentity(TMainForm *main)
@@ -287,19 +291,22 @@ bool WriteSerialNumber(TMainForm *main, const QLineEdit *field)
                          QString(), main);
         return false;
     }
-    writeIdentityRegister(main, 2, *value);
+    if (!writeIdentityRegister(main, 2, *value))
+        return false;
     showStatus(main, "Write serial number");
     readBackIdentity(main);
     return true;
 }
 
-void WriteProductionDate(TMainForm *main)
+bool WriteProductionDate(TMainForm *main)
 {
     const QDate today = QDate::currentDate();
-    writeIdentityRegister(main, 5, DayMonthRegister(today.day(), today.month()));
-    writeIdentityRegister(main, 6, uint16_t(today.year()));
+    if (!writeIdentityRegister(main, 5, DayMonthRegister(today.day(), today.month()))
+        || !writeIdentityRegister(main, 6, uint16_t(today.year())))
+        return false;
     showStatus(main, "Write production date");
     readBackIdentity(main);
+    return true;
 }
 
 // ---------------------------------------------------------------- write changes

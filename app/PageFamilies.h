@@ -101,6 +101,7 @@ enum class WriteOutcome {
     Sent,
     Refused,      // outside the accepted range: nothing sent, status unchanged
     NotANumber,   // the message was shown, nothing sent
+    NotSent,      // accepted, but no frame went out (refused beside a run, port closed)
 };
 
 // The setting's controls are resolved when the page is built. A control missing
@@ -115,10 +116,11 @@ inline bool Completed(WriteOutcome o) { return o != WriteOutcome::NotANumber; }
 // Written where identification reads them; the identification registers are
 // read back afterwards and the "Info" page shows what the device holds.
 // The field's number as shown to register 2; false (with a message, nothing
-// sent) when it is no serial number of the connected type.
+// sent) when it is no serial number of the connected type, or when no frame went out.
 bool WriteSerialNumber(TMainForm *main, const QLineEdit *field);
 // Today's date to registers 5 and 6.
-void WriteProductionDate(TMainForm *main);
+// False when a frame did not go out (nothing more is sent).
+bool WriteProductionDate(TMainForm *main);
 
 // ---- write-changes run ----
 // Start values of the run (the first tick runs the step after it).

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 namespace RunLock {
 
@@ -27,6 +28,17 @@ bool Ending();
 // has let go of it, for as long as `context` lives.
 void Watch(QObject *context, std::function<void(bool active)> changed);
 
+// The one gate of the operator's input while a run holds the line: a press, a
+// key, a wheel turn, a shortcut or a context menu meant for anything but the
+// run's own controls and windows and navigation is swallowed before any
+// handler sees it, and `refused` is told the window it was meant for. Text
+// fields keep their typing (not Return), scroll bars and tab bars stay open.
+void GateInput(std::function<void(QWidget *window)> refused);
+// Marks a control that only shows another page or part of one: it stays open
+// during a run.
+void Navigation(QWidget *control);
+bool IsNavigation(const QWidget *control);
+
 // Set by the run as it ends: whether the device answered the switching back.
 void SwitchedBack(bool answered);
 // Whether the last run that ended was answered when it switched back.
@@ -43,6 +55,9 @@ public:
     ~LineHold();
     LineHold(const LineHold &) = delete;
     LineHold &operator=(const LineHold &) = delete;
+
+    // A control of the run's own (its cancel): it takes input while the run lasts.
+    void Own(QWidget *control);
 
     // While one lives, the requests the send timer sends are the run's too
     // (the steps of a read the run started).

@@ -2,7 +2,9 @@
 """Keeps one headless LibreOffice warm and converts documents on request.
 
 The program starts this helper as the leader of a process group of its own;
-the office runs in that group too, so ending the group ends both.
+the office runs in that group too, so ending the group ends both. The office
+is started itself, not through LibreOffice's launcher, and ends with the
+helper however the helper ends.
 
 Arguments: --office PROGRAM --profile FOLDER [--program PID]
 With --program, the helper ends its group as soon as that program (its
@@ -17,10 +19,12 @@ End of stdin ends the office and the helper.
 """
 
 import argparse
+import ctypes
 import json
 import os
 import secrets
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -78,22 +82,72 @@ def prop(name, value):
     return p
 
 
+# Exit codes with which the office asks its launcher to start it again (a new
+# profile's first start ends so).
+RESTART_CODES = (79, 81)
+
+
+def office_binary(program):
+    """The office itself where the program names LibreOffice's launcher.
+
+    The launcher (oosplash) runs the office as a child of its own, which
+    neither a parent-death signal nor the end of the launcher reaches: killed
+    together with its helper, it would run on with no one left to end it.
+    """
+    real = os.path.realpath(shutil.which(program) or program)
+    folder = os.path.dirname(real)
+    binary = os.path.join(folder, "soffice.bin")
+    if (os.path.basename(real) == "soffice" and os.path.isfile(os.path.join(folder, "oosplash"))
+            and os.access(binary, os.X_OK)):
+        return binary, {"SAL_ENABLE_FILE_LOCKING": "1"}  # what the launcher's script sets
+    return program, {}
+
+
 def start_office(program, profile, pipe):
+    """Starts the office; it is killed as soon as the thread that started it has ended."""
+    binary, extra = office_binary(program)
+    parent = os.getpid()
+    # Loaded here: the child of a process with threads must not import.
+    libc = ctypes.CDLL(None, use_errno=True)
+
     def parent_death_kills():
-        try:
-            import ctypes
-            ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-        except Exception:
-            pass
+        if libc.prctl(1, signal.SIGKILL, 0, 0, 0) != 0:  # PR_SET_PDEATHSIG
+            os._exit(1)
+        # Ended before the signal was asked for: nobody would send it.
+        if os.getppid() != parent:
+            os._exit(1)
 
     return subprocess.Popen(
-        [program,
+        [binary,
          "-env:UserInstallation=" + uno.systemPathToFileUrl(os.path.abspath(profile)),
          "--headless", "--invisible", "--nocrashreport", "--nodefault", "--nologo",
          "--nofirststartwizard", "--norestore", "--nolockcheck",
          "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        close_fds=True, preexec_fn=parent_death_kills)
+        env=dict(os.environ, **extra), close_fds=True, preexec_fn=parent_death_kills)
+
+
+def open_office(program, profile, pipe):
+    """Starts the office and connects to it: (its process, its component context).
+
+    An office that asks to be started again is, as its launcher would.
+    """
+    office = start_office(program, profile, pipe)
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    restarts = 0
+    while True:
+        try:
+            return office, resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+        except NoConnectException:
+            code = office.poll()
+            if code in RESTART_CODES and restarts < 3:
+                restarts += 1
+                office = start_office(program, profile, pipe)
+            elif code is not None:
+                raise RuntimeError("LibreOffice ended at its start (exit code %s)" % code)
+            else:
+                time.sleep(0.02)
 
 
 def quiet_profile(ctx):
@@ -106,21 +160,14 @@ def quiet_profile(ctx):
     access.commitChanges()
 
 
-def connect(office, pipe):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    while True:
-        try:
-            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-            try:
-                quiet_profile(ctx)
-            except Exception:
-                pass  # only slower
-            return ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        except NoConnectException:
-            if office.poll() is not None:
-                raise RuntimeError("LibreOffice ended at its start (exit code %s)" % office.returncode)
-            time.sleep(0.02)
+def connect(program, profile, pipe):
+    """The office started and connected: (its process, its desktop)."""
+    office, ctx = open_office(program, profile, pipe)
+    try:
+        quiet_profile(ctx)
+    except Exception:
+        pass  # only slower
+    return office, ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
 
 
 def convert(desktop, request):
@@ -179,10 +226,13 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: end_group())
     pipe = "modbus-tool-%d-%s" % (os.getpid(), secrets.token_hex(8))
     try:
-        office = start_office(args.office, args.profile, pipe)
+        office, desktop = connect(args.office, args.profile, pipe)
     except OSError as e:
         say(fatal="LibreOffice startet nicht (%s)" % e.strerror)
-        return 1
+        end_group()
+    except Exception as e:
+        say(fatal=str(e) or type(e).__name__)
+        end_group()
 
     def watch():
         office.wait()
@@ -191,7 +241,6 @@ def main():
             end_group()
 
     try:
-        desktop = connect(office, pipe)
         threading.Thread(target=watch, daemon=True).start()
         warm_up(desktop, args.profile)
     except Exception as e:

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the program, its tests and its simulator need.
+# Installs the Debian packages that are missing:
+#
+#   bash scripts/install-deps.sh           the program's, its build's and its tests'
+#   bash scripts/install-deps.sh program   the program's and its build's only (the run command)
+#
 # Only a missing package needs root: apt-get then runs through sudo for an
 # ordinary user; one without sudo is told what an administrator installs.
 set -euo pipefail
@@ -7,15 +11,20 @@ export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   cmake g++ ninja-build pkg-config make
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-pdf-dev libqt6sql6-mysql libgl-dev
-  libgtest-dev libmodbus-dev lrzsz poppler-utils fonts-dejavu-core
+  libgtest-dev libmodbus-dev fonts-dejavu-core
   mariadb-server mariadb-client
   libreoffice-writer-nogui python3-uno libpugixml-dev libzip-dev
   qt6-translations-l10n
-  xvfb openbox x11-utils xdotool
 )
+case "${1:-}" in
+  program) ;;
+  "") PKGS+=(lrzsz poppler-utils xvfb openbox x11-utils xdotool) ;;   # the tests'
+  *) echo "usage: $0 [program]" >&2; exit 2 ;;
+esac
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${PKGS[@]}" 2>/dev/null || true)"
 missing=()
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qx "$p install ok installed" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 

@@ -10,13 +10,21 @@
 # writes the connection (with a password of its own) into the settings.
 #
 # The server runs while any program of the user that this command started
-# runs; the last one to end stops it. A port that another server took in the
+# runs; the last one to end stops it. It runs in a session of its own with a
+# watcher beside it, so that a signal to one window's process group leaves it
+# to the others, and the watcher stops it once no window is left, however the
+# last one ended. One server per data folder: a start finds one that runs
+# (by its process, not by a pid file) and uses it, its socket gone or not.
+# The settings key LocalServer=true marks the connection as the one this
+# command wrote: when its data folder is gone (removed, or XDG_DATA_HOME set
+# since), the database is made anew; a Host on this machine that the user set
+# by hand is used as it is. A port that another server took in the
 # meantime is left to it: the server moves to a free one and the settings
 # follow. The password goes to no command line, the settings file is the
 # user's alone (0600) and so is the data folder (0700).
 #
 # MT_RUN_PROGRAM names a program to run in place of the window (nothing is
-# then installed or built); MT_LOCAL_DB_DIR moves the local database's folder;
+# then built); MT_LOCAL_DB_DIR moves the local database's folder;
 # MT_LOCAL_DB_PORT is the port a first start prefers (3306).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,10 +36,10 @@ CONF="${XDG_CONFIG_HOME:-$HOME/.config}/Modbus Tool/Modbus Tool.conf"
 DB_DIR="${MT_LOCAL_DB_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/modbus-tool/mariadb}"
 GROUP="ProductionDatabase"
 
+bash scripts/install-deps.sh program
 if [ -n "${MT_RUN_PROGRAM:-}" ]; then
   PROGRAM=("$MT_RUN_PROGRAM" "$@")
 else
-  bash scripts/install-deps.sh
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j"$(nproc)" --target modbus-tool
   PROGRAM=(./build/modbus-tool "$@")
@@ -74,51 +82,34 @@ set_settings() {
   mv -f "$tmp" "$CONF"
 }
 
-# The start time of a process, in clock ticks since boot: with its id it
-# names the process even once the id is given to another. Nothing for one
-# that ended and waits to be reaped.
-started_at() {
-  local stat fields
-  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
-  read -r -a fields <<<"${stat##*) }"
-  [ "${fields[0]}" != Z ] || return 1
-  echo "${fields[19]}"
-}
-
-# Keeps the entries of programs that still run in the users file; their number.
-live_users() {
-  local pid start n=0 keep=""
-  if [ -f "$USERS" ]; then
-    while read -r pid start; do
-      [ -n "$pid" ] || continue
-      if [ "$(started_at "$pid" || true)" = "$start" ]; then
-        keep+="$pid $start"$'\n'
-        n=$((n + 1))
-      fi
-    done <"$USERS"
-  fi
-  printf '%s' "$keep" >"$USERS"
-  echo "$n"
-}
-
 # A settings file written before it held a password may be open to others.
 if [ -f "$CONF" ]; then chmod go-rwx "$CONF" 2>/dev/null || true; fi
 
 HOST="$(setting Host)"
 case "$HOST" in
   "") LOCAL=1 ;;   # no server named: the user's own
-  127.0.0.1|localhost|::1) [ -d "$DB_DIR/data" ] && LOCAL=1 || LOCAL=0 ;;   # ours only when we made it
+  127.0.0.1|localhost|::1)
+    # Ours when this command wrote it (or, from before that mark, when our data is there).
+    if [ "$(setting LocalServer)" = true ] || [ -d "$DB_DIR/data" ]; then
+      LOCAL=1
+    else
+      LOCAL=0
+      echo "The settings name a database server on this machine (Host=$HOST) that this command did not set up: no database is started; the program connects to it as set." >&2
+    fi ;;
   *) LOCAL=0 ;;
 esac
 if [ "$LOCAL" -eq 0 ]; then
   exec "${PROGRAM[@]}"
 fi
+# A server program that is missing or cannot run is named before anything is made.
+mt_db_programs || { echo "The local production database cannot be started; nothing was made." >&2; exit 1; }
 
 # Beside the data folder, so that they outlive a first start that is undone.
-# The lock orders the starts and ends of this user's programs: one at a time
-# starts, sets up or stops the server. The users file names the programs that
-# use it, by process id and start time: a program killed by a signal drops
-# out by itself, and one whose run command was killed still counts.
+# The lock orders the starts and ends of this user's programs and the
+# server's watcher: one at a time starts, sets up or stops the server. The
+# users file names this command while it starts and the programs that use
+# the server, by process id and start time: a program killed by a signal
+# drops out by itself, and one whose run command was killed still counts.
 LOCK="$DB_DIR.lock"
 USERS="$DB_DIR.users"
 (umask 077 && mkdir -p "$(dirname "$DB_DIR")" && : >>"$LOCK" && : >>"$USERS")
@@ -127,6 +118,8 @@ if ! flock -w 900 9; then
   echo "Another start or end of the program holds $LOCK; try again." >&2
   exit 1
 fi
+export MT_DB_USERS="$USERS" MT_DB_LOCK="$LOCK"
+echo "$$ $(mt_started_at $$)" >>"$USERS"
 
 CREATED=0
 finish() {
@@ -136,8 +129,9 @@ finish() {
     # A first use that failed leaves nothing half made for the next one (one
     # killed outright leaves no whole data folder, which the next one redoes).
     mt_db_stop "$DB_DIR"
-    rm -rf "$DB_DIR"
-  elif [ "$(live_users)" -eq 0 ]; then
+    mt_db_undo "$DB_DIR"
+    mt_live_users "$USERS" $$ >/dev/null
+  elif [ "$(mt_live_users "$USERS" $$)" -eq 0 ]; then
     mt_db_stop "$DB_DIR"
   fi
 }
@@ -150,18 +144,47 @@ trap 'exit 129' HUP
 # Another start may have finished the first set-up while this one waited; one
 # that was cut off (a forced logout, a power loss) left no whole data folder
 # and is done again. A folder whose set-up ended (the settings name it) is
-# never made anew.
+# never made anew; one that is gone while the settings hold the connection
+# this command wrote is.
 HOST="$(setting Host)"
-if [ ! -d "$DB_DIR/data" ] || { [ -z "$HOST" ] && ! mt_db_made "$DB_DIR"; }; then
+SETUP=0
+if [ -z "$HOST" ]; then
+  SETUP=1
+elif [ ! -d "$DB_DIR/data" ] && [ "$(setting LocalServer)" = true ]; then
+  SETUP=1
+  echo "The local production database's data folder $DB_DIR/data is not there: it is made anew." >&2
+fi
+# A connection written before the mark existed: the port of our data tells it.
+if [ "$SETUP" -eq 0 ] && [ "$(setting LocalServer)" != true ] && mt_db_made "$DB_DIR" \
+  && [ "$(setting Port)" = "$(cat "$DB_DIR/port" 2>/dev/null)" ]; then
+  set_settings "LocalServer=true"
+fi
+if [ ! -d "$DB_DIR/data" ] || { [ "$SETUP" -eq 1 ] && ! mt_db_made "$DB_DIR"; }; then
   CREATED=1
   mt_db_install "$DB_DIR" 9>&-
 fi
 chmod 700 "$DB_DIR" "$DB_DIR/data"
-if mt_db_ping "$DB_DIR"; then
-  echo "The local production database already runs (another start of the program); it is used as it is." >&2
+SAVED_PORT=""
+[ "$SETUP" -eq 1 ] || SAVED_PORT="$(setting Port)"
+if RUNNING="$(mt_db_server_pid "$DB_DIR")" && ! mt_db_ping "$DB_DIR" && [ "$(mt_live_users "$USERS")" -le 1 ]; then
+  # Left by windows that are all gone, without its socket or not answering:
+  # ended, and started afresh with a socket of its own.
+  echo "A server of $DB_DIR/data that no window uses any more still ran (process $RUNNING); it is started afresh." >&2
+  mt_db_stop "$DB_DIR"
+fi
+if RUNNING="$(mt_db_server_pid "$DB_DIR")"; then
+  # Its socket may be gone (the folder of the last login's runtime files):
+  # it is then used over its port.
+  PORT="$(mt_db_answers "$DB_DIR" "$RUNNING")" || exit 1
+  if [ "$SETUP" -eq 1 ] && ! mt_db_ping "$DB_DIR"; then
+    echo "The local production database runs (process $RUNNING) but its socket is gone, which its set-up needs." >&2
+    echo "Close the program's windows, or stop it with bash scripts/mariadb-server.sh stop $DB_DIR; then start again." >&2
+    exit 1
+  fi
+  echo "The local production database already runs (process $RUNNING, another start of the program); it is used as it is." >&2
+  echo "$PORT" >"$DB_DIR/port"
+  if [ -n "$SAVED_PORT" ] && [ "$PORT" != "$SAVED_PORT" ]; then set_settings "Port=$PORT"; fi
 else
-  SAVED_PORT=""
-  [ -z "$HOST" ] || SAVED_PORT="$(setting Port)"
   want="${SAVED_PORT:-${MT_LOCAL_DB_PORT:-3306}}"
   started=0
   for _attempt in 1 2 3 4 5 6 7 8; do
@@ -183,7 +206,7 @@ else
   fi
 fi
 
-if [ -z "$HOST" ]; then
+if [ "$SETUP" -eq 1 ]; then
   # The program's account and database, with a password of its own; the
   # statements reach the server through a pipe.
   USER_NAME="$(setting User)"
@@ -199,7 +222,7 @@ GRANT SELECT, INSERT ON \`$DATABASE\`.* TO '$USER_NAME'@'127.0.0.1';
 SQL
   mt_db_sql "$DB_DIR" "$DATABASE" <database/schema.sql
   set_settings "Host=127.0.0.1" "Port=$(cat "$DB_DIR/port")" "User=$USER_NAME" "Password=$PASSWORD" \
-    "Database=$DATABASE"
+    "Database=$DATABASE" "LocalServer=true"
 fi
 CREATED=0
 echo "Production database: MariaDB on 127.0.0.1:$(cat "$DB_DIR/port"), data in $DB_DIR" >&2
@@ -209,7 +232,7 @@ echo "Production database: MariaDB on 127.0.0.1:$(cat "$DB_DIR/port"), data in $
 set +e
 (
   me=$BASHPID
-  echo "$me $(started_at "$me")" >>"$USERS"
+  echo "$me $(mt_started_at "$me")" >>"$USERS"
   flock -u 9
   exec 9>&-
   exec "${PROGRAM[@]}"

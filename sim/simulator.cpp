@@ -177,6 +177,7 @@ struct Simulator::Impl {
     WriteHook writeHook;
     RequestHook requestHook;
     int baud = 9600;
+    bool enforceSpeed = false;
     bool silent = false;
     int readDelayMs = 0;
     bool holdAnswers = false;
@@ -280,10 +281,31 @@ std::vector<uint8_t> Simulator::Impl::replyMaker(const std::vector<uint8_t> &req
     return out;
 }
 
+namespace {
+
+// The speed the program set on its end of the pty (both ends share it).
+int lineSpeed(int fd)
+{
+    termios tio{};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        return 0;
+    switch (::cfgetospeed(&tio)) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
 {
     Request r;
     r.received = std::chrono::steady_clock::now();
+    r.lineBaud = lineSpeed(slaveFd);
     r.raw = frame;
     r.slave = frame[0];
     r.function = frame[1];
@@ -301,9 +323,11 @@ void Simulator::Impl::handleFrame(const std::vector<uint8_t> &frame)
     long logEpoch = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        mine = r.slave == idLocked();
+        // At another speed the device hears only noise.
+        const bool heard = !enforceSpeed || r.lineBaud == baud;
+        mine = heard && r.slave == idLocked();
         silent = this->silent;
-        const bool broadcast = r.slave == 0;
+        const bool broadcast = heard && r.slave == 0;
         if (mine || broadcast) {
             if (mine)
                 fault = takeFault(++answerable);
@@ -724,6 +748,12 @@ void Simulator::setBaud(int baud)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->baud = baud;
+}
+
+void Simulator::enforceLineSpeed(bool on)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->enforceSpeed = on;
 }
 
 } // namespace sim

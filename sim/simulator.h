@@ -47,6 +47,7 @@ struct Request {
     std::vector<uint16_t> values;       // registers written by 16 or the block 0x60
     std::vector<uint8_t> raw;           // the whole frame, CRC included
     bool answered = false;              // answered (known when logged; false if sending failed)
+    int lineBaud = 0;                   // the speed the line was set to when the frame came (0 unknown)
     std::chrono::steady_clock::time_point received;   // when the simulator had the whole frame
 };
 
@@ -116,9 +117,12 @@ public:
     using RequestHook = std::function<void(const Request &)>;
     void setRequestHook(RequestHook hook);
 
-    // Baud the simulated device speaks (the pty ignores it, tests read it).
+    // Baud the simulated device speaks. The pty carries any speed; see enforceLineSpeed.
     int baud() const;
     void setBaud(int baud);
+    // As a device on a real line: a frame sent at another speed than the
+    // device's is not understood (logged with its speed, nothing stored, no answer).
+    void enforceLineSpeed(bool on);
 
 private:
     struct Impl;

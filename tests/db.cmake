@@ -16,5 +16,5 @@ set_tests_properties(test_db_rows test_db_pages test_db_review test_db_browser
 mt_add_test(test_db_formats SOURCES db/test_db_formats.cpp LIBS mtcore)
 # The run command's own database: a private MariaDB in a temporary home. Its
 # cases wait for whole first set-ups of the server.
-set(MT_SHARDS_test_run_script 3)
+set(MT_SHARDS_test_run_script 5)
 mt_add_test(test_run_script SOURCES db/test_run_script.cpp LIBS Qt6::Core)

@@ -7,10 +7,10 @@ add_executable(monitor_bench bench/monitor_bench.cpp)
 target_link_libraries(monitor_bench PRIVATE mtgui)
 target_include_directories(monitor_bench PRIVATE ${CMAKE_SOURCE_DIR})
 
-# The monitor windows under openbox on a private Xvfb, at two operators' screen sizes.
-mt_add_test(test_monitor_wm SOURCES gui/test_monitor_wm.cpp support/app_fixture.cpp support/x_session.cpp
-            LIBS mtgui mtsim)
-foreach(screen 1600x1000 1366x768)
+# The monitor windows under openbox on a private Xvfb, at operators' screen sizes.
+mt_add_test(test_monitor_wm SOURCES gui/test_monitor_wm.cpp support/app_fixture.cpp support/layout_check.cpp
+            support/x_session.cpp LIBS mtgui mtsim)
+foreach(screen 1600x1000 1366x768 1280x720)
   if(screen STREQUAL 1600x1000)
     set(wm_test test_monitor_wm)
   else()

@@ -44,6 +44,7 @@ LfRun::LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel, bool clo
     for (const auto &[a, enabled] : m_lockedActions)
         a->setEnabled(false);
     if (m_cancel) {
+        m_line.Own(m_cancel);
         m_cancel->setEnabled(true);
         m_cancelConnection = QObject::connect(m_cancel, &QAbstractButton::clicked, m_main, [this] {
             if (m_cancel->isEnabled())

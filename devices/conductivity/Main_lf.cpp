@@ -1,6 +1,7 @@
 #include "devices/conductivity/Main_lf.h"
 
 #include "app/Main.h"
+#include "app/RunLock.h"
 #include "app/PageFamilies.h"
 #include "app/SettingsFileReader.h"
 #include "app/PageWidgets.h"
@@ -313,7 +314,9 @@ bool TLfPages::Button11Click()
     uint16_t values[3];
     for (int k = 0; k < 3; ++k)
         values[k] = uint16_t(combos[k]->currentIndex());
-    writeSensorAssignment(values);
+    // The main page's captions follow only an assignment that went out.
+    if (!writeSensorAssignment(values))
+        return true;
     QPushButton *buttons[3] = {m_main->Button12, m_main->Button13, m_main->Button14};
     for (int k = 0; k < 3; ++k)
         buttons[k]->setText(combos[k]->currentText());
@@ -334,6 +337,7 @@ void TLfPages::Button7Click()
 
 void TLfPages::writeBaudRate(QComboBox *source)
 {
+    // The program's speed follows only a write of the new speed that went out.
     if (WriteRegisterSetting(m_main, baudRate(source)) != WriteOutcome::Sent)
         return;
     ShowStatusKey(m_main->statusBar(), "IDS_160");
@@ -345,6 +349,9 @@ void TLfPages::writeBaudRate(QComboBox *source)
 
 void TLfPages::ApplyBaudIndex(int index)
 {
+    // Never under a run, except by the run itself.
+    if (RunLock::Refuses(false))
+        return;
     for (QComboBox *combo : {ComboBox15, ComboBox16, m_main->ComboBox14})
         combo->setCurrentIndex(index);
     m_main->ComboBox14Change();

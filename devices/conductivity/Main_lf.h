@@ -233,9 +233,10 @@ private:
     // Read timer off, production read button released, then a wait of `ms`.
     void StopReadingPrefix(int ms);
     // Sends the resistor switch of `mask`.
-    void sendResistorSwitch(uint8_t mask);
+    // False when the frame did not go out.
+    bool sendResistorSwitch(uint8_t mask);
     // Registers 224..226 of the sensor assignment in one block write.
-    void writeSensorAssignment(const uint16_t values[3]);
+    bool writeSensorAssignment(const uint16_t values[3]);
     // A0..A3 of coefficient set `set` from Edit113..Edit116, every text checked
     // before the first write; false (with a message) when one is no number.
     bool writeCoefficientEdits(int set);

@@ -197,11 +197,13 @@ void TLfPages::SwitchResistorMask(uint8_t mask)
     sendResistorSwitch(mask);
 }
 
-void TLfPages::sendResistorSwitch(uint8_t mask)
+bool TLfPages::sendResistorSwitch(uint8_t mask)
 {
     PrepareSingleWrite(CommandBlock, 0x60, LfResistor::SwitchRegister, LfResistorSwitchValue(mask));
-    m_main->CmdTimerTimer();
+    if (!m_main->CmdTimerTimer())
+        return false;
     ShowStatusKey(m_main->statusBar(), "IDS_130");
+    return true;
 }
 
 void TLfPages::WriteRangeRegister(uint16_t value)
@@ -225,7 +227,7 @@ void TLfPages::SpeedButton17Click()
 
 // ---------------------------------------------------------------- writes
 
-void TLfPages::writeSensorAssignment(const uint16_t values[3])
+bool TLfPages::writeSensorAssignment(const uint16_t values[3])
 {
     TCommandBlock &cb = CommandBlock;
     cb.RequestCode = RequestNone;
@@ -239,15 +241,15 @@ void TLfPages::writeSensorAssignment(const uint16_t values[3])
         cb.WriteData[2 * k] = uint8_t(values[k] >> 8);
         cb.WriteData[2 * k + 1] = uint8_t(values[k] & 0xFF);
     }
-    m_main->CmdTimerTimer();
+    return m_main->CmdTimerTimer();
 }
 
 void TLfPages::Button125Click()
 {
     StopReadingPrefix(50);
     const uint16_t assignment[3] = {1, 2, 3};   // conductivity, temperature, conductivity uncomp.
-    writeSensorAssignment(assignment);
-    ShowStatusKey(m_main->statusBar(), "IDS_129");
+    if (writeSensorAssignment(assignment))
+        ShowStatusKey(m_main->statusBar(), "IDS_129");
 }
 
 // The serial number and the production date are not written to the sensor.

@@ -199,6 +199,9 @@ TLfWizard::TLfWizard(TMainForm *main, TLfPages *pages) : QObject(main), m_main(m
     // The limits were read before these grids existed.
     ShowCountLimits();
 
+    // These only show another page or step: they stay open beside a run.
+    for (QWidget *w : std::initializer_list<QWidget *>{Button260, Button263, Button266, Button268, Button269})
+        RunLock::Navigation(w);
     connect(Button253, &QPushButton::clicked, this, [this] { Button253Click(); });
     connect(Button254, &QPushButton::clicked, this, [this] { Button254Click(); });
     connect(Button255, &QPushButton::clicked, this, [this] { Button255Click(); });
@@ -577,7 +580,9 @@ void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, 
             moved = true;
             PrepareSingleWrite(CommandBlock, 6, LfRegister::BaudRate, uint16_t(baudIndex));
             CommandBlock.SlaveId = CurrentSlaveId;
-            m_main->CmdTimerTimer();
+            // The program's speed follows only a write that went out.
+            if (!m_main->CmdTimerTimer())
+                return;
             m_main->statusBar()->showMessage("schreibe neue Baudrate");
             BusyWait(1000);
             m_pages->ApplyBaudIndex(baudIndex);

@@ -306,7 +306,8 @@ WriteOutcome WriteAverageFilter(TMainForm *main, const QAbstractButton *on, uint
 {
     const bool filterOn = on && on->isChecked();
     PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, reg, filterOn ? 1.0f : 0.0f);
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer())
+        return WriteOutcome::NotSent;
     ShowStatusKey(main->statusBar(), filterOn ? "IDS_112" : "IDS_113");
     return WriteOutcome::Sent;
 }

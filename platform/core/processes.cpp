@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Stat {
@@ -67,4 +70,52 @@ bool ProcessGroupRunning(qint64 group)
             return true;
     }
     return false;
+}
+
+QList<qint64> ProcessesOfThisUser()
+{
+    QList<qint64> out;
+    const uid_t me = ::getuid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        struct stat st {};
+        if (number && pid != ::getpid() && ::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &st) == 0
+            && st.st_uid == me)
+            out << pid;
+    }
+    return out;
+}
+
+namespace {
+
+void AddBound(const QString &table, QSet<QByteArray> *paths)
+{
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(" /");
+        if (at >= 0)
+            paths->insert(line.mid(at + 1).trimmed());
+    }
+}
+
+} // namespace
+
+QSet<QByteArray> BoundSocketPaths()
+{
+    QSet<QByteArray> paths;
+    QSet<QString> read{QFile::symLinkTarget(QStringLiteral("/proc/self/ns/net"))};
+    AddBound(QStringLiteral("/proc/net/unix"), &paths);
+    for (const qint64 pid : ProcessesOfThisUser()) {
+        const QString proc = QStringLiteral("/proc/%1").arg(pid);
+        const QString space = QFile::symLinkTarget(proc + QStringLiteral("/ns/net"));
+        // One that cannot be told apart is read too.
+        if (!space.isEmpty() && read.contains(space))
+            continue;
+        read.insert(space);
+        AddBound(proc + QStringLiteral("/net/unix"), &paths);
+    }
+    return paths;
 }

@@ -1,9 +1,14 @@
 #include "platform/core/run_folder.h"
 
+#include "platform/core/processes.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
@@ -51,49 +56,70 @@ struct Folder {
     }
 };
 
-// Whether a process's command line or environment names the folder.
-bool Uses(const QString &proc, const QByteArray &folder)
+// Whether `path` is the folder or lies in it.
+bool Inside(const QString &path, const QString &folder)
 {
-    for (const char *file : {"cmdline", "environ"}) {
-        QFile f(proc + u'/' + QLatin1String(file));
-        if (!f.open(QIODevice::ReadOnly))
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+// Whether a process is an office whose profile lies in the folder: its
+// command line names it as the installation to use, as only the folder's
+// program puts it there. An environment, or a path that merely contains the
+// folder's, proves nothing.
+bool OfficeOf(const QString &proc, const QString &folder)
+{
+    QFile f(proc + QStringLiteral("/cmdline"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray key = "-env:UserInstallation=";
+    for (const QByteArray &arg : f.readAll().split('\0')) {
+        if (!arg.startsWith(key))
             continue;
-        const QByteArray text = f.readAll();
-        for (qsizetype at = text.indexOf(folder); at >= 0; at = text.indexOf(folder, at + 1)) {
-            const qsizetype end = at + folder.size();
-            if (end == text.size() || text[end] == '/' || text[end] == '\0')
-                return true;
-        }
+        const QUrl url = QUrl::fromEncoded(arg.mid(key.size()), QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && Inside(QDir::cleanPath(url.toLocalFile()), folder))
+            return true;
     }
     return false;
 }
 
-// Ends this user's processes that still use a dead program's folder. Each is
-// named by a pidfd and checked again through it, so a number that went to
-// another process meanwhile is never signalled.
-void EndProcessesUsing(const QString &folder)
+// Ends the offices a dead program left running on its folder. Each is named
+// by a pidfd and checked again through it, so a number that went to another
+// process meanwhile is never signalled.
+void EndOfficesOf(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    const uid_t me = ::getuid();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = pid_t(entry.toInt(&number));
-        if (!number || pid == ::getpid())
+    for (const qint64 pid : ProcessesOfThisUser()) {
+        const QString proc = QStringLiteral("/proc/%1").arg(pid);
+        if (!OfficeOf(proc, folder))
             continue;
-        const QString proc = QStringLiteral("/proc/") + entry;
-        struct stat st {};
-        if (::stat(QFile::encodeName(proc).constData(), &st) != 0 || st.st_uid != me || !Uses(proc, path))
-            continue;
-        const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
         if (fd < 0)
             continue;
-        if (Uses(proc, path) && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0) {
+        if (OfficeOf(proc, folder) && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0) {
             // Gone before its folder goes: it writes nothing there after.
             pollfd gone{fd, POLLIN, 0};
             ::poll(&gone, 1, 2000);
         }
         ::close(fd);
     }
+}
+
+// Whether a process of this user works in the folder or has a file in it
+// open (someone looking at a chart the program left): the folder stays for
+// a later start then.
+bool InUse(const QString &folder)
+{
+    if (folder.isEmpty())
+        return true;
+    for (const qint64 pid : ProcessesOfThisUser()) {
+        const QString proc = QStringLiteral("/proc/%1").arg(pid);
+        if (Inside(QFile::symLinkTarget(proc + QStringLiteral("/cwd")), folder))
+            return true;
+        const QString fds = proc + QStringLiteral("/fd");
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (Inside(QFile::symLinkTarget(fds + u'/' + fd), folder))
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -128,8 +154,9 @@ int RemoveRunFoldersOfEndedPrograms()
         if (lock < 0)
             continue;  // not one of ours, or its program is just making it
         if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-            EndProcessesUsing(folder);
-            if (QDir(folder).removeRecursively())
+            // As the program named it to its office; /proc names it with links resolved.
+            EndOfficesOf(QDir::cleanPath(QDir(folder).absolutePath()));
+            if (!InUse(QFileInfo(folder).canonicalFilePath()) && QDir(folder).removeRecursively())
                 ++removed;
         }
         ::close(lock);

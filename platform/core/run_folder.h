@@ -18,7 +18,8 @@ QString RunFolder();
 std::string RunFolderMade();
 
 // Removes the run folders (in the temporary folder, of this user) whose
-// program no longer runs, after ending the processes that still use one
-// (an office it left behind). Folders of running programs stay. Returns how
+// program no longer runs, after ending the offices it left running on its
+// profile there. Folders of running programs stay, and so does one that a
+// process of the user still works in or has a file of open. Returns how
 // many it removed.
 int RemoveRunFoldersOfEndedPrograms();

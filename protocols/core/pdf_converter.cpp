@@ -96,7 +96,7 @@ QString LastWords(const QByteArray &output)
 
 // LibreOffice keeps its pipes as sockets in /tmp, whatever TMPDIR says, and
 // removes them only when it ends in order: a killed office leaves them for
-// good. One that no socket is bound to any more serves nobody. A socket file
+// good. One that no socket of the user's is bound to any more serves nobody. A socket file
 // exists a moment before its socket is listed as bound: at a start, where
 // another program's office may be binding, only older ones are judged.
 void RemoveDeadOfficePipes(int minAgeSeconds)
@@ -116,15 +116,8 @@ void RemoveDeadOfficePipes(int minAgeSeconds)
     }
     if (candidates.isEmpty())
         return;
-    QFile table(QStringLiteral("/proc/net/unix"));
-    if (!table.open(QIODevice::ReadOnly))
-        return;
-    QSet<QByteArray> bound;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const qsizetype at = line.indexOf(" /");
-        if (at >= 0)
-            bound.insert(line.mid(at + 1).trimmed());
-    }
+    // Held by a process of the user in another network namespace (same /tmp) it still serves.
+    const QSet<QByteArray> bound = BoundSocketPaths();
     for (const QByteArray &path : candidates)
         if (!bound.contains(path))
             ::unlink(path.constData());

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,6 +25,8 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -112,6 +115,38 @@ int Mode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// Process ids of the running processes whose command line holds every word.
+std::vector<int> ProcessesWith(const std::vector<QByteArray> &words)
+{
+    std::vector<int> found;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const QByteArray line = QByteArray::fromStdString(ProcFile("/proc/" + name + "/cmdline")).replace('\0', ' ');
+        bool all = !line.isEmpty();
+        for (const QByteArray &word : words)
+            all = all && line.contains(word);
+        if (all && RunningProcess(std::stoi(name)))
+            found.push_back(std::stoi(name));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Files named NAME anywhere below DIR.
+QStringList FilesNamed(const QString &dir, const QString &name)
+{
+    QStringList found;
+    QDirIterator it(dir, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
 // Waits while events are handled; whether the condition came true in time.
 bool WaitFor(const std::function<bool()> &condition, int limitMs = 300000)
 {
@@ -123,6 +158,20 @@ bool WaitFor(const std::function<bool()> &condition, int limitMs = 300000)
         QThread::msleep(10);
     }
     return true;
+}
+
+// Kills what runs on the data of DIR (a server and the watcher beside it).
+void KillLeftOvers(const QString &dir)
+{
+    for (const int pid : ProcessesWith({(dir + "/data").toLocal8Bit()}))
+        ::kill(pid, SIGKILL);
+    WaitFor([&] { return ProcessesWith({(dir + "/data").toLocal8Bit()}).empty(); }, 60000);
+    QFile socket(dir + "/socket");
+    if (socket.open(QIODevice::ReadOnly)) {
+        const QString folder = QFileInfo(QString::fromLocal8Bit(socket.readAll().trimmed())).path();
+        if (folder.contains("/modbus-tool-db."))
+            QDir(folder).removeRecursively();
+    }
 }
 
 class RunScript : public ::testing::Test {
@@ -155,24 +204,45 @@ protected:
     }
     void TearDown() override
     {
-        // A server the script failed to stop would outlive the test.
-        bool ok = false;
-        const int pid = ProbeValue("pid").toInt(&ok);
-        if (!ok || pid <= 0)
-            return;
-        QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(DataDir().toLocal8Bit()))
-            ::kill(pid, SIGKILL);
+        // A server the script failed to stop, or its watcher, would outlive the test.
+        KillLeftOvers(DataDir());
     }
 
     // The local database's folder where the script is to put it by default.
     virtual QString DataDir() const { return homeDir + "/data/modbus-tool/mariadb"; }
     virtual QString ConfFile() const { return homeDir + "/config/Modbus Tool/Modbus Tool.conf"; }
-    // Starts the script in P with the environment ENV.
+    // Starts the script in P with the environment ENV; with a program
+    // blocked, in a mount namespace where a file that is not executable
+    // lies over it.
     virtual void Launch(QProcess &p)
     {
         p.setProcessEnvironment(env);
-        p.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh", "--an-argument"});
+        const QString script = qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh";
+        if (blocked.isEmpty())
+            p.start("bash", {script, "--an-argument"});
+        else
+            p.start("unshare", {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && exec bash \"$2\" --an-argument",
+                                homeDir + "/not-executable", blocked, script});
+    }
+    // Blocks the server program NAME for the next runs; false where that
+    // cannot be done here.
+    bool Block(const QString &name)
+    {
+        if (::geteuid() != 0)
+            return false;
+        for (const char *d : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"})
+            if (QFileInfo::exists(QString(d) + "/" + name)) {
+                blocked = QString(d) + "/" + name;
+                break;
+            }
+        QFile f(homeDir + "/not-executable");
+        if (blocked.isEmpty() || !f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("not a program\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return QProcess::execute("unshare", {"-m", "sh", "-c", "mount --bind \"$0\" \"$1\" && ! test -x \"$1\"",
+                                             homeDir + "/not-executable", blocked}) == 0;
     }
 
     // Runs the script; its exit code.
@@ -213,6 +283,7 @@ protected:
     QString homeDir;
     QProcessEnvironment env;
     QString output;
+    QString blocked;
 };
 
 TEST_F(RunScript, ALocalDatabaseIsMadeOnFirstUseFoundAgainAndStoppedWithTheProgram)
@@ -387,14 +458,8 @@ public:
         env.insert("MT_LOCAL_DB_PORT", QString::number(preferredPort));
         env.remove("MT_LOCAL_DB_DIR");
     }
-    ~Home()
-    {
-        // A server left behind by a failed test would outlive it.
-        const int pid = ServerPid();
-        QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
-        if (pid > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(DataDir().toLocal8Bit()))
-            ::kill(pid, SIGKILL);
-    }
+    // A server left behind by a failed test, or its watcher, would outlive it.
+    ~Home() { KillLeftOvers(DataDir()); }
 
     QString DataDir() const { return dir.filePath("data/modbus-tool/mariadb"); }
     QString Setting(const QString &key) const
@@ -440,6 +505,14 @@ public:
     }
 
     void Start() { m_run.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh"}); }
+    // As from a login of its own (another terminal, tmux, a remote shell).
+    void StartInOwnSession()
+    {
+        m_run.setChildProcessModifier([] { ::setsid(); });
+        Start();
+    }
+    // Sends SIG to the run command's whole process group, the program's included.
+    void SignalGroup(int sig) { ::kill(-pid_t(m_run.processId()), sig); }
 
     struct Answer {
         int status = -1;
@@ -668,13 +741,14 @@ TEST(RunScriptUsers, AKilledProgramOrRunCommandNeitherStopsNorStrandsTheServer)
     ExpectOwnServer(second.Ask(WhichServer), home);
     second.Quit();
 
-    // Nothing was left that could stop it; the next window that ends does.
+    // No run command was left to stop it: with no window left, it ends by itself.
+    EXPECT_TRUE(WaitFor([&] { return ProcessesWith({home.DataDir().toLocal8Bit()}).empty(); }));
     Window fourth(home, "w4");
     fourth.Start();
     ExpectOwnServer(fourth.Ask(WhichServer), home);
-    EXPECT_EQ(home.ServerPid(), server);
+    const int next = home.ServerPid();
     EXPECT_EQ(fourth.Quit(), 0) << fourth.Output().toStdString();
-    EXPECT_FALSE(RunningProcess(server));
+    EXPECT_FALSE(RunningProcess(next));
 }
 
 TEST(RunScriptUsers, AHangupLetsTheProgramCloseThenStopsTheServer)
@@ -693,38 +767,6 @@ TEST(RunScriptUsers, AHangupLetsTheProgramCloseThenStopsTheServer)
 
     EXPECT_EQ(window.Quit(), 128 + SIGHUP) << window.Output().toStdString();
     EXPECT_FALSE(RunningProcess(server)) << "nothing is left once the program has ended";
-}
-
-// Process ids of the running processes whose command line holds every word.
-std::vector<int> ProcessesWith(const std::vector<QByteArray> &words)
-{
-    std::vector<int> found;
-    DIR *proc = ::opendir("/proc");
-    if (!proc)
-        return found;
-    while (const dirent *entry = ::readdir(proc)) {
-        const std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const QByteArray line = QByteArray::fromStdString(ProcFile("/proc/" + name + "/cmdline")).replace('\0', ' ');
-        bool all = !line.isEmpty();
-        for (const QByteArray &word : words)
-            all = all && line.contains(word);
-        if (all && RunningProcess(std::stoi(name)))
-            found.push_back(std::stoi(name));
-    }
-    ::closedir(proc);
-    return found;
-}
-
-// Files named NAME anywhere below DIR.
-QStringList FilesNamed(const QString &dir, const QString &name)
-{
-    QStringList found;
-    QDirIterator it(dir, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
-    return found;
 }
 
 // A login as users have it: nothing of the caller's environment, the login
@@ -778,11 +820,7 @@ protected:
         for (const QString &path : {homeDir, homeDir + "/probe.sh"})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid), 0);
     }
-    void TearDown() override
-    {
-        for (const int pid : ProcessesWith({"mariadbd", DataDir().toLocal8Bit()}))
-            ::kill(pid, SIGKILL);
-    }
+    void TearDown() override { KillLeftOvers(DataDir()); }
 
     QString DataDir() const override { return homeDir + "/.local/share/modbus-tool/mariadb"; }
     QString ConfFile() const override { return homeDir + "/.config/Modbus Tool/Modbus Tool.conf"; }
@@ -918,5 +956,381 @@ TEST_F(RunScript, AFailedStartShowsOnlyItsOwnPartOfTheServersLog)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(aborts(QString::fromLocal8Bit(log.readAll())), 2) << "the log keeps both";
 }
+
+
+// A live process of the user whose id an old pid file names (a session
+// killed while the program ran, a reboot since): no start or stop takes it
+// for the server.
+enum class AfterStalePid { StopByHand, StartWithTheServerUnusable, FailedStart, Start };
+void PrintTo(AfterStalePid what, std::ostream *os)
+{
+    static const char *const names[] = {"StopByHand", "StartWithTheServerUnusable", "FailedStart", "Start"};
+    *os << names[int(what)];
+}
+class RunScriptStalePid : public RunScript, public ::testing::WithParamInterface<AfterStalePid> {};
+
+TEST_P(RunScriptStalePid, TheProcessItNamesRunsOn)
+{
+    ASSERT_EQ(Run(QString()), 0) << output.toStdString();
+    QProcess bystander;
+    bystander.start("sleep", {"600"});
+    ASSERT_TRUE(bystander.waitForStarted());
+    const int pid = int(bystander.processId());
+    const auto writePidFile = [&] {
+        QFile f(DataDir() + "/mysqld.pid");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(pid) + "\n");
+    };
+    writePidFile();
+    switch (GetParam()) {
+    case AfterStalePid::StopByHand:
+        EXPECT_EQ(QProcess::execute("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/mariadb-server.sh",
+                                             "stop", DataDir()}),
+                  0);
+        EXPECT_FALSE(QFileInfo::exists(DataDir() + "/mysqld.pid")) << "a stale pid file is removed";
+        break;
+    case AfterStalePid::StartWithTheServerUnusable:
+        if (!Block("mariadbd")) {
+            bystander.kill();
+            bystander.waitForFinished();
+            GTEST_SKIP() << "no mount namespace with mariadbd blocked could be made here (needs root)";
+        }
+        EXPECT_NE(Run(QString()), 0);
+        EXPECT_TRUE(output.contains("mariadbd (" + blocked + ") cannot be run here")) << output.toStdString();
+        break;
+    case AfterStalePid::FailedStart: {
+        // A data file that no server can take: the server ends before it writes its pid file.
+        QFile ibdata(DataDir() + "/data/ibdata1");
+        ASSERT_TRUE(ibdata.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(ibdata.write(QByteArray(int(std::min<qint64>(ibdata.size(), 1 << 20)), '\x5a')) > 0);
+        ibdata.close();
+        EXPECT_NE(Run(QString()), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("error.log")) << "names the log: " << output.toStdString();
+        break;
+    }
+    case AfterStalePid::Start:
+        ASSERT_EQ(Run("SELECT COUNT(*) FROM vellix"), 0) << output.toStdString();
+        EXPECT_TRUE(ProbeOutput().endsWith("\n0\n")) << ProbeOutput().toStdString();
+        EXPECT_FALSE(RunningProcess(ProbeValue("pid").toInt())) << "the real server was stopped";
+        break;
+    }
+    EXPECT_TRUE(RunningProcess(pid)) << "the process the stale pid file named still runs";
+    EXPECT_EQ(bystander.state(), QProcess::Running);
+    bystander.kill();
+    bystander.waitForFinished();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunScriptStalePid,
+                         ::testing::Values(AfterStalePid::StopByHand, AfterStalePid::StartWithTheServerUnusable,
+                                           AfterStalePid::FailedStart, AfterStalePid::Start),
+                         [](const ::testing::TestParamInfo<AfterStalePid> &info) {
+                             std::ostringstream os;
+                             PrintTo(info.param, &os);
+                             return os.str();
+                         });
+
+// The folder of the socket as the run command wrote it down.
+QString SocketFolder(const Home &home)
+{
+    QFile f(home.DataDir() + "/socket");
+    return f.open(QIODevice::ReadOnly) ? QFileInfo(QString::fromLocal8Bit(f.readAll().trimmed())).path() : QString();
+}
+
+// The socket's folder lies in $XDG_RUNTIME_DIR, which goes with the user's
+// last login while a window started from tmux or nohup runs on.
+TEST(RunScriptUsers, AServerWhoseSocketIsGoneIsFoundAndUsed)
+{
+    Home home(PreferredPort());
+    Window first(home, "w1");
+    first.StartInOwnSession();
+    ExpectOwnServer(first.Ask(WhichServer), home);
+    const int server = home.ServerPid();
+    const QString socketFolder = SocketFolder(home);
+    ASSERT_TRUE(socketFolder.contains("/modbus-tool-db.")) << socketFolder.toStdString();
+    ASSERT_TRUE(QDir(socketFolder).removeRecursively());
+
+    QElapsedTimer took;
+    took.start();
+    Window second(home, "w2");
+    second.StartInOwnSession();
+    ExpectOwnServer(second.Ask(WhichServer), home);
+    std::cout << "[ info ] the second start found the server and its window answered after "
+              << took.elapsed() << " ms\n";
+    EXPECT_TRUE(second.Output().contains(QString("already runs (process %1").arg(server)))
+        << second.Output().toStdString();
+    EXPECT_EQ(home.ServerPid(), server) << "its pid file is kept";
+
+    // Started by hand, the same.
+    QProcess byHand;
+    byHand.setProcessChannelMode(QProcess::MergedChannels);
+    byHand.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/mariadb-server.sh", "start", home.DataDir()});
+    ASSERT_TRUE(byHand.waitForFinished(120000));
+    EXPECT_EQ(byHand.exitCode(), 0) << byHand.readAll().toStdString();
+    EXPECT_TRUE(byHand.readAll().contains("already runs")) << "says what runs";
+    std::vector<int> servers;
+    for (const int pid : ProcessesWith({"--datadir=" + home.DataDir().toLocal8Bit() + "/data"}))
+        if (QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("/mariadbd"))
+            servers.push_back(pid);
+    EXPECT_EQ(servers, std::vector<int>{server}) << "one server";
+    EXPECT_EQ(home.ServerPid(), server);
+    ExpectOwnServer(first.Ask(WhichServer), home);
+
+    EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
+    ExpectOwnServer(second.Ask(WhichServer), home);
+    EXPECT_EQ(second.Quit(), 0) << second.Output().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ProcessesWith({home.DataDir().toLocal8Bit()}).empty(); }))
+        << "no server and no watcher is left";
+    QFile log(home.DataDir() + "/error.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("Can't lock")) << "no second server tried the data";
+}
+
+// Windows from two logins; the first one's process group gets a signal (a
+// kill -- -PGID, a closed terminal's session).
+class RunScriptGroupSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(RunScriptGroupSignal, TheOtherWindowKeepsTheServerAndItsEndStopsIt)
+{
+    App();
+    Home home(PreferredPort());
+    Window first(home, "w1"), second(home, "w2");
+    first.StartInOwnSession();
+    ExpectOwnServer(first.Ask(WhichServer), home);
+    const int server = home.ServerPid();
+    second.StartInOwnSession();
+    ExpectOwnServer(second.Ask(WhichServer), home);
+    const QString socketFolder = SocketFolder(home);
+
+    const int program = first.ProgramPid();
+    first.SignalGroup(GetParam());
+    first.RunEnded();
+    ASSERT_TRUE(WaitFor([&] { return !RunningProcess(program); }));
+    EXPECT_TRUE(RunningProcess(server));
+    ExpectOwnServer(second.Ask(WhichServer), home);
+    EXPECT_TRUE(QFileInfo::exists(socketFolder + "/mysqld.sock")) << "its socket stays";
+
+    EXPECT_EQ(second.Quit(), 0) << second.Output().toStdString();
+    EXPECT_FALSE(RunningProcess(server)) << "the last window stops it";
+
+    // A lone window killed with its whole group: nobody is left to use the
+    // server, and it ends by itself.
+    Window lone(home, "w3");
+    lone.StartInOwnSession();
+    ExpectOwnServer(lone.Ask(WhichServer), home);
+    lone.SignalGroup(GetParam());
+    lone.RunEnded();
+    EXPECT_TRUE(WaitFor([&] { return ProcessesWith({home.DataDir().toLocal8Bit()}).empty(); }))
+        << "no server and no watcher is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunScriptGroupSignal, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "Kill");
+                         });
+
+// The data folder goes after a first start: removed to start afresh, or
+// another one named by XDG_DATA_HOME set since.
+class RunScriptDataGone : public RunScript, public ::testing::WithParamInterface<bool> {
+protected:
+    QString DataDir() const override { return homeDir + "/.local/share/modbus-tool/mariadb"; }
+    void TearDown() override
+    {
+        RunScript::TearDown();
+        KillLeftOvers(homeDir + "/elsewhere/modbus-tool/mariadb");
+    }
+};
+
+TEST_P(RunScriptDataGone, TheNextStartMakesTheDatabaseAnew)
+{
+    env.remove("XDG_DATA_HOME");
+    const QString defaultDir = DataDir();
+    env.insert("MT_LOCAL_DB_DIR_SEEN", defaultDir);
+    ASSERT_EQ(Run("SET SESSION sql_mode = ''; INSERT INTO ostrel_relais (SerienNr) VALUES (815)"), 0)
+        << output.toStdString();
+    const QString password = Setting("Password");
+    ASSERT_EQ(Setting("Host"), "127.0.0.1");
+    QString dir = defaultDir;
+    if (GetParam()) {
+        dir = homeDir + "/elsewhere/modbus-tool/mariadb";
+        env.insert("XDG_DATA_HOME", homeDir + "/elsewhere");
+        env.insert("MT_LOCAL_DB_DIR_SEEN", dir);
+    } else {
+        ASSERT_TRUE(QDir(homeDir + "/.local/share/modbus-tool").removeRecursively());
+    }
+    ASSERT_EQ(Run("SELECT COUNT(*) FROM ostrel_relais"), 0) << output.toStdString();
+    EXPECT_TRUE(ProbeOutput().endsWith("\n0\n")) << "a new, empty database: " << ProbeOutput().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir + "/data/mysql_upgrade_info"));
+    EXPECT_NE(Setting("Password"), password) << "a password of its own";
+    EXPECT_EQ(Mode(dir + "/data"), 0700);
+    EXPECT_EQ(Mode(ConfFile()), 0600);
+    EXPECT_FALSE(RunningProcess(ProbeValue("pid").toInt()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RunScriptDataGone, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "XdgDataHomeSetSince" : "FolderRemoved");
+                         });
+
+TEST_F(RunScript, ALocalHostSetByHandIsUsedAsItIsAndSaysSo)
+{
+    QDir().mkpath(QFileInfo(ConfFile()).path());
+    {
+        QSettings s(ConfFile(), QSettings::IniFormat);
+        s.setValue("ProductionDatabase/Host", "127.0.0.1");
+        s.setValue("ProductionDatabase/Port", 3399);
+    }
+    ASSERT_EQ(Run(QString()), 0) << output.toStdString();
+    EXPECT_EQ(ProbeValue("args"), "--an-argument") << "the program ran";
+    EXPECT_EQ(output.count('\n'), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("no database is started")) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("data/modbus-tool/mariadb"))) << "nothing was made";
+    EXPECT_EQ(Setting("Port"), "3399");
+    EXPECT_EQ(Setting("Password"), "");
+}
+
+TEST_F(RunScript, AFolderOfMtLocalDbDirHoldingADataFolderNotMadeHereIsRefused)
+{
+    const QString own = homeDir + "/own";
+    ASSERT_TRUE(QDir().mkpath(own + "/data"));
+    QFile notes(own + "/data/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("kept\n");
+    notes.close();
+    env.insert("MT_LOCAL_DB_DIR", own);
+    env.insert("MT_LOCAL_DB_DIR_SEEN", own);
+    EXPECT_NE(Run(QString()), 0);
+    EXPECT_TRUE(output.contains(own + "/data is not a data folder that this set-up made")) << output.toStdString();
+    EXPECT_EQ(ProbeOutput(), "") << "the program did not run";
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly)) << "the file is kept";
+    EXPECT_EQ(notes.readAll(), "kept\n");
+    EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"data"});
+    EXPECT_TRUE(ProcessesWith({own.toLocal8Bit()}).empty());
+}
+
+// Runs COMMAND (bash and its arguments) as an account with no sudo and a
+// PATH whose dpkg-query reports PACKAGE as not installed; its output and
+// exit code. Skips where no such account can be had.
+struct Missing {
+    QString output;
+    int code = -1;
+};
+
+class RunScriptPackages : public RunScript {
+protected:
+    void SetUp() override
+    {
+        RunScript::SetUp();
+        if (::geteuid() == 0) {
+            const passwd *pw = ::getpwnam("nobody");
+            setpriv = QStandardPaths::findExecutable("setpriv");
+            if (!pw || setpriv.isEmpty())
+                GTEST_SKIP() << "no user nobody or no setpriv to run as an account without sudo";
+            uid = pw->pw_uid;
+            gid = pw->pw_gid;
+            if (QProcess::execute(setpriv, {"--reuid=" + QString::number(uid), "--regid=" + QString::number(gid),
+                                            "--clear-groups", "test", "-r",
+                                            qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/test.sh"}) != 0)
+                GTEST_SKIP() << "nobody cannot read the source folder";
+            ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        } else if (QFileInfo::exists("/usr/bin/sudo")) {
+            GTEST_SKIP() << "this account may have sudo, which would install the package";
+        }
+        const QString bin = homeDir + "/bin";
+        QDir().mkpath(bin);
+        QFile fake(bin + "/dpkg-query");
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n"
+                   "/usr/bin/dpkg-query \"$@\" | grep -v \"^$MT_MISSING_PACKAGE \"\n");
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                            QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        env.insert("PATH", bin + ":/usr/local/bin:/usr/bin:/bin");
+        // A site server: the run command starts the program without a database.
+        QDir().mkpath(QFileInfo(ConfFile()).path());
+        QSettings(ConfFile(), QSettings::IniFormat).setValue("ProductionDatabase/Host", "db.site.example");
+        for (const QString &path : {homeDir, homeDir + "/probe.sh", QFileInfo(ConfFile()).path(), ConfFile()})
+            ::chown(QFile::encodeName(path).constData(), uid, gid);
+    }
+    Missing RunMissing(const QString &script, const QString &package)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment e = env;
+        e.insert("MT_MISSING_PACKAGE", package);
+        p.setProcessEnvironment(e);
+        // No terminal: sudo, if any, cannot ask for a password.
+        p.setChildProcessModifier([] { ::setsid(); });
+        const QString path = qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/" + script;
+        if (::geteuid() == 0)
+            p.start(setpriv, {"--reuid=" + QString::number(uid), "--regid=" + QString::number(gid), "--clear-groups",
+                              "bash", path});
+        else
+            p.start("bash", {path});
+        Missing m;
+        if (!p.waitForFinished(300000))
+            return m;
+        m.output = QString::fromLocal8Bit(p.readAll());
+        m.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return m;
+    }
+
+    QString setpriv;
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+};
+
+TEST_F(RunScriptPackages, OnlyTheTestCommandAsksForThePackagesOfTheTests)
+{
+    for (const QString package : {"xdotool", "openbox", "xvfb", "x11-utils"}) {
+        SCOPED_TRACE(package.toStdString());
+        QFile::remove(homeDir + "/probe.out");
+        const Missing run = RunMissing("run.sh", package);
+        EXPECT_EQ(run.code, 0) << run.output.toStdString();
+        EXPECT_EQ(ProbeValue("args"), "") << "the program ran";
+        EXPECT_TRUE(QFileInfo::exists(homeDir + "/probe.out")) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains("missing")) << run.output.toStdString();
+
+        const Missing test = RunMissing("test.sh", package);
+        EXPECT_NE(test.code, 0) << test.output.toStdString();
+        EXPECT_TRUE(test.output.contains("These Debian packages are missing: " + package)) << test.output.toStdString();
+    }
+    // One the program needs is asked for by the run command.
+    const Missing run = RunMissing("run.sh", "libqt6sql6-mysql");
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.output.contains("These Debian packages are missing: libqt6sql6-mysql")) << run.output.toStdString();
+}
+
+// Each server program present but unusable (not executable here), in a
+// mount namespace of the test's own.
+class RunScriptUnusable : public RunScript, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        RunScript::SetUp();
+        if (!Block(GetParam()))
+            GTEST_SKIP() << "no mount namespace with the program blocked could be made here (needs root)";
+    }
+};
+
+TEST_P(RunScriptUnusable, AFirstStartNamesThePackageAndLeavesNothing)
+{
+    EXPECT_NE(Run(QString()), 0);
+    EXPECT_TRUE(output.contains(QString("%1 (%2) cannot be run here").arg(GetParam(), blocked)))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("Debian package mariadb-")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Permission denied")) << output.toStdString();
+    EXPECT_FALSE(output.contains("FATAL")) << output.toStdString();
+    EXPECT_EQ(ProbeOutput(), "") << "the program did not run";
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("data"))) << "nothing was made";
+    EXPECT_FALSE(QFileInfo::exists(ConfFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RunScriptUnusable,
+                         ::testing::Values("mariadbd", "mariadb-install-db", "mariadb", "mariadb-admin"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace

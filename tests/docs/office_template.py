@@ -17,7 +17,6 @@ import importlib.util
 import os
 import secrets
 import sys
-import time
 
 FILTERS = {".dot": "MS Word 97 Vorlage", ".doc": "MS Word 97", ".odt": "writer8", ".ott": "writer8_template",
            ".dotx": "MS Word 2007 XML Template", ".docx": "MS Word 2007 XML"}
@@ -36,18 +35,9 @@ def main():
     from com.sun.star.awt import Size
 
     pipe = "modbus-tool-test-%d-%s" % (os.getpid(), secrets.token_hex(6))
-    office = helper.start_office(office_program, profile, pipe)
+    office = None
     try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        for _ in range(3000):
-            try:
-                ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-                break
-            except Exception:
-                if office.poll() is not None:
-                    raise
-                time.sleep(0.02)
+        office, ctx = helper.open_office(office_program, profile, pipe)
         smgr = ctx.ServiceManager
         desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (helper.prop("Hidden", True),))
@@ -133,12 +123,15 @@ def main():
         doc.close(True)
         desktop.terminate()
     finally:
-        try:
-            office.wait(timeout=0 if sys.exc_info()[0] else 10)
-        except Exception:
-            pass
-        if office.poll() is None:
-            office.kill()
+        # The office itself, not its launcher: nothing of it outlives this script.
+        if office is not None:
+            try:
+                office.wait(timeout=0 if sys.exc_info()[0] else 10)
+            except Exception:
+                pass
+            if office.poll() is None:
+                office.kill()
+                office.wait()
     return 0
 
 

@@ -4,15 +4,22 @@
 #include "e2e/test_lf_production_fixture.h"
 #include "gui/protocol_window_fixture.h"
 
+#include "app/RunLock.h"
 #include "devices/conductivity/Nasstest.h"
 #include "platform/localisation.h"
 #include "platform/seriallink.h"
+#include "platform/wait.h"
 #include "protocols/SettingsValues.h"
 #include "protocols/TestProtokoll.h"
 #include "protocols/core/test_values.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +41,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -59,6 +68,176 @@ public:
 private:
     QTimer m_timer;
     bool m_ran = false;
+};
+
+// While a run holds the line, presses every enabled control of every page the
+// navigation reaches, one per turn of the run's waits so that no step waits
+// for more than one press: first what is shown, then each navigation control
+// not taken yet (a marked page button, a tab of a visible tab bar), and once
+// a branch has nothing left, the pages as they were before it.
+class PressEverything {
+public:
+    // `skip`: the run's own controls. `pressing` runs around each press.
+    PressEverything(std::vector<QWidget *> skip, std::function<void(bool pressing)> pressing)
+        : m_skip(std::move(skip)), m_pressing(std::move(pressing))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+        m_timer.start(5);
+    }
+    bool Done() const { return m_done; }
+    QStringList Pressed() const { return m_names; }
+    // What a press changed: a box ticked, a choice made, a window opened, the line's speed.
+    QStringList Changes() const { return m_changes; }
+    qint64 LongestPressMs() const { return m_longest; }
+
+private:
+    using Pages = std::vector<std::pair<QPointer<QTabWidget>, int>>;
+
+    static std::vector<QWidget *> windows()
+    {
+        std::vector<QWidget *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !(w->windowType() == Qt::Popup) && !qobject_cast<QMenu *>(w))
+                out.push_back(w);
+        return out;
+    }
+    static bool navigation(QWidget *w) { return RunLock::IsNavigation(w); }
+    static bool insideOf(QWidget *w, const char *className)
+    {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (p->inherits(className))
+                return true;
+        return false;
+    }
+    // A control a press can start something with.
+    bool control(QWidget *w) const
+    {
+        if (!w->isVisible() || !w->isEnabled() || navigation(w)
+            || std::find(m_skip.begin(), m_skip.end(), w) != m_skip.end())
+            return false;
+        if (insideOf(w, "QTabBar") || insideOf(w, "QComboBox") || insideOf(w, "QAbstractSpinBox"))
+            return false;
+        if (auto *box = qobject_cast<QGroupBox *>(w))
+            return box->isCheckable();
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            return !edit->isReadOnly();
+        return qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+               || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTableWidget *>(w);
+    }
+    static Pages pages()
+    {
+        Pages out;
+        for (QWidget *w : windows())
+            for (QTabWidget *t : w->findChildren<QTabWidget *>())
+                out.emplace_back(t, t->currentIndex());
+        return out;
+    }
+    static QString nameOf(QWidget *w)
+    {
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        return QString("%1 %2 \"%3\" (%4)").arg(w->metaObject()->className(), w->objectName(), text,
+                                                w->window()->objectName());
+    }
+
+    void turn()
+    {
+        if (m_done || !RunLock::Active())
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        m_longest = std::max(m_longest, clock.elapsed());
+    }
+    void step()
+    {
+        for (QWidget *window : windows())
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (control(w) && m_pressed.insert(w).second) {
+                    press(w);
+                    return;
+                }
+        for (QWidget *window : windows()) {
+            for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                if (navigation(b) && b->isVisible() && b->isEnabled() && m_taken.insert({b, -1}).second) {
+                    m_back.push_back(pages());
+                    ClickAsUser(b);
+                    return;
+                }
+            for (QTabBar *bar : window->findChildren<QTabBar *>())
+                if (bar->isVisible())
+                    for (int i = 0; i < bar->count(); ++i)
+                        if (bar->isTabEnabled(i) && bar->isTabVisible(i) && m_taken.insert({bar, i}).second) {
+                            m_back.push_back(pages());
+                            ClickAsUserAt(bar, bar->tabRect(i).center());
+                            return;
+                        }
+        }
+        if (m_back.empty()) {
+            m_done = true;
+            return;
+        }
+        for (const auto &[tabs, index] : m_back.back())
+            if (tabs)
+                tabs->setCurrentIndex(index);
+        m_back.pop_back();
+    }
+    void press(QWidget *w)
+    {
+        const QString name = nameOf(w);
+        m_names << name;
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        auto *combo = qobject_cast<QComboBox *>(w);
+        const bool checked = button && button->isChecked();
+        const int chosen = combo ? combo->currentIndex() : 0;
+        const std::vector<QWidget *> before = windows();
+        const int baud = MainForm->ApdComPort1->baudRate();
+        m_pressing(true);
+        if (button && (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))) {
+            ClickAsUserAt(w, QPoint(6, w->height() / 2));
+            QTest::keyClick(w, Qt::Key_Space);
+        } else if (button) {
+            ClickAsUser(w);
+            QTest::keyClick(w, Qt::Key_Space);
+        } else if (combo) {
+            ClickAsUser(w);
+            if (combo->view()->isVisible()) {
+                m_changes << name + ": its list opened";
+                combo->hidePopup();
+            }
+            QTest::keyClick(w, Qt::Key_Down);
+        } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+            ClickAsUserAt(box, QPoint(8, 6));
+        } else if (auto *grid = qobject_cast<QTableWidget *>(w)) {
+            DoubleClickAsUserAt(grid->viewport(), grid->viewport()->rect().center());
+            QTest::keyClick(grid->viewport(), Qt::Key_Return);
+        } else {
+            ClickAsUser(w);
+            QTest::keyClick(w, Qt::Key_Return);
+            QTest::keyClick(w, Qt::Key_Up);
+        }
+        m_pressing(false);
+        if (button && button->isChecked() != checked)
+            m_changes << name + ": ticked " + (button->isChecked() ? "on" : "off");
+        if (combo && combo->currentIndex() != chosen)
+            m_changes << name + ": chose " + combo->currentText();
+        for (QWidget *now : windows())
+            if (std::find(before.begin(), before.end(), now) == before.end())
+                m_changes << name + ": opened " + now->objectName() + " " + now->windowTitle();
+        if (MainForm->ApdComPort1->baudRate() != baud)
+            m_changes << name + QString(": line at %1 baud").arg(MainForm->ApdComPort1->baudRate());
+    }
+
+    std::vector<QWidget *> m_skip;
+    std::function<void(bool)> m_pressing;
+    QTimer m_timer;
+    std::set<QWidget *> m_pressed;
+    std::set<std::pair<QWidget *, int>> m_taken;
+    std::vector<Pages> m_back;
+    QStringList m_names, m_changes;
+    qint64 m_longest = 0;
+    bool m_done = false;
 };
 
 // How long an operator keeps a box open that has come up in the middle of a
@@ -186,6 +365,31 @@ protected:
                             .count());
                     break;
                 }
+        }
+        return out;
+    }
+    // How much later than its pause each request of the run came, as the
+    // simulator received them: after a live read `afterRead`, after a
+    // resistor switched in `afterSwitch`, after a range write `afterRange`.
+    std::vector<std::pair<long long, std::string>> StepLateness(int afterRead, int afterSwitch, int afterRange) const
+    {
+        std::vector<std::pair<long long, std::string>> out;
+        const std::vector<sim::Request> sent = device->requests();
+        for (size_t i = 0; i + 1 < sent.size(); ++i) {
+            const sim::Request &r = sent[i];
+            int pause = -1;
+            if (r.function == 4 && r.address == 0x0100)
+                pause = afterRead;
+            else if (r.function == 0x60 && r.address == 245 && r.countOrValue != 0x9200)
+                pause = afterSwitch;
+            else if (r.function == 6 && r.address == 208)
+                pause = afterRange;
+            if (pause < 0)
+                continue;
+            const long long gap =
+                std::chrono::duration_cast<std::chrono::milliseconds>(sent[i + 1].received - r.received).count();
+            out.emplace_back(gap - pause, std::to_string(i) + ": function " + std::to_string(r.function) + " at "
+                                              + std::to_string(r.address) + ", then " + std::to_string(gap) + " ms");
         }
         return out;
     }
@@ -438,7 +642,7 @@ TEST_F(LfRunLockTest, TheReferenceTestsStartDuringACalibrationSendsNothingAndCha
         device->clearRequests();
         int boxChanges = 0;
         std::vector<QMetaObject::Connection> watching;
-        bool returnedAtOnce = false;
+        int handled = 0;
         size_t sentBefore = 0, sentAfter = 0;
         QString windowStatus, mainStatus;
         DuringRun press([&] { return ResistorSwitches().size() >= switches; },
@@ -447,7 +651,11 @@ TEST_F(LfRunLockTest, TheReferenceTestsStartDuringACalibrationSendsNothingAndCha
                                 watching.push_back(QObject::connect(Lf()->ResistorBox(bit), &QCheckBox::toggled,
                                                                     [&] { ++boxChanges; }));
                             sentBefore = device->requests().size();
-                            returnedAtOnce = ClickReturnsWithoutPause(w->Button8);
+                            // The press never reaches the button: its handler does not run.
+                            const QMetaObject::Connection clicked =
+                                QObject::connect(w->Button8, &QAbstractButton::clicked, [&] { ++handled; });
+                            ClickAsUser(w->Button8);
+                            QObject::disconnect(clicked);
                             sentAfter = device->requests().size();
                             for (const QMetaObject::Connection &c : watching)
                                 QObject::disconnect(c);
@@ -458,7 +666,7 @@ TEST_F(LfRunLockTest, TheReferenceTestsStartDuringACalibrationSendsNothingAndCha
         Calibrate();
 
         ASSERT_TRUE(press.Ran());
-        EXPECT_TRUE(returnedAtOnce);
+        EXPECT_EQ(handled, 0);
         EXPECT_EQ(sentAfter, sentBefore);
         EXPECT_EQ(boxChanges, 0);
         EXPECT_EQ(windowStatus, kRunGoingOn);
@@ -790,8 +998,7 @@ TEST_F(LfRunLockTest, BesideTheCoilTestAnActionIsRefusedBeforeItChecksAsksOrSays
          [this](TTestProtokoll *) { return Wizard()->Button257; }, nullptr},
         {"the production page's write of the coefficients", [this] { ClickAsUser(Wizard()->Button269); },
          [this](TTestProtokoll *) { return Lf()->Button140; }, nullptr},
-        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; },
-         "Bitte warten, Spulen-Test l\u00E4uft noch!"},
+        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; }, kRunGoingOn},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -961,6 +1168,142 @@ TEST_F(LfRunLockTest, KeysInTheReferenceTestDuringACalibrationKeepItsTestTab)
     EXPECT_TRUE(w->StatusBar1->currentMessage().isEmpty()) << w->StatusBar1->currentMessage().toStdString();
     EXPECT_NE(Main()->statusBar()->currentMessage(), kRunGoingOn);
     EXPECT_EQ(w->PageControl1->currentWidget(), w->Spule);
+    w->hide();
+}
+
+} // namespace
+
+namespace {
+
+// Every enabled control the navigation reaches while a run holds the line,
+// pressed with the mouse and its keys: none sends a frame of its own, opens a
+// dialog or a window, ticks a box, chooses a value or changes the line's
+// speed, and none holds up a step of the run.
+TEST_F(LfRunLockTest, BesideARunEveryControlTheNavigationReachesIsRefusedAtOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> before;
+        std::function<void()> run;
+        std::function<std::vector<QWidget *>()> own;
+        std::function<void()> expectOwnRequests;
+        // The pauses after a read, a resistor switched in and a range write.
+        std::function<std::array<int, 3>()> pauses;
+    };
+    TTestProtokoll *w = nullptr;
+    const Case cases[] = {
+        {"coil test",
+         [&] {
+             // Long enough for every press, one per turn of its waits.
+             SetBusyWaitScale(0.3);
+             w = OpenReferenceTest();
+         },
+         [&] {
+             ClickAsUser(w->Button8);
+             ASSERT_TRUE(WaitUntil([&] { return Tag(w->Button8) == 1; }, 60000));
+         },
+         [] { return std::vector<QWidget *>{}; },
+         [&] { EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites()); },
+         [] { return std::array<int, 3>{300, 300, 300}; }},
+        {"calibration, the reference test open beside it",
+         [&] {
+             w = OpenReferenceTest();
+             PassingCalibration();
+         },
+         [&] { Calibrate(); },
+         [&] { return std::vector<QWidget *>{Wizard()->CalibrationCancel}; },
+         [&] {
+             EXPECT_EQ(ResistorSwitches(), kAllResistors);
+             EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1, 0}));
+             for (const sim::Request &r : device->requests())
+                 EXPECT_TRUE(r.function == 4 || r.function == 6 || r.function == 0x60) << r.function;
+         },
+         [] { return std::array<int, 3>{LfRunMs(1000), LfRunMs(1600), LfRunMs(3000)}; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(310, {{208, 0}}, "TabSheet46");
+        LfResistorNames = kNames;
+        c.before();
+        const std::shared_ptr<HeldDialogs> held = HoldingDialogs();
+        // The calibration's question is answered No: nothing written.
+        held->questionAnswers.push_back(false);
+        device->clearRequests();
+        PressEverything presses(c.own(), [&](bool pressing) { held->holding = pressing; });
+
+        c.run();
+
+        EXPECT_TRUE(presses.Done()) << "the run ended before every control was pressed; pressed "
+                                    << presses.Pressed().size();
+        EXPECT_FALSE(presses.Pressed().isEmpty());
+        EXPECT_TRUE(presses.Changes().isEmpty()) << presses.Changes().join("\n").toStdString();
+        // The run's own requests only, at the line's one speed.
+        c.expectOwnRequests();
+        EXPECT_EQ(Main()->ApdComPort1->baudRate(), 9600);
+        for (const sim::Request &r : device->requests())
+            EXPECT_EQ(r.lineBaud, 9600);
+        // The run's own dialogs only: the calibration's verdict and its question.
+        for (const ScriptedDialogs::Entry &e : held->asked)
+            EXPECT_TRUE(e.text.contains("Toleranz") || e.text.contains("Koeffizienten"))
+                << e.text.toStdString();
+        const std::array<int, 3> pause = c.pauses();
+        long long latest = 0;
+        std::string where;
+        for (const auto &[late, at] : StepLateness(pause[0], pause[1], pause[2]))
+            if (late > latest) {
+                latest = late;
+                where = at;
+            }
+        EXPECT_LT(latest, kLateMs) << where;
+        std::cout << c.name << ": " << presses.Pressed().size() << " controls pressed, longest press "
+                  << presses.LongestPressMs() << " ms, latest step " << latest << " ms late (" << where << ")\n";
+        if (w)
+            w->hide();
+        w = nullptr;
+        SetBusyWaitScale(kTestBusyWaitScale);
+        TearDown();
+        SetUp();
+    }
+}
+
+// "write baudrate" with another speed chosen, pressed during the coil test
+// against a sensor that hears only its own speed: the coil test ends as it
+// would, switched off, and the line stays at the old speed.
+TEST_F(LfRunLockTest, WriteBaudrateDuringTheCoilTestLeavesTheLineAtItsSpeed)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    device->enforceLineSpeed(true);
+    TTestProtokoll *w = OpenReferenceTest();
+    ClickAsUser(Wizard()->Button269);
+    ASSERT_EQ(Main()->PageControl1->currentWidget(), Lf()->TabSheet29);
+    ChooseComboItemAsUser(Lf()->ComboBox16, 1);
+    ASSERT_EQ(Lf()->ComboBox16->currentText(), "19200");
+    ASSERT_EQ(Main()->ApdComPort1->baudRate(), 9600);
+    device->clearRequests();
+    QString status;
+    DuringRun press([&] { return ResistorSwitches().size() >= 2; },
+                    [&] {
+                        PressAsUser(Lf()->Button251);
+                        status = Main()->statusBar()->currentMessage();
+                    });
+
+    ClickAsUser(w->Button8);
+
+    ASSERT_TRUE(WaitUntil([&] { return w->Button8->isEnabled(); }, 60000));
+    ASSERT_TRUE(press.Ran());
+    EXPECT_EQ(status, kRunGoingOn);
+    EXPECT_EQ(Tag(w->Button8), 1) << dialogs->messages().join("|").toStdString();
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
+    // Ended as it does: range 1 and every resistor off, each answered at the old speed.
+    EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
+    for (const sim::Request &r : device->requests()) {
+        EXPECT_EQ(r.lineBaud, 9600);
+        EXPECT_TRUE(r.answered) << r.function << " " << r.address;
+    }
+    EXPECT_EQ(device->baud(), 9600);
+    // Also after the write's second it would have waited.
+    Pump(300);
+    EXPECT_EQ(Main()->ApdComPort1->baudRate(), 9600);
     w->hide();
 }
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -461,6 +462,19 @@ std::vector<ProcessInfo> GroupMembers(qint64 group)
     return out;
 }
 
+// The processes not ended whose command line names `path` (an office's profile).
+std::vector<ProcessInfo> ProcessesNaming(const QString &path)
+{
+    std::vector<ProcessInfo> out;
+    for (const ProcessInfo &p : Processes()) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
+        if (cmdline.open(QIODevice::ReadOnly) && QUrl::fromPercentEncoding(cmdline.readAll()).contains(path)
+            && !ProcessEnded(p.pid))
+            out.push_back(p);
+    }
+    return out;
+}
+
 std::string Names(const std::vector<ProcessInfo> &processes)
 {
     std::string out;
@@ -601,9 +615,9 @@ TEST(ProgramEndTest, ASignalBeforeTheProgramMadeAnythingLeavesNothing)
 }
 
 // A program killed with SIGKILL (the out-of-memory killer, a session ending
-// what is left) takes its office with it; what stays is its folder, which the
-// next start removes, and an office whose helper was killed with it, which
-// the next start ends. A running program keeps its folder and its office.
+// what is left) takes its office with it within seconds, also when the
+// converter's helper is killed with it; what stays is its folder, which the
+// next start removes. A running program keeps its folder and its office.
 TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder)
 {
     TestApp();
@@ -619,19 +633,28 @@ TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder
         // Each started once the one before has made its folder and its office runs.
         Program living(temp), killed(temp), next(temp);
         QStringList folders;
+        QElapsedTimer killedAt;
         qint64 groups[3] = {0, 0, 0};
         Program *programs[3] = {&living, &killed, &next};
         for (int k = 0; k < 3; ++k) {
             Program &p = *programs[k];
             if (k == 2) {
-                // The killed program's office is gone by now (unless its helper went with it).
+                // Nothing of the killed program's converter is left within 10 s, with no start in between.
+                const QString profile = temp.filePath(folders[1] + "/office");
+                const auto converterLeft = [&] {
+                    std::vector<ProcessInfo> left = GroupMembers(groups[1]);
+                    for (const ProcessInfo &p : ProcessesNaming(profile))
+                        if (p.group != groups[1])
+                            left.push_back(p);
+                    return left;
+                };
+                ASSERT_TRUE(WaitUntil([&] { return converterLeft().empty(); }, 10000))
+                    << "left: " << Names(converterLeft());
+                std::cout << c.name << ": the converter ended " << killedAt.elapsed() << " ms after the SIGKILL"
+                          << std::endl;
                 QStringList before = Left(temp), made = folders;
                 before.sort();
                 made.sort();
-                if (!c.helperToo) {
-                    ASSERT_TRUE(WaitUntil([&] { return GroupMembers(groups[1]).empty(); }, 10000))
-                        << "left: " << Names(GroupMembers(groups[1]));
-                }
                 EXPECT_EQ(before, made) << "the killed program's folder stays until the next start";
             }
             p.Start();
@@ -646,6 +669,7 @@ TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder
                 folders << now;
             }
             if (k == 1) {
+                killedAt.start();
                 ASSERT_EQ(::kill(pid_t(killed.run.processId()), SIGKILL), 0);
                 if (c.helperToo) {
                     ASSERT_EQ(::kill(pid_t(groups[1]), SIGKILL), 0);
@@ -671,6 +695,123 @@ TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder
             EXPECT_TRUE(GroupMembers(group).empty()) << "left: " << Names(GroupMembers(group));
         EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
     }
+}
+
+// A start that finds the folder of a killed program ends only that program's
+// office (a command line naming the folder's profile as the installation to
+// use), never a process that merely names the folder; the folder stays while
+// a process of the user works in it or has a file of it open, and a later
+// start removes it. A second program keeps its folder, office and pipes.
+TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
+{
+    TestApp();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    Program living(temp);
+    living.Start();
+    qint64 livingGroup = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (livingGroup = living.ConverterGroup()) != 0; }, kWaitMs * 3));
+    ASSERT_TRUE(WaitUntil([&] { return living.OfficeRuns(livingGroup); }, kWaitMs * 6));
+    const QString livingFolder = Left(temp).value(0);
+    const QString livingPipes = QStringLiteral("OSL_PIPE_%1_modbus-tool-%2-*").arg(::getuid()).arg(livingGroup);
+    const auto pipesOfLiving = [&] { return QDir("/tmp").entryList({livingPipes}, QDir::AllEntries | QDir::System | QDir::Hidden); };
+    ASSERT_TRUE(WaitUntil([&] { return !pipesOfLiving().isEmpty(); }, kWaitMs * 6));
+
+    // A killed program's folder, as it leaves it: its lock file unlocked.
+    const QString dead = temp.filePath("modbus-tool-Kd3xQz");
+    ASSERT_TRUE(QDir().mkpath(dead + "/office") && QDir().mkpath(dead + "/charts"));
+    for (const char *file : {"alive", "notes.txt"}) {
+        QFile f(dead + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Bystander {
+        const char *name;
+        QString program;
+        QStringList arguments;
+        QString variable, value;  // set in its environment
+        QString workIn;
+        bool ended;               // by the start
+        bool usesFolder;
+    };
+    const QString office = temp.filePath("office-stand-in");
+    const Bystander bystanders[] = {
+        // Its office, with its profile as the installation argument: all that proves it was the program's.
+        {"the killed program's office", "soffice",
+         {"-env:UserInstallation=" + QUrl::fromLocalFile(dead + "/office").toString(QUrl::FullyEncoded), "--headless",
+          "--norestore", "--nologo"}, {}, {}, {}, true, false},
+        {"a file of the folder in its arguments", "tail", {"-f", dead + "/notes.txt"}, {}, {}, {}, false, true},
+        {"PWD=folder", "sleep", {"1000000"}, "PWD", dead, {}, false, false},
+        {"OLDPWD=folder", "sleep", {"1000000"}, "OLDPWD", dead, {}, false, false},
+        {"a longer path containing the folder's", "tail", {"-F", "/srv/backup" + dead + "/notes.txt"}, {}, {}, {}, false,
+         false},
+        {"working in the folder", "sleep", {"1000000"}, {}, {}, dead + "/charts", false, true},
+    };
+    constexpr size_t kCount = std::size(bystanders);
+    QProcess runs[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
+        const Bystander &b = bystanders[i];
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!b.variable.isEmpty())
+            env.insert(b.variable, b.value);
+        // What a killed office leaves in its temporary folder goes with the profile, as the program has it.
+        env.insert("TMPDIR", dead + "/office");
+        runs[i].setProcessEnvironment(env);
+        runs[i].setWorkingDirectory(b.workIn.isEmpty() ? temp.filePath("work") : b.workIn);
+        // Apart from the test's group, as a user's processes are.
+        runs[i].setChildProcessModifier([] { ::setsid(); });
+        runs[i].start(b.program, b.arguments);
+        ASSERT_TRUE(runs[i].waitForStarted()) << b.name;
+    }
+    // The office runs itself, not only its launcher.
+    const auto officeOfDead = [&] { return ProcessesNaming(dead + "/office"); };
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<ProcessInfo> running = officeOfDead();
+        return std::any_of(running.begin(), running.end(), [](const ProcessInfo &p) { return p.name == "soffice.bin"; });
+    }, kWaitMs * 6)) << Names(officeOfDead());
+
+    Program next(temp), later(temp);
+    const auto startAndWait = [&](Program &p) {
+        p.Start();
+        qint64 group = 0;
+        // The start's clean-up is done once its converter runs.
+        ASSERT_TRUE(WaitUntil([&] { return (group = p.ConverterGroup()) != 0; }, kWaitMs * 3));
+        ASSERT_TRUE(WaitUntil([&] { return p.OfficeRuns(group); }, kWaitMs * 6));
+    };
+    startAndWait(next);
+    EXPECT_TRUE(officeOfDead().empty()) << Names(officeOfDead());
+    for (size_t i = 1; i < kCount; ++i)
+        EXPECT_EQ(runs[i].state(), QProcess::Running) << bystanders[i].name;
+    EXPECT_TRUE(living.OfficeRuns(livingGroup));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(livingFolder)));
+    EXPECT_FALSE(pipesOfLiving().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dead + "/notes.txt")) << "removed while still used";
+
+    // Once nothing uses it, a later start removes it.
+    for (size_t i = 1; i < kCount; ++i) {
+        if (bystanders[i].usesFolder) {
+            runs[i].kill();
+            ASSERT_TRUE(runs[i].waitForFinished());
+        }
+    }
+    startAndWait(later);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    for (size_t i = 1; i < kCount; ++i)
+        if (!bystanders[i].usesFolder)
+            EXPECT_EQ(runs[i].state(), QProcess::Running) << bystanders[i].name;
+    EXPECT_TRUE(living.OfficeRuns(livingGroup));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(livingFolder)));
+    EXPECT_FALSE(pipesOfLiving().isEmpty());
+
+    for (QProcess &run : runs) {
+        run.kill();
+        run.waitForFinished();
+    }
+    for (Program *p : {&living, &next, &later}) {
+        ASSERT_EQ(::kill(pid_t(p->run.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p->run.waitForFinished(kWaitMs * 3));
+        EXPECT_EQ(p->run.exitCode(), 0) << p->run.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
 }
 
 // LibreOffice puts its pipes into /tmp whatever TMPDIR says and removes them

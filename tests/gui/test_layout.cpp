@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -429,23 +430,6 @@ TEST_F(LayoutTest, MonitorWindowsStayAboveAndOffTheDataPagesButtons)
         }
 }
 
-// The leaf controls a person sees on `page`, on the screen.
-std::vector<std::pair<QRect, QString>> ControlsOn(QWidget *page)
-{
-    std::vector<std::pair<QRect, QString>> controls;
-    for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->isWindow() || w->objectName().startsWith("qt_"))
-            continue;
-        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)
-                             || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                             || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                             || qobject_cast<QProgressBar *>(w);
-        if (control)
-            controls.emplace_back(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()), ControlName(w));
-    }
-    return controls;
-}
-
 // The three monitor windows opened with the data page's buttons, with the main
 // window where the operator or the window manager put it on a 1600 x 1000
 // screen: none lies over another on the data page; beside or below the main
@@ -481,9 +465,9 @@ TEST_F(LayoutTest, MonitorWindowsHideNoOtherMonitorsChart)
                     EXPECT_FALSE(frame.intersects(forms[j]->frameGeometry()))
                         << here << ": " << forms[i]->objectName().toStdString() << " covers "
                         << forms[j]->objectName().toStdString();
-                for (const auto &[control, name] : ControlsOn(page))
-                    EXPECT_FALSE(frame.intersects(control))
-                        << here << ": " << forms[i]->objectName().toStdString() << " covers " << name.toStdString();
+                for (const SeenControl &control : SeenControls(page))
+                    EXPECT_FALSE(frame.intersects(control.rect))
+                        << here << ": " << forms[i]->objectName().toStdString() << " covers " << control.name.toStdString();
             }
         };
         check(Main()->TabSheet5);
@@ -512,7 +496,7 @@ TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
                                  QRect(QPoint(screen.right() + 1 - owner.width(), 0), owner)}) {
             // The data page's free part: right of its buttons.
             const QRect free(main.left() + 560, main.top() + 60, main.width() - 560, main.height() - 90);
-            MonitorScene scene{screen, main, free, {}, {}};
+            MonitorScene scene{screen, main, free, {}, {}, {}, {}};
             std::vector<QRect> &taken = scene.monitors;
             const std::string where = QString("screen %1x%2, main window %3,%4 %5x%6")
                                           .arg(screen.width()).arg(screen.height()).arg(main.x()).arg(main.y())
@@ -534,13 +518,57 @@ TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
         }
     }
     // Room for three full-sized windows beside the main window: they stand there in full.
-    MonitorScene scene{QRect(0, 0, 1600, 1000), QRect(0, 0, 1000, 750), {}, {}, {}};
+    MonitorScene scene{QRect(0, 0, 1600, 1000), QRect(0, 0, 1000, 750), {}, {}, {}, {}, {}};
     std::vector<QRect> &taken = scene.monitors;
     for (int i = 0; i < 3; ++i) {
         taken.push_back(MonitorPlace(scene, size, minimum));
         EXPECT_EQ(taken.back().size(), size);
         EXPECT_GE(taken.back().left(), 1000);
     }
+}
+
+// Three windows on a full page of a small screen (a point table, buttons and
+// texts round a chart, the main window as wide as leaves no room beside it):
+// they lie over each other, off the controls and the main window's title bar,
+// menu bar and tree, each keeping its title bar and a part of its chart in view
+// under the ones above; on a page without a free chart, none.
+TEST(MonitorPlaces, WindowsThatMustOverlapCascade)
+{
+    const QMargins frame(1, 20, 1, 5);
+    const QSize size(591, 247), readable(402, 185);
+    const QRect screen(0, 0, 1280, 720), owner(0, 0, 1102, 720), page(270, 45, 826, 670);
+    const std::vector<QRect> controls = {QRect(270, 45, 826, 50), QRect(270, 95, 340, 340), QRect(270, 440, 826, 270)};
+    const QRect chart(615, 95, 480, 340);
+    const MonitorScene scene{screen, owner, page, controls, {chart}, {}, frame};
+    const auto places = MonitorCascade(scene, 3, size, readable);
+    ASSERT_TRUE(places);
+    ASSERT_FALSE(MonitorPlacesHidingNothing(scene, 3, size, readable)) << "the page leaves room";
+    for (size_t i = 0; i < 3; ++i) {
+        const QRect place = (*places)[i];
+        const std::string what = "window " + std::to_string(i);
+        EXPECT_TRUE(screen.contains(place)) << what;
+        EXPECT_GE(place.width(), readable.width()) << what;
+        EXPECT_GE(place.height(), readable.height()) << what;
+        EXPECT_FALSE(place.intersects(QRect(owner.topLeft(), QPoint(owner.right(), page.top() - 1)))) << what;
+        EXPECT_FALSE(place.intersects(QRect(owner.topLeft(), QPoint(page.left() - 1, owner.bottom())))) << what;
+        for (const QRect &c : controls)
+            EXPECT_FALSE(place.intersects(c)) << what;
+        const QRect title(place.topLeft(), QSize(place.width(), frame.top()));
+        QRegion shown(place.marginsRemoved(frame));
+        for (size_t j = i + 1; j < 3; ++j) {
+            EXPECT_FALSE((*places)[j].intersects(title)) << what << " under window " << j;
+            shown -= (*places)[j];
+        }
+        qint64 area = 0;
+        for (const QRect &r : shown)
+            area += qint64(r.width()) * r.height();
+        const QSize inside = place.marginsRemoved(frame).size();
+        EXPECT_GE(double(area), kMonitorShownPart * inside.width() * inside.height()) << what;
+    }
+    MonitorScene full = scene;
+    full.controls.push_back(chart);
+    full.displays.clear();
+    EXPECT_FALSE(MonitorCascade(full, 3, size, readable));
 }
 
 // The monitor windows' title bars carry only a close button, and an empty

@@ -3,9 +3,11 @@
 // maximises it when asked, and takes every click at the screen's place, so a
 // window over the menu bar or the tree takes the click meant for them.
 #include "support/app_fixture.h"
+#include "support/layout_check.h"
 #include "support/x_session.h"
 
 #include "app/Monitor.h"
+#include "platform/localisation.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegion>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -63,28 +66,12 @@ std::string Str(const QRect &r)
 
 QRect OnScreen(const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-// The controls a person sees on `page`, on the screen.
-std::vector<std::pair<QRect, std::string>> ControlsOn(QWidget *page)
-{
-    std::vector<std::pair<QRect, std::string>> controls;
-    for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->isWindow() || w->objectName().startsWith("qt_"))
-            continue;
-        if (auto *label = qobject_cast<QLabel *>(w); label && label->text().isEmpty())
-            continue;
-        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)
-                             || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                             || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                             || qobject_cast<QProgressBar *>(w);
-        const QRect shown = w->visibleRegion().boundingRect();
-        if (control && !shown.isEmpty())
-            controls.emplace_back(QRect(w->mapToGlobal(shown.topLeft()), shown.size()),
-                                  (w->metaObject()->className() + QString(" ") + w->objectName()).toStdString());
-    }
-    return controls;
-}
-
 enum class MainAt { WindowManager, Centred, Maximised };
+
+std::string CaseName(MainAt at)
+{
+    return at == MainAt::Maximised ? "Maximised" : at == MainAt::Centred ? "Centred" : "WhereTheWindowManagerPutsIt";
+}
 
 // A device of the named simulator profile at this firmware.
 struct DeviceCase {
@@ -156,7 +143,8 @@ protected:
     }
 
     // Nothing a person needs of the main window lies under a monitor window,
-    // and, where the page leaves room (`roomy`), no monitor under another.
+    // and, where the page leaves room (`roomy`), no monitor under another and
+    // none over a chart.
     void ExpectNothingCovered(const std::string &where, bool roomy = false)
     {
         ASSERT_TRUE(Settled()) << where;
@@ -166,7 +154,7 @@ protected:
             {QRect(main.topLeft(), QPoint(main.right(), Main()->geometry().top() - 1)), "the title bar"},
             {OnScreen(Main()->menuBar()), "the menu bar"},
             {OnScreen(Main()->TreeView1), "the tree"}};
-        const auto controls = ControlsOn(page);
+        const std::vector<SeenControl> controls = SeenControls(page);
         for (size_t i = 0; i < forms.size(); ++i) {
             TMonitorForm *form = forms[i];
             if (form->PlacedByUser())
@@ -177,8 +165,11 @@ protected:
             EXPECT_TRUE(screen.contains(frame)) << what;
             for (const auto &[part, name] : chrome)
                 EXPECT_FALSE(frame.intersects(part)) << what << " covers " << name << " " << Str(part);
-            for (const auto &[control, name] : controls)
-                EXPECT_FALSE(frame.intersects(control)) << what << " covers " << name << " " << Str(control);
+            for (const SeenControl &control : controls)
+                if (!control.chart || roomy) {
+                    EXPECT_FALSE(frame.intersects(control.rect))
+                        << what << " covers " << control.name.toStdString() << " " << Str(control.rect);
+                }
             for (size_t j = 0; j < i && roomy; ++j)
                 EXPECT_FALSE(frame.intersects(forms[j]->frameGeometry())) << what << " covers " << forms[j]->objectName().toStdString();
             // Large enough for its axes to read.
@@ -190,6 +181,36 @@ protected:
                 }
             }
         }
+    }
+
+    // Opens each window the device's data page offers a button for, with its button.
+    void OpenMonitors(const std::string &where)
+    {
+        ASSERT_NE(Main()->DataNode, nullptr);
+        ASSERT_TRUE(OpenNode(Main()->DataNode->child(0)));
+        ASSERT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet5);
+        TMonitorForm *all[3] = {Form1, Form2, Form3};
+        QPushButton *buttons[3] = {Main()->Button12, Main()->Button13, Main()->Button14};
+        for (int i = 0; i < 3; ++i)
+            if (buttons[i]->isVisible()) {
+                forms.push_back(all[i]);
+                openers.push_back(buttons[i]);
+            }
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (size_t i = 0; i < forms.size(); ++i) {
+            Click(openers[i]);
+            ASSERT_TRUE(WaitUntil([&] { return Mapped(forms[i]); }))
+                << where << ": " << forms[i]->objectName().toStdString() << " did not open";
+            ASSERT_TRUE(Settled());
+            // A minute of values as the live decoders add them, wide enough to need their labels.
+            for (int s = 0; s < 60; ++s)
+                forms[i]->AddPointAt(now + s * 1000, 1234.5 + (s % 7) * 0.125);
+        }
+    }
+
+    static std::string Placement(MainAt at)
+    {
+        return at == MainAt::Maximised ? "maximised" : at == MainAt::Centred ? "centred" : "placed by the window manager";
     }
 
     std::vector<QTreeWidgetItem *> Nodes() const
@@ -213,36 +234,12 @@ protected:
 TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
 {
     const auto [at, device] = GetParam();
-    const std::string where = std::string(device.profile) + ", main window "
-                              + (at == MainAt::Maximised ? "maximised"
-                                 : at == MainAt::Centred ? "centred"
-                                                         : "placed by the window manager")
-                              + " on " + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    const std::string where = std::string(device.profile) + ", main window " + Placement(at) + " on " + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
     ConnectIdentified(device.profile, device.firmware, {});
     PlaceMain(at);
-    ASSERT_NE(Main()->DataNode, nullptr);
-    ASSERT_TRUE(OpenNode(Main()->DataNode->child(0)));
-    ASSERT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet5);
-    // Each window the device's data page offers a button for.
-    TMonitorForm *all[3] = {Form1, Form2, Form3};
-    QPushButton *buttons[3] = {Main()->Button12, Main()->Button13, Main()->Button14};
-    for (int i = 0; i < 3; ++i)
-        if (buttons[i]->isVisible()) {
-            forms.push_back(all[i]);
-            openers.push_back(buttons[i]);
-        }
+    ASSERT_NO_FATAL_FAILURE(OpenMonitors(where));
     if (std::string(device.profile) == "lf") {
         ASSERT_EQ(forms.size(), 3u);
-    }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (size_t i = 0; i < forms.size(); ++i) {
-        Click(openers[i]);
-        ASSERT_TRUE(WaitUntil([&] { return Mapped(forms[i]); }))
-            << where << ": " << forms[i]->objectName().toStdString() << " did not open";
-        ASSERT_TRUE(Settled());
-        // A minute of values as the live decoders add them, wide enough to need their labels.
-        for (int s = 0; s < 60; ++s)
-            forms[i]->AddPointAt(now + s * 1000, 1234.5 + (s % 7) * 0.125);
     }
     ExpectNothingCovered(where + ", data page", true);
 
@@ -313,15 +310,88 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(DeviceCase{"lf", 310}, DeviceCase{"qjoil", 221}, DeviceCase{"ph", 310},
                                          DeviceCase{"qjoil2", 310})),
     [](const auto &info) {
-        const MainAt at = std::get<0>(info.param);
-        return std::string(at == MainAt::Maximised ? "Maximised" : at == MainAt::Centred ? "Centred" : "WhereTheWindowManagerPutsIt")
-               + "_" + std::get<1>(info.param).profile;
+        return CaseName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).profile;
     });
 
 // The windows ask for a close button alone: the window manager reads which
 // buttons to offer from these properties. (openbox offers minimise and
 // maximise all the same: of the Motif functions it honours only move and
 // resize, and it keeps both buttons on utility windows.)
+// The part of its chart each monitor shows at least while others lie over it.
+constexpr double kShownPart = 0.4;
+
+qint64 AreaOf(const QRegion &region)
+{
+    qint64 area = 0;
+    for (const QRect &r : region)
+        area += qint64(r.width()) * r.height();
+    return area;
+}
+
+// The conductivity sensor's three monitors on its calibration page, whose
+// point table, buttons and texts fill the page but for the fitting chart: on
+// a small screen they cannot all lie apart. Each keeps its title bar (so its
+// close box) and part of its chart in view under those the window manager
+// shows above it, and one clicked on its title bar comes to the top.
+using MonitorCascadeTest = MonitorWmTest;
+
+TEST_P(MonitorCascadeTest, MonitorsThatMustOverlapKeepTheirTitleBarsAndPartOfTheirCharts)
+{
+    const MainAt at = std::get<0>(GetParam());
+    const std::string where = "main window " + Placement(at) + " on " + std::to_string(screen.width()) + "x"
+                              + std::to_string(screen.height()) + ", calibration page";
+    ConnectIdentified("lf", 310, {});
+    PlaceMain(at);
+    ASSERT_NO_FATAL_FAILURE(OpenMonitors(where));
+    ASSERT_EQ(forms.size(), 3u);
+    QTreeWidgetItem *calibration = nullptr;
+    for (int i = 0; i < Main()->DeviceNode->childCount(); ++i)
+        if (Main()->DeviceNode->child(i)->text(0) == T("IDS_28"))
+            calibration = Main()->DeviceNode->child(i);
+    ASSERT_NE(calibration, nullptr);
+    ASSERT_TRUE(OpenNode(calibration));
+    QWidget *fitting = Main()->Page("TabSheet6");
+    ASSERT_TRUE(WaitUntil([&] { return Main()->PageControl1->currentWidget() == fitting; }));
+    ExpectNothingCovered(where);
+
+    // As the X server stacks them, the lowest first.
+    const auto stacked = [&] {
+        std::vector<TMonitorForm *> order;
+        for (unsigned long window : XStackingOrder())
+            for (TMonitorForm *form : forms)
+                if (form->winId() == window)
+                    order.push_back(form);
+        return order;
+    };
+    std::vector<TMonitorForm *> order = stacked();
+    ASSERT_EQ(order.size(), forms.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const QRect frame = order[i]->frameGeometry(), chart = order[i]->geometry();
+        const QRect title(frame.topLeft(), QPoint(frame.right(), chart.top() - 1));
+        const std::string what = where + ": " + order[i]->objectName().toStdString() + " at " + Str(frame);
+        QRegion shown(chart);
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            const QRect above = order[j]->frameGeometry();
+            EXPECT_FALSE(above.intersects(title))
+                << what << ": " << order[j]->objectName().toStdString() << " at " << Str(above) << " covers its title bar";
+            shown -= above;
+        }
+        EXPECT_GE(double(AreaOf(shown)), kShownPart * AreaOf(QRegion(chart)))
+            << what << " shows " << AreaOf(shown) << " of " << AreaOf(QRegion(chart)) << " px of its chart";
+    }
+    // The title bar of the lowest one takes a click: it comes to the top.
+    TMonitorForm *lowest = order.front();
+    const QRect frame = lowest->frameGeometry();
+    ASSERT_TRUE(XClickAt(QPoint(frame.left() + 40, frame.top() + (lowest->geometry().top() - frame.top()) / 2)));
+    EXPECT_TRUE(WaitUntil([&] { return stacked().back() == lowest; })) << where;
+    EXPECT_EQ(lowest->frameGeometry(), frame) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, MonitorCascadeTest,
+                         ::testing::Combine(::testing::Values(MainAt::WindowManager, MainAt::Centred, MainAt::Maximised),
+                                            ::testing::Values(DeviceCase{"lf", 310})),
+                         [](const auto &info) { return CaseName(std::get<0>(info.param)); });
+
 using MonitorHintsTest = AppFixture;
 
 TEST_F(MonitorHintsTest, MonitorWindowsAskTheWindowManagerForACloseButtonOnly)
@@ -399,3 +469,4 @@ TEST_F(MonitorFollowsPageTest, AControlThatGrowsUnderAMonitorMovesItAway)
 }
 
 } // namespace
+

@@ -1,6 +1,16 @@
 #include "support/layout_check.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -471,6 +481,33 @@ QStringList LayoutFaultsOfPages(QTabWidget *tabs, const QString &where, const Pa
     tabs->setCurrentIndex(was);
     out.removeDuplicates();
     return out;
+}
+
+std::vector<SeenControl> SeenControls(QWidget *page)
+{
+    std::vector<SeenControl> seen;
+    for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const bool chart = qobject_cast<QGraphicsView *>(w);
+        auto *label = qobject_cast<QLabel *>(w);
+        const bool control = chart || (label && (!label->text().isEmpty() || !label->pixmap().isNull()))
+                             || qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                             || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                             || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QPlainTextEdit *>(w)
+                             || qobject_cast<QTextEdit *>(w) || qobject_cast<QProgressBar *>(w)
+                             || qobject_cast<QAbstractSlider *>(w) || qobject_cast<QTabBar *>(w);
+        if (!control) {
+            const std::vector<SeenControl> inner = SeenControls(w);
+            seen.insert(seen.end(), inner.begin(), inner.end());
+            continue;
+        }
+        // Its own parts (a list's headers, a field's buttons) lie within it.
+        const QRect shown = w->visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            seen.push_back({QRect(w->mapToGlobal(shown.topLeft()), shown.size()), ControlName(w), chart});
+    }
+    return seen;
 }
 
 void SaveScreenshot(QWidget *page, const QString &where)

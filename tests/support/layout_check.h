@@ -2,10 +2,12 @@
 // and no visible control lies over another one of the same parent.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +31,16 @@ QStringList LayoutFaultsOfPages(class QTabWidget *tabs, const QString &where, co
 
 // The faults of `root`, then of every page of each tab widget inside it.
 QStringList LayoutFaultsWithInnerPages(QWidget *root, const QString &where, const PageShown &shown = {});
+
+// What a window over `page` hides of it: each control (button, field, list,
+// text, label with a text or a picture) and each chart a person sees there, on
+// the screen, as far as the parents let it show.
+struct SeenControl {
+    QRect rect;
+    QString name;   // see ControlName
+    bool chart;     // a chart: hidden in part it still shows the rest; it cannot be pressed
+};
+std::vector<SeenControl> SeenControls(QWidget *page);
 
 // A control's name for a person: its object name, else its class and caption.
 QString ControlName(const QWidget *w);

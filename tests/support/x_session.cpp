@@ -185,3 +185,14 @@ QString XProperty(unsigned long window, const QString &name)
         return {};
     return out.trimmed();
 }
+
+std::vector<unsigned long> XStackingOrder()
+{
+    QString out;
+    if (!Run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}, &out))
+        return {};
+    std::vector<unsigned long> windows;
+    for (const QString &id : out.section('#', 1).split(',', Qt::SkipEmptyParts))
+        windows.push_back(id.trimmed().toULong(nullptr, 16));
+    return windows;
+}

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -45,3 +46,5 @@ bool XRelease();
 std::optional<QPoint> XWindowAt(unsigned long window);
 // The value of property `name` of the X window `window` as xprop prints it.
 QString XProperty(unsigned long window, const QString &name);
+// The windows the window manager manages, bottom first (_NET_CLIENT_LIST_STACKING).
+std::vector<unsigned long> XStackingOrder();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <pthread.h>
@@ -88,4 +90,37 @@ TEST(Processes, ARunningProcessAndItsGroupRun)
 {
     EXPECT_FALSE(ProcessEnded(::getpid()));
     EXPECT_TRUE(ProcessGroupRunning(::getpgrp()));
+}
+
+// A socket bound by a process of the user in another network namespace (the
+// same files) is not in this process's /proc/net/unix, yet is bound: an
+// office pipe it serves is not dead.
+TEST(Processes, ASocketBoundInAnotherNetworkNamespaceOfTheUserCountsAsBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    QProcess other;
+    other.start(QStringLiteral("unshare"),
+                {"--net", "--", "/usr/bin/python3", "-c",
+                 "import socket, sys, time\n"
+                 "s = socket.socket(socket.AF_UNIX)\n"
+                 "s.bind(sys.argv[1]); s.listen()\n"
+                 "print('bound', flush=True)\n"
+                 "time.sleep(1000)\n",
+                 QFile::decodeName(path)});
+    ASSERT_TRUE(other.waitForStarted());
+    while (!other.readAllStandardOutput().contains("bound") && other.state() == QProcess::Running)
+        other.waitForReadyRead(1000);
+    if (other.state() != QProcess::Running)
+        GTEST_SKIP() << "no network namespace may be made here: " << other.readAllStandardError().toStdString();
+
+    QFile table(QStringLiteral("/proc/net/unix"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(table.readAll().contains(" " + path + "\n")) << "bound in this namespace after all";
+    EXPECT_TRUE(BoundSocketPaths().contains(path));
+
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished());
+    EXPECT_FALSE(BoundSocketPaths().contains(path));
 }

@@ -82,6 +82,15 @@ public:
             ::close(fd);
     }
     bool ok() const { return fd >= 0; }
+    // The line's speed, as the program's port sets it on its end.
+    void setSpeed(speed_t speed)
+    {
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+    }
 
     void sendRaw(const Bytes &b) { ASSERT_EQ(::write(fd, b.data(), b.size()), ssize_t(b.size())); }
     void send(const Bytes &frameWithoutCrc) { sendRaw(withCrc(frameWithoutCrc)); }
@@ -623,6 +632,38 @@ TEST(Simulator, BaudFromTheProfileAndTheConductivitySensorsSwitch)
         EXPECT_EQ(hex(r.port->request(write, 8)), hex(withCrc(write)));
         EXPECT_EQ(r.device.baud(), baud) << value;   // switched before the answer went out
     }
+}
+
+// A device on a real line hears only frames at its own speed: with the speed
+// enforced, a frame at another is logged with its speed and left unanswered.
+TEST(Simulator, EnforcedLineSpeedHearsOnlyTheDevicesOwnSpeed)
+{
+    Running r(sim::profileByName("lf"));
+    r.device.enforceLineSpeed(true);
+    struct Step {
+        speed_t speed;
+        int baud;
+        bool heard;
+    };
+    for (const Step &s : {Step{B19200, 19200, false}, Step{B9600, 9600, true}}) {
+        r.port->setSpeed(s.speed);
+        r.port->send(kIdentRead);
+        EXPECT_EQ(s.heard ? r.port->read(19).size() : r.port->readAll(150).size(), s.heard ? 19u : 0u) << s.baud;
+    }
+    // The sensor's own switch to 19200, asked at its old speed: from then on only 19200 is heard.
+    const Bytes toFast = {0x01, 0x06, 0x00, 0x04, 0x00, 0x01};
+    EXPECT_EQ(hex(r.port->request(toFast, 8)), hex(withCrc(toFast)));
+    r.port->send(kIdentRead);
+    EXPECT_TRUE(r.port->readAll(150).empty());
+    r.port->setSpeed(B19200);
+    EXPECT_EQ(r.port->request(kIdentRead, 19).size(), 19u);
+
+    ASSERT_TRUE(r.device.waitForRequests(5, 10000));
+    std::vector<std::pair<int, bool>> seen;
+    for (const sim::Request &q : r.device.requests())
+        seen.emplace_back(q.lineBaud, q.answered);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{
+                        {19200, false}, {9600, true}, {9600, true}, {9600, false}, {19200, true}}));
 }
 
 // The modbus-sim program: path on the first line, answers, logs, ends on SIGTERM.
