@@ -424,7 +424,9 @@ Reading ReadTree(const fs::path &root)
         const fs::path out = run.process->property("out").toString().toStdString();
         const fs::path err = run.process->property("err").toString().toStdString();
         ReadPreprocessed(out, absRoot, compiler, includes, read);
-        if (run.process->exitStatus() != QProcess::NormalExit || run.process->exitCode() != 0) {
+        if (run.process->error() == QProcess::FailedToStart)
+            reading.failures.push_back(InTree(absRoot, run.file) + ": " + compiler.program + " does not start");
+        else if (run.process->exitStatus() != QProcess::NormalExit || run.process->exitCode() != 0) {
             std::ifstream in(err);
             std::string said, text;
             while (said.empty() && std::getline(in, text))
