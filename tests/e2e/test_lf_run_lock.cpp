@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -89,6 +90,16 @@ public:
     // What a press changed: a box ticked, a choice made, a window opened, the line's speed.
     QStringList Changes() const { return m_changes; }
     qint64 LongestPressMs() const { return m_longest; }
+    // How long the presses held the run between `from` and `to`: it goes on
+    // only once the press of the moment has returned.
+    long long HeldMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
+    {
+        std::chrono::steady_clock::duration held{};
+        for (const auto &[start, end] : m_turns)
+            if (end > from && start < to)
+                held += std::min(end, to) - std::max(start, from);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(held).count();
+    }
 
 private:
     using Pages = std::vector<std::pair<QPointer<QTabWidget>, int>>;
@@ -147,7 +158,9 @@ private:
             return;
         QElapsedTimer clock;
         clock.start();
+        const auto start = std::chrono::steady_clock::now();
         step();
+        m_turns.emplace_back(start, std::chrono::steady_clock::now());
         m_longest = std::max(m_longest, clock.elapsed());
     }
     void step()
@@ -189,10 +202,22 @@ private:
         m_names << name;
         auto *button = qobject_cast<QAbstractButton *>(w);
         auto *combo = qobject_cast<QComboBox *>(w);
-        const bool checked = button && button->isChecked();
-        const int chosen = combo ? combo->currentIndex() : 0;
+        // Counted, not compared: a click and a key could toggle a box there and back.
+        int toggled = 0, chosen = 0;
+        QObject guard;
+        if (button)
+            QObject::connect(button, &QAbstractButton::toggled, &guard, [&] { ++toggled; });
+        if (combo)
+            QObject::connect(combo, &QComboBox::currentIndexChanged, &guard, [&] { ++chosen; });
         const std::vector<QWidget *> before = windows();
         const int baud = MainForm->ApdComPort1->baudRate();
+        // A handler that waits or opens a box runs an event loop inside the press.
+        const int level = QThread::currentThread()->loopLevel();
+        int deeper = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout,
+                         [&] { deeper = std::max(deeper, QThread::currentThread()->loopLevel() - level); });
+        probe.start(0);
         m_pressing(true);
         if (button && (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))) {
             ClickAsUserAt(w, QPoint(6, w->height() / 2));
@@ -218,9 +243,12 @@ private:
             QTest::keyClick(w, Qt::Key_Up);
         }
         m_pressing(false);
-        if (button && button->isChecked() != checked)
-            m_changes << name + ": ticked " + (button->isChecked() ? "on" : "off");
-        if (combo && combo->currentIndex() != chosen)
+        probe.stop();
+        if (deeper > 0)
+            m_changes << name + ": waited inside the press";
+        if (toggled > 0)
+            m_changes << name + ": ticked or unticked";
+        if (chosen > 0)
             m_changes << name + ": chose " + combo->currentText();
         for (QWidget *now : windows())
             if (std::find(before.begin(), before.end(), now) == before.end())
@@ -236,6 +264,7 @@ private:
     std::set<std::pair<QWidget *, int>> m_taken;
     std::vector<Pages> m_back;
     QStringList m_names, m_changes;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>> m_turns;
     qint64 m_longest = 0;
     bool m_done = false;
 };
@@ -368,12 +397,17 @@ protected:
         }
         return out;
     }
-    // How much later than its pause each request of the run came, as the
-    // simulator received them: after a live read `afterRead`, after a
-    // resistor switched in `afterSwitch`, after a range write `afterRange`.
-    std::vector<std::pair<long long, std::string>> StepLateness(int afterRead, int afterSwitch, int afterRange) const
+    // Each request of the run after a pause, as the simulator received them:
+    // after a live read `afterRead`, after a resistor switched in
+    // `afterSwitch`, after a range write `afterRange`.
+    struct Step {
+        long long lateMs;   // how much later than its pause the next request came
+        std::chrono::steady_clock::time_point due, next;
+        std::string at;
+    };
+    std::vector<Step> RunSteps(int afterRead, int afterSwitch, int afterRange) const
     {
-        std::vector<std::pair<long long, std::string>> out;
+        std::vector<Step> out;
         const std::vector<sim::Request> sent = device->requests();
         for (size_t i = 0; i + 1 < sent.size(); ++i) {
             const sim::Request &r = sent[i];
@@ -388,8 +422,9 @@ protected:
                 continue;
             const long long gap =
                 std::chrono::duration_cast<std::chrono::milliseconds>(sent[i + 1].received - r.received).count();
-            out.emplace_back(gap - pause, std::to_string(i) + ": function " + std::to_string(r.function) + " at "
-                                              + std::to_string(r.address) + ", then " + std::to_string(gap) + " ms");
+            out.push_back({gap - pause, r.received + std::chrono::milliseconds(pause), sent[i + 1].received,
+                           std::to_string(i) + ": function " + std::to_string(r.function) + " at "
+                               + std::to_string(r.address) + ", then " + std::to_string(gap) + " ms"});
         }
         return out;
     }
@@ -1246,17 +1281,22 @@ TEST_F(LfRunLockTest, BesideARunEveryControlTheNavigationReachesIsRefusedAtOnce)
         for (const ScriptedDialogs::Entry &e : held->asked)
             EXPECT_TRUE(e.text.contains("Toleranz") || e.text.contains("Koeffizienten"))
                 << e.text.toStdString();
+        // No step held up by the presses beyond the suite's slack: a step
+        // waits for a press only while one runs after the step was due (what
+        // a loaded machine adds besides is not the presses').
         const std::array<int, 3> pause = c.pauses();
-        long long latest = 0;
-        std::string where;
-        for (const auto &[late, at] : StepLateness(pause[0], pause[1], pause[2]))
-            if (late > latest) {
-                latest = late;
-                where = at;
-            }
-        EXPECT_LT(latest, kLateMs) << where;
+        long long latest = 0, heldMost = 0;
+        const std::vector<Step> steps = RunSteps(pause[0], pause[1], pause[2]);
+        EXPECT_GE(steps.size(), 16u);
+        for (const Step &step : steps) {
+            latest = std::max(latest, step.lateMs);
+            const long long held = presses.HeldMs(step.due, step.next);
+            heldMost = std::max(heldMost, held);
+            EXPECT_LT(held, kLateMs) << step.at;
+        }
         std::cout << c.name << ": " << presses.Pressed().size() << " controls pressed, longest press "
-                  << presses.LongestPressMs() << " ms, latest step " << latest << " ms late (" << where << ")\n";
+                  << presses.LongestPressMs() << " ms, a step held by presses at most " << heldMost
+                  << " ms, latest step " << latest << " ms late\n";
         if (w)
             w->hide();
         w = nullptr;

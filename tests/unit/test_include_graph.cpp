@@ -4,7 +4,8 @@
 // core folders; one device's folder never includes another's. The simulator
 // (sim/ and each device's sim/ folder) stands apart: it knows no library of
 // the program, and the program does not know it. Headers can break that order
-// without the linker noticing, so the includes themselves are checked here.
+// without the linker noticing, so the includes themselves are checked here,
+// as the compiler reads them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
+#include <QProcess>
 
 namespace fs = std::filesystem;
 
@@ -118,6 +122,7 @@ struct Include {
     int line = 0;
     bool angled = false;    // #include <...>
     bool project = false;   // `to` is a file of the tree
+    std::string name;       // the header as the directive reads, macros expanded
 };
 
 bool IsBuildTree(const fs::path &dir) { return fs::exists(dir / "CMakeCache.txt"); }
@@ -144,10 +149,11 @@ bool HasCppEnding(const fs::path &file)
 }
 
 // Every file of the source folders and the root itself that is C or C++: by
-// its ending or by an #include line in it.
+// its ending or by an include line in it (#include, #import, %:include, a
+// comment after the #).
 std::vector<fs::path> SourceFiles(const fs::path &root)
 {
-    const std::regex include(R"re(^\s*#\s*include\b)re");
+    const std::regex include(R"re(^\s*(#|%:)(\s|/\*.*?\*/)*(include|import)\b)re");
     auto isSource = [&](const fs::path &file) {
         if (HasCppEnding(file))
             return true;
@@ -169,32 +175,321 @@ std::vector<fs::path> SourceFiles(const fs::path &root)
     return out;
 }
 
-std::vector<Include> ProjectIncludes(const fs::path &root)
+fs::path SourceRoot()
 {
-    std::vector<Include> out;
-    const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
-    for (const fs::path &file : SourceFiles(root)) {
-        const fs::path from = fs::relative(file, root);
-        std::ifstream in(file);
-        std::string text;
-        std::smatch m;
-        for (int line = 1; std::getline(in, text); ++line) {
-            if (!std::regex_search(text, m, include))
-                continue;
-            const bool angled = m[1].str() == "<";
-            const std::string name = m[2].str();
-            // Beside the including file first, as the compiler looks for "...".
-            const fs::path beside = (from.parent_path() / name).lexically_normal();
-            if (!angled && fs::exists(root / beside))
-                out.push_back({from.generic_string(), beside.generic_string(), line, angled, true});
-            else if (fs::exists(root / name))
-                out.push_back({from.generic_string(), fs::path(name).lexically_normal().generic_string(), line, angled, true});
+    const char *dir = std::getenv("MT_SOURCE_DIR");
+    return dir ? fs::path(dir) : fs::current_path();
+}
+
+// The build's compiler with the build's include folders, run on any tree:
+// the includes are what the compiler reads, however they are spelled (a macro,
+// a continued line, a comment inside the directive, #import).
+struct Compiler {
+    std::string program;
+    std::vector<std::string> common;                          // -std and the defines every compile has
+    std::map<std::string, std::vector<std::string>> ownFlags; // a compiled file's own defines
+    std::vector<std::pair<std::string, fs::path>> dirs;       // "-iquote", "-I" or "-isystem", in order
+};
+
+// A command line of compile_commands.json as its words, quotes and escapes undone.
+std::vector<std::string> Words(const std::string &command)
+{
+    std::vector<std::string> out;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
             else
-                out.push_back({from.generic_string(), name, line, angled, false});
+                word += c;
+        } else if (c == '\\' && i + 1 < command.size()) {
+            word += command[++i];
+            inWord = true;
+        } else if (quote == '"') {
+            if (c == '"')
+                quote = 0;
+            else
+                word += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord)
+                out.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
         }
     }
+    if (inWord)
+        out.push_back(word);
     return out;
 }
+
+// The compiler and flags of the build in `binaryDir` (its compile_commands.json),
+// with the source root `sourceRoot` as an include folder replaced by `root`.
+// The build tree's own folders are left out: they hold moc's output, which no
+// source includes, and mtcore's guard, which stops every widget header on purpose.
+Compiler BuildCompiler(const fs::path &binaryDir, const fs::path &sourceRoot, const fs::path &root)
+{
+    Compiler compiler;
+    QFile file(QString::fromStdString((binaryDir / "compile_commands.json").string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return compiler;
+    std::string standard = "-std=gnu++20";
+    std::set<std::string> everywhere;
+    bool first = true;
+    for (const QJsonValue v : QJsonDocument::fromJson(file.readAll()).array()) {
+        // The program's and the simulator's own compiles, not the tests' or generated files'.
+        const fs::path source = fs::path(v["file"].toString().toStdString()).lexically_normal();
+        const fs::path inRoot = source.lexically_relative(sourceRoot.lexically_normal());
+        if (inRoot.empty() || *inRoot.begin() == ".." || kOutside.count(inRoot.begin()->string())
+            || IsBuildTree(sourceRoot / *inRoot.begin()))
+            continue;
+        const std::vector<std::string> words = Words(v["command"].toString().toStdString());
+        if (words.empty())
+            continue;
+        compiler.program = words[0];
+        std::vector<std::string> defines;
+        for (size_t i = 1; i < words.size(); ++i) {
+            const std::string &w = words[i];
+            std::string kind, dir;
+            for (const char *option : {"-iquote", "-isystem", "-I"})
+                if (w.rfind(option, 0) == 0) {
+                    kind = option;
+                    dir = w.size() > kind.size() ? w.substr(kind.size()) : i + 1 < words.size() ? words[++i] : "";
+                    break;
+                }
+            if (!kind.empty()) {
+                fs::path d = fs::path(dir).lexically_normal();
+                if (d == sourceRoot.lexically_normal())
+                    d = root;
+                if (d.lexically_relative(binaryDir.lexically_normal()).begin()->string() != "..")
+                    continue;
+                if (std::find(compiler.dirs.begin(), compiler.dirs.end(), std::make_pair(kind, d)) == compiler.dirs.end())
+                    compiler.dirs.emplace_back(kind, d);
+            } else if (w.rfind("-D", 0) == 0 || w.rfind("-U", 0) == 0) {
+                defines.push_back(w.size() > 2 ? w : w + (i + 1 < words.size() ? words[++i] : ""));
+            } else if (w.rfind("-std=", 0) == 0) {
+                standard = w;
+            }
+        }
+        compiler.ownFlags[source.string()] = defines;
+        const std::set<std::string> these(defines.begin(), defines.end());
+        if (first)
+            everywhere = these;
+        else
+            std::erase_if(everywhere, [&](const std::string &d) { return !these.count(d); });
+        first = false;
+    }
+    // The order the compiler searches them in.
+    std::stable_sort(compiler.dirs.begin(), compiler.dirs.end(), [](const auto &a, const auto &b) {
+        auto rank = [](const std::string &k) { return k == "-iquote" ? 0 : k == "-I" ? 1 : 2; };
+        return rank(a.first) < rank(b.first);
+    });
+    compiler.common.push_back(standard);
+    compiler.common.insert(compiler.common.end(), everywhere.begin(), everywhere.end());
+    return compiler;
+}
+
+// Where the compiler finds `name` included from `from`: for a header it did
+// not open again (#pragma once, or the same text under another name).
+fs::path Lookup(const Compiler &compiler, const fs::path &from, const std::string &name, bool angled)
+{
+    if (fs::path(name).is_absolute())
+        return fs::path(name).lexically_normal();
+    if (!angled && fs::is_regular_file(from.parent_path() / name))
+        return (from.parent_path() / name).lexically_normal();
+    for (const auto &[kind, dir] : compiler.dirs)
+        if ((kind != "-iquote" || !angled) && fs::is_regular_file(dir / name))
+            return (dir / name).lexically_normal();
+    return name;   // a header of the compiler's own folders
+}
+
+// The includes of one compiler run (-E -dI: each #include the preprocessor
+// carries out is written out as it reads it, after macro expansion, before the
+// header is opened or passed over as already read), with the file and line of
+// each from the line markers.
+void ReadPreprocessed(const fs::path &output, const fs::path &root, const Compiler &compiler,
+                      std::vector<Include> &includes, std::set<fs::path> &read)
+{
+    struct Pending {
+        fs::path from;
+        int line;
+        std::string name;
+        bool angled;
+    };
+    std::optional<Pending> pending;
+    std::vector<Include> found;
+    std::vector<fs::path> stack;
+    auto settle = [&](const std::optional<fs::path> &opened) {
+        if (!pending)
+            return;
+        const fs::path to = opened ? *opened : Lookup(compiler, pending->from, pending->name, pending->angled);
+        found.push_back({pending->from.string(), to.string(), pending->line, pending->angled, false, pending->name});
+        read.insert(to);
+        pending.reset();
+    };
+    std::ifstream in(output);
+    int line = 0;
+    // Read by hand: a run writes some 150,000 lines, thousands of them markers.
+    for (std::string text; std::getline(in, text);) {
+        // A line marker: # <line> "<file>" <flags>
+        const size_t quote = text.find(" \"");
+        const size_t end = text.rfind('"');
+        if (text.rfind("# ", 0) == 0 && quote != std::string::npos && end > quote + 1
+            && std::all_of(text.begin() + 2, text.begin() + quote, ::isdigit)) {
+            const fs::path name = fs::path(text.substr(quote + 2, end - quote - 2)).lexically_normal();
+            const std::string flags = text.substr(end + 1);
+            if (flags.find('1') != std::string::npos) {
+                settle(name);
+                stack.push_back(name);
+            } else if (flags.find('2') != std::string::npos) {
+                settle(std::nullopt);
+                if (!stack.empty())
+                    stack.pop_back();
+            } else if (stack.empty() || stack.back() != name) {
+                settle(std::nullopt);
+                if (stack.empty())
+                    stack.push_back(name);
+                else
+                    stack.back() = name;
+            }
+            line = std::stoi(text.substr(2, quote - 2));
+            continue;
+        }
+        settle(std::nullopt);
+        // -dI writes a directive as "#include <name>", "#import \"name\"", "%:include ...".
+        const size_t space = text.find(' ');
+        static const std::set<std::string> directives{"#include", "#import", "#include_next", "%:include", "%:import",
+                                                      "%:include_next"};
+        if ((text[0] == '#' || text[0] == '%') && space != std::string::npos && text.size() > space + 2
+            && directives.count(text.substr(0, space)) && !stack.empty()
+            && stack.back().string().rfind(root.string() + "/", 0) == 0)   // the includes of the tree only
+            pending = Pending{stack.back(), line, text.substr(space + 2, text.size() - space - 3), text[space + 1] == '<'};
+        ++line;
+    }
+    settle(std::nullopt);
+    includes.insert(includes.end(), found.begin(), found.end());
+}
+
+// The path of `file` in the tree at `root`, empty outside it and in a build tree.
+std::string InTree(const fs::path &root, const fs::path &file)
+{
+    const fs::path rel = file.lexically_normal().lexically_relative(root.lexically_normal());
+    if (rel.empty() || *rel.begin() == ".." || rel.is_absolute())
+        return {};
+    if (std::distance(rel.begin(), rel.end()) > 1 && IsBuildTree(root / *rel.begin()))
+        return {};
+    return rel.generic_string();
+}
+
+struct Reading {
+    std::vector<Include> includes;
+    std::set<std::string> files;        // every file of the tree the compiler read
+    std::vector<std::string> failures;  // files the compiler could not read through
+};
+
+// Runs the compiler on every source of the tree (the compiled ones first, then
+// each one no other has included) and gathers what it reads. A few runs at once.
+Reading ReadTree(const fs::path &root)
+{
+    Reading reading;
+    const char *binary = std::getenv("MT_BINARY_DIR");
+    const fs::path absRoot = fs::absolute(root).lexically_normal();
+    const Compiler compiler = BuildCompiler(binary ? binary : "", fs::absolute(SourceRoot()).lexically_normal(), absRoot);
+    if (compiler.program.empty()) {
+        reading.failures.push_back("no compile_commands.json in MT_BINARY_DIR to take the compiler from");
+        return reading;
+    }
+    const fs::path scratch = fs::temp_directory_path() / ("mt-preprocessed-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    std::vector<fs::path> sources = SourceFiles(absRoot);
+    std::stable_partition(sources.begin(), sources.end(), [](const fs::path &f) { return f.extension() == ".cpp"; });
+    std::set<fs::path> read;
+    std::vector<Include> includes;
+    struct Run {
+        fs::path file;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Run> running;
+    int count = 0;
+    auto finish = [&](Run &run) {
+        run.process->waitForFinished(-1);
+        const fs::path out = run.process->property("out").toString().toStdString();
+        const fs::path err = run.process->property("err").toString().toStdString();
+        ReadPreprocessed(out, absRoot, compiler, includes, read);
+        if (run.process->error() == QProcess::FailedToStart)
+            reading.failures.push_back(InTree(absRoot, run.file) + ": " + compiler.program + " does not start");
+        else if (run.process->exitStatus() != QProcess::NormalExit || run.process->exitCode() != 0) {
+            std::ifstream in(err);
+            std::string said, text;
+            while (said.empty() && std::getline(in, text))
+                if (const size_t at = text.find("error: "); at != std::string::npos)
+                    said = text.substr(text.rfind(": ", at) == std::string::npos ? at : text.rfind(": ", at) + 2);
+            reading.failures.push_back(InTree(absRoot, run.file) + ": the compiler could not read it through: " + said);
+        }
+        fs::remove(out);
+        fs::remove(err);
+    };
+    for (size_t next = 0; next < sources.size() || !running.empty();) {
+        // Includes the compiler has already read count as read.
+        while (next < sources.size() && read.count(sources[next].lexically_normal()) && sources[next].extension() != ".cpp")
+            ++next;
+        // The compiled files first: what they read needs no run of its own.
+        const bool waitForCompiled = next < sources.size() && sources[next].extension() != ".cpp" && !running.empty();
+        if (next < sources.size() && running.size() < 4 && !waitForCompiled) {
+            const fs::path file = sources[next++].lexically_normal();
+            read.insert(file);
+            QStringList args{"-E", "-dI", "-w", "-x", "c++"};
+            for (const std::string &f : compiler.common)
+                args << QString::fromStdString(f);
+            if (const auto own = compiler.ownFlags.find(file.string()); own != compiler.ownFlags.end())
+                for (const std::string &f : own->second)
+                    args << QString::fromStdString(f);
+            for (const auto &[kind, dir] : compiler.dirs)
+                args << QString::fromStdString(kind) << QString::fromStdString(dir.string());
+            args << QString::fromStdString(file.string());
+            auto process = std::make_unique<QProcess>();
+            const QString base = QString::fromStdString((scratch / std::to_string(count++)).string());
+            process->setProperty("out", base + ".i");
+            process->setProperty("err", base + ".err");
+            process->setStandardOutputFile(base + ".i");
+            process->setStandardErrorFile(base + ".err");
+            process->start(QString::fromStdString(compiler.program), args);
+            running.push_back({file, std::move(process)});
+            continue;
+        }
+        if (!running.empty()) {
+            finish(running.front());
+            running.erase(running.begin());
+        }
+    }
+    fs::remove_all(scratch);
+    std::set<std::pair<std::string, int>> seen;   // an include read in several runs counts once
+    for (Include &i : includes) {
+        i.from = InTree(absRoot, i.from);
+        if (i.from.empty() || !seen.insert({i.from + "\n" + i.to, i.line}).second)
+            continue;
+        const std::string to = InTree(absRoot, i.to);
+        i.project = !to.empty();
+        if (i.project)
+            i.to = to;
+        reading.includes.push_back(i);
+    }
+    for (const fs::path &f : read)
+        if (const std::string in = InTree(absRoot, f); !in.empty())
+            reading.files.insert(in);
+    std::sort(reading.failures.begin(), reading.failures.end());
+    return reading;
+}
+
+std::vector<Include> ProjectIncludes(const fs::path &root) { return ReadTree(root).includes; }
 
 // Every include of a project file against the order, as "file:line: folder ->
 // folder (included file)", and each written with <...>.
@@ -218,30 +513,20 @@ std::vector<std::string> AgainstTheOrder(const std::vector<Include> &includes)
     return out;
 }
 
-// The Qt module of a Qt header as included ("QtWidgets" for <QWidget> and
-// <QtWidgets/QWidget>), empty for any other header.
-std::string QtModuleOf(const std::string &header, const fs::path &qtHeaders)
-{
-    if (const size_t slash = header.find('/'); slash != std::string::npos)
-        return header.rfind("Qt", 0) == 0 ? header.substr(0, slash) : std::string();
-    if (header.empty() || header[0] != 'Q' || qtHeaders.empty() || !fs::exists(qtHeaders))
-        return {};
-    for (const auto &module : fs::directory_iterator(qtHeaders))
-        if (fs::exists(module.path() / header))
-            return module.path().filename().string();
-    return {};
-}
-
-// Includes of Qt modules a core folder is not built with.
+// Includes of Qt modules a core folder is not built with: the module is the
+// folder the compiler found the header in.
 std::vector<std::string> QtOutsideCore(const std::vector<Include> &includes, const fs::path &qtHeaders)
 {
     std::vector<std::string> out;
     for (const Include &i : includes) {
         if (i.project || !FolderOf(i.from).core)
             continue;
-        const std::string module = QtModuleOf(i.to, qtHeaders);
-        if (!module.empty() && !kCoreQtModules.count(module))
-            out.push_back(i.from + ":" + std::to_string(i.line) + ": " + FolderOf(i.from).name + " includes <" + i.to
+        const fs::path rel = fs::path(i.to).lexically_relative(qtHeaders.lexically_normal());
+        if (rel.empty() || *rel.begin() == ".." || std::distance(rel.begin(), rel.end()) < 2)
+            continue;
+        const std::string module = rel.begin()->string();
+        if (module.rfind("Qt", 0) == 0 && !kCoreQtModules.count(module))
+            out.push_back(i.from + ":" + std::to_string(i.line) + ": " + FolderOf(i.from).name + " includes <" + i.name
                           + "> of " + module + "; core folders are built with QtCore and QtSql only");
     }
     return out;
@@ -249,16 +534,20 @@ std::vector<std::string> QtOutsideCore(const std::vector<Include> &includes, con
 
 // Source files where the build or the order does not take them: outside the
 // library folders, directly in devices/, or with an ending the build's globs
-// (*.h, *.cpp) pass by.
-std::vector<std::string> OutOfPlace(const fs::path &root)
+// (*.h, *.cpp) pass by. A file the compiler reads is a source whatever its name.
+std::vector<std::string> OutOfPlace(const fs::path &root, const std::set<std::string> &read)
 {
+    std::set<std::string> files = read;
+    for (const fs::path &file : SourceFiles(root))
+        files.insert(fs::relative(file, root).generic_string());
     std::vector<std::string> out;
-    for (const fs::path &file : SourceFiles(root)) {
-        const std::string path = fs::relative(file, root).generic_string();
+    for (const std::string &path : files) {
         const Folder folder = FolderOf(path);
+        if (path[0] == '.' || kOutside.count(fs::path(path).begin()->string()))
+            continue;
         if (folder.library.empty())
             out.push_back(path + ": stands in " + folder.name + ", no folder of the library order");
-        const std::string ext = file.extension().string();
+        const std::string ext = fs::path(path).extension().string();
         if (ext != ".h" && ext != ".cpp")
             out.push_back(path + ": a source the build does not take (only .h and .cpp)");
     }
@@ -266,13 +555,17 @@ std::vector<std::string> OutOfPlace(const fs::path &root)
 }
 
 // Everything the check finds in the tree at `root`, sorted.
-std::vector<std::string> CheckTree(const fs::path &root, const fs::path &qtHeaders)
+std::vector<std::string> CheckTree(const fs::path &root, const fs::path &qtHeaders, size_t *includeCount = nullptr)
 {
-    const std::vector<Include> includes = ProjectIncludes(root);
-    std::vector<std::string> out = AgainstTheOrder(includes);
-    for (const std::string &l : QtOutsideCore(includes, qtHeaders))
+    const Reading reading = ReadTree(root);
+    if (includeCount)
+        *includeCount = reading.includes.size();
+    std::vector<std::string> out = AgainstTheOrder(reading.includes);
+    for (const std::string &l : QtOutsideCore(reading.includes, qtHeaders))
         out.push_back(l);
-    for (const std::string &l : OutOfPlace(root))
+    for (const std::string &l : OutOfPlace(root, reading.files))
+        out.push_back(l);
+    for (const std::string &l : reading.failures)
         out.push_back(l);
     std::sort(out.begin(), out.end());
     return out;
@@ -286,12 +579,6 @@ std::string Joined(const std::vector<std::string> &lines)
     for (const std::string &l : lines)
         s += l + "\n";
     return s;
-}
-
-fs::path SourceRoot()
-{
-    const char *dir = std::getenv("MT_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::current_path();
 }
 
 // A small tree of its own, to show the check finds what it looks for.
@@ -314,9 +601,10 @@ private:
 
 TEST(IncludeGraph, ProjectKeepsItsLibraryOrder)
 {
-    ASSERT_GT(ProjectIncludes(SourceRoot()).size(), 100u) << "no sources found under " << SourceRoot();
     ASSERT_TRUE(fs::exists(QtHeaders() / "QtWidgets" / "QWidget")) << QtHeaders();
-    EXPECT_EQ(Joined(CheckTree(SourceRoot(), QtHeaders())), "");
+    size_t includes = 0;
+    EXPECT_EQ(Joined(CheckTree(SourceRoot(), QtHeaders(), &includes)), "");
+    EXPECT_GT(includes, 100u) << "no sources found under " << SourceRoot();
 }
 
 // One file of each kind of folder; every one includes every one. A row is the
@@ -353,20 +641,23 @@ TEST(IncludeGraph, FindsEveryIncludeAgainstTheOrder)
     FixtureTree tree;
     for (const std::string &h : headers)
         tree.add(h, "#pragma once\n");
-    for (size_t r = 0; r < headers.size(); ++r)
-        for (size_t c = 0; c < headers.size(); ++c)
-            tree.add(fs::path(headers[r]).parent_path().string() + "/Includes" + std::to_string(c) + ".cpp",
-                     "// fixture\n#include <vector>\n#include \"" + headers[c] + "\"\n");
+    // One file a row, the column's header on line column + 3.
+    for (size_t r = 0; r < headers.size(); ++r) {
+        std::string text = "// fixture\n#include <vector>\n";
+        for (const std::string &h : headers)
+            text += "#include \"" + h + "\"\n";
+        tree.add(fs::path(headers[r]).parent_path().string() + "/Includes.cpp", text);
+    }
     std::set<std::string> reported;
     for (const std::string &line : AgainstTheOrder(ProjectIncludes(tree.root())))
-        reported.insert(line.substr(0, line.find(':')));
+        reported.insert(line.substr(0, line.find(": ")));
     for (size_t r = 0; r < headers.size(); ++r) {
         std::istringstream row(expected[r]);
         for (size_t c = 0; c < headers.size(); ++c) {
             std::string mark;
             row >> mark;
-            const std::string from = fs::path(headers[r]).parent_path().string() + "/Includes" + std::to_string(c) + ".cpp";
-            EXPECT_EQ(reported.count(from) != 0, mark == "x") << from << " includes " << headers[c];
+            const std::string from = fs::path(headers[r]).parent_path().string() + "/Includes.cpp";
+            EXPECT_EQ(reported.count(from + ":" + std::to_string(c + 3)) != 0, mark == "x") << from << " includes " << headers[c];
         }
     }
 }
@@ -391,6 +682,17 @@ TEST(IncludeGraph, NamesFileLineAndBothFolders)
          "devices/modules/core/module_registers.h",
          "devices/modules/sim/profile_module.cpp:1: devices/modules/sim -> devices/modules/core "
          "(devices/modules/core/module_registers.h)"},
+        // However the directive is spelled, the compiler reads the header.
+        {"app/Search.cpp", "#define RECORDS \"database/core/records.h\"\n#include RECORDS\n", "database/core/records.h",
+         "app/Search.cpp:2: app -> database/core (database/core/records.h)"},
+        {"app/Search.cpp", "#include \\\n    \"database/core/records.h\"\n", "database/core/records.h",
+         "app/Search.cpp:1: app -> database/core (database/core/records.h)"},
+        {"app/Search.cpp", "#/**/include \"database/core/records.h\"\n", "database/core/records.h",
+         "app/Search.cpp:1: app -> database/core (database/core/records.h)"},
+        {"app/Search.cpp", "#import \"database/core/records.h\"\n", "database/core/records.h",
+         "app/Search.cpp:1: app -> database/core (database/core/records.h)"},
+        {"app/Search.cpp", "%:include \"database/core/records.h\"\n", "database/core/records.h",
+         "app/Search.cpp:1: app -> database/core (database/core/records.h)"},
         // Found beside the including file, as the compiler finds it.
         {"protocols/core/documents.cpp", "#include \"../TestProtokoll.h\"\n", "protocols/TestProtokoll.h",
          "protocols/core/documents.cpp:1: protocols/core -> protocols (protocols/TestProtokoll.h)"},
@@ -419,8 +721,10 @@ TEST(IncludeGraph, FindsWhatBreaksTheShapeBesideTheOrder)
          {{"app/Main.h", "#pragma once\n"},
           {"database/core/records.h", "#pragma once\n"},
           {"protocols/Window.cpp", "// window\n#include <app/Main.h>\n#include <vector>\n"},
-          {"app/Search.cpp", "#include \"app/Main.h\"\n#include <database/core/records.h>\n"}},
+          {"app/Search.cpp", "#include \"app/Main.h\"\n#include <database/core/records.h>\n"},
+          {"app/Find.cpp", "#define MAIN <app/Main.h>\n#include MAIN\n"}},
          {"protocols/Window.cpp:2: project header app/Main.h included with <...>, not in quotes",
+          "app/Find.cpp:2: project header app/Main.h included with <...>, not in quotes",
           "app/Search.cpp:2: project header database/core/records.h included with <...>, not in quotes",
           "app/Search.cpp:2: app -> database/core (database/core/records.h)"}},
         {"a header directly in devices/, joining two families",
@@ -460,6 +764,14 @@ TEST(IncludeGraph, FindsWhatBreaksTheShapeBesideTheOrder)
          {"app/core/transport.cpp:2: app/core includes <QWidget> of QtWidgets" + core,
           "app/core/transport.cpp:3: app/core includes <QtWidgets/QLabel> of QtWidgets" + core,
           "app/core/transport.cpp:5: app/core includes <QColor> of QtGui" + core}},
+        {"includes the compiler does not read",
+         {{"devices/modules/Main_module.h", "#pragma once\n"},
+          {"app/Main.cpp", "// #include \"devices/modules/Main_module.h\"\n/*\n#include \"devices/modules/Main_module.h\"\n*/\n"
+                           "#if 0\n#include \"devices/modules/Main_module.h\"\n#endif\n"}},
+         {}},
+        {"a file the compiler cannot read through",
+         {{"app/Main.cpp", "#include \"app/Gone.h\"\n"}},
+         {"app/Main.cpp: the compiler could not read it through: fatal error: app/Gone.h: No such file or directory"}},
         {"build trees, tests and hidden folders stand apart",
          {{"app/Main.h", "#pragma once\n"},
           {"build/CMakeCache.txt", "\n"},
