@@ -70,10 +70,15 @@ std::vector<int> Numbers(const QByteArray &output, const char *mark)
 
 // This test binary again, as a program of its own that runs `test` with the
 // variable set.
-void StartChild(QProcess &run, const char *variable, const QByteArray &value, const char *test)
+// `temp`, when given, is its temporary folder: what a child ended by force
+// leaves there goes with the caller's.
+void StartChild(QProcess &run, const char *variable, const QByteArray &value, const char *test,
+                const QString &temp = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(variable, value);
+    if (!temp.isEmpty())
+        env.insert("TMPDIR", temp);
     env.remove("GTEST_TOTAL_SHARDS");
     env.remove("GTEST_SHARD_INDEX");
     run.setProcessEnvironment(env);
@@ -403,7 +408,7 @@ TEST(EndSignalsStuck, AClosingThatHangsIsEndedByForceAfterItsBound)
     QTemporaryDir temp;
     const QString marker = temp.filePath("forced");
     QProcess run;
-    StartChild(run, kStuckVariable, marker.toLocal8Bit(), "EndSignalsStuck.ChildStuck");
+    StartChild(run, kStuckVariable, marker.toLocal8Bit(), "EndSignalsStuck.ChildStuck", temp.path());
     ASSERT_TRUE(run.waitForStarted());
     QByteArray out;
     while (!out.contains("INSTALLED")) {
