@@ -480,6 +480,14 @@ std::vector<ProcessInfo> ProcessesNaming(const QString &path)
     return out;
 }
 
+// The pipe in /tmp through which a converter's helper talks to its office:
+// there once the office takes requests.
+QStringList ConverterPipes(qint64 group)
+{
+    return QDir("/tmp").entryList({QStringLiteral("OSL_PIPE_%1_modbus-tool-%2-*").arg(::getuid()).arg(group)},
+                                  QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
 std::string Names(const std::vector<ProcessInfo> &processes)
 {
     std::string out;
@@ -666,6 +674,8 @@ TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder
             ASSERT_TRUE(WaitUntil([&] { return (groups[k] = p.ConverterGroup()) != 0; }, kWaitMs * 3))
                 << p.run.readAllStandardError().toStdString();
             ASSERT_TRUE(WaitUntil([&] { return p.OfficeRuns(groups[k]); }, kWaitMs * 6)) << Names(GroupMembers(groups[k]));
+            // Killed once warm: past its first start, which its launcher repeats.
+            ASSERT_TRUE(WaitUntil([&] { return !ConverterPipes(groups[k]).isEmpty(); }, kWaitMs * 6));
             QStringList now = Left(temp);
             for (const QString &f : folders)
                 now.removeAll(f);
@@ -718,8 +728,7 @@ TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
     ASSERT_TRUE(WaitUntil([&] { return (livingGroup = living.ConverterGroup()) != 0; }, kWaitMs * 3));
     ASSERT_TRUE(WaitUntil([&] { return living.OfficeRuns(livingGroup); }, kWaitMs * 6));
     const QString livingFolder = Left(temp).value(0);
-    const QString livingPipes = QStringLiteral("OSL_PIPE_%1_modbus-tool-%2-*").arg(::getuid()).arg(livingGroup);
-    const auto pipesOfLiving = [&] { return QDir("/tmp").entryList({livingPipes}, QDir::AllEntries | QDir::System | QDir::Hidden); };
+    const auto pipesOfLiving = [&] { return ConverterPipes(livingGroup); };
     ASSERT_TRUE(WaitUntil([&] { return !pipesOfLiving().isEmpty(); }, kWaitMs * 6));
 
     // A killed program's folder, as it leaves it: its lock file unlocked.
