@@ -8,4 +8,14 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
-bash ../scripts/with-db.sh ctest --output-on-failure -j"$(nproc)"
+# Qt's runtime folder for a user without a session, else made in /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -p -m 700 runtime
+  export XDG_RUNTIME_DIR="$PWD/runtime"
+fi
+# Nothing the tests make may stay in /tmp.
+bash ../scripts/tmp-check.sh list > tmp-before.txt
+status=0
+bash ../scripts/with-db.sh ctest --output-on-failure -j"$(nproc)" || status=$?
+bash ../scripts/tmp-check.sh since tmp-before.txt || status=1
+exit "$status"
