@@ -188,7 +188,8 @@ mt_db_ping() {
   sock="$(mt_socket "$1")" && [ -n "$sock" ] || return 1
   admin="$(mt_program mariadb-admin 2>/dev/null)" || return 1
   login="$(mt_login 2>/dev/null)" || return 1
-  "$admin" --no-defaults --socket="$sock" -u"$login" ping >/dev/null 2>&1
+  # A server that is stopped (SIGSTOP) or stuck takes the connection but never answers.
+  "$admin" --no-defaults --socket="$sock" -u"$login" --connect-timeout=2 ping >/dev/null 2>&1
 }
 
 # Whether process PID runs; one that ended and waits to be reaped (a server
@@ -264,7 +265,7 @@ mt_server_port() {
   tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n 's/^--port=//p' | head -n 1
 }
 
-# Waits up to 10 s for the running server PID of STATE_DIR to answer, on its
+# Waits about 10 s for the running server PID of STATE_DIR to answer, on its
 # socket or, when that is gone (its folder in $XDG_RUNTIME_DIR goes with the
 # user's last login), on its port; prints the port. Otherwise says what runs.
 mt_db_answers() {
@@ -272,7 +273,8 @@ mt_db_answers() {
   port="$(mt_server_port "$pid")"
   admin="$(mt_program mariadb-admin)" || return 1
   login="$(mt_login)" || return 1
-  for _ in $(seq 1 50); do
+  local until=$((SECONDS + 10))
+  while [ "$SECONDS" -lt "$until" ]; do
     if mt_db_ping "$dir" || { [ -n "$port" ] && "$admin" --no-defaults --protocol=TCP -h127.0.0.1 -P"$port" \
       -u"$login" --connect-timeout=2 ping >/dev/null 2>&1; }; then
       echo "$port"

@@ -163,7 +163,11 @@ if [ ! -d "$DB_DIR/data" ] || { [ "$SETUP" -eq 1 ] && ! mt_db_made "$DB_DIR"; };
   CREATED=1
   mt_db_install "$DB_DIR" 9>&-
 fi
-chmod 700 "$DB_DIR" "$DB_DIR/data"
+if ! chmod 700 "$DB_DIR" "$DB_DIR/data" 2>/dev/null; then
+  echo "The local production database's folder $DB_DIR or its data/ is not $(id -un 2>/dev/null || id -u)'s: the server cannot use it." >&2
+  echo "Give it back to that user, or remove $DB_DIR to start afresh (that loses the records it holds)." >&2
+  exit 1
+fi
 SAVED_PORT=""
 [ "$SETUP" -eq 1 ] || SAVED_PORT="$(setting Port)"
 if RUNNING="$(mt_db_server_pid "$DB_DIR")" && ! mt_db_ping "$DB_DIR" && [ "$(mt_live_users "$USERS")" -le 1 ]; then

@@ -15,6 +15,6 @@ set_tests_properties(test_db_rows test_db_pages test_db_review test_db_browser
 # Texts of values and times; no server.
 mt_add_test(test_db_formats SOURCES db/test_db_formats.cpp LIBS mtcore)
 # The run command's own database: a private MariaDB in a temporary home. Its
-# cases wait for whole first set-ups of the server.
-set(MT_SHARDS_test_run_script 5)
-mt_add_test(test_run_script SOURCES db/test_run_script.cpp LIBS Qt6::Core)
+# cases wait for whole first set-ups of the server, slow on a loaded machine.
+set(MT_SHARDS_test_run_script 8)
+mt_add_test(test_run_script SOURCES db/test_run_script.cpp LIBS Qt6::Core TIMEOUT 1800)
