@@ -11,10 +11,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProperty>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 // A read toggle shows its glyph and its caption: "read" while idle, "Stop" while
@@ -28,6 +31,24 @@ void ShowReadCaption(QWidget *button)
     }
     button->setAccessibleName(caption);
 }
+
+// The read toggles' two glyphs, each asked of the style once, when first
+// shown: every asking looks it up in the icon theme again. They go with the
+// application object.
+const QIcon &ReadGlyph(bool running)
+{
+    struct Glyphs : QObject {
+        using QObject::QObject;
+        std::optional<QIcon> play, stop;
+    };
+    static QPointer<Glyphs> glyphs;
+    if (!glyphs)
+        glyphs = new Glyphs(QCoreApplication::instance());
+    std::optional<QIcon> &glyph = running ? glyphs->stop : glyphs->play;
+    if (!glyph)
+        glyph = QApplication::style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay);
+    return *glyph;
+}
 } // namespace
 
 void TMainForm::SetReadButtonState(QWidget *button, bool running)
@@ -36,7 +57,7 @@ void TMainForm::SetReadButtonState(QWidget *button, bool running)
         return;
     SetTag(button, running ? 1 : 0);
     if (auto *tool = qobject_cast<QToolButton *>(button))
-        tool->setIcon(QApplication::style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+        tool->setIcon(ReadGlyph(running));
     if (!button->property("readCaptionBound").toBool()) {
         button->setProperty("readCaptionBound", true);
         QObject::connect(&Localisation::instance(), &Localisation::languageChanged, button,

@@ -307,14 +307,24 @@ void TMainForm::buildInfoPage()
         grid->addWidget(*f.edit, r, 1);
         ++r;
     }
-    // Hidden and set by nothing: it holds the day the program started.
-    CCalendar1 = new QCalendarWidget;
-    CCalendar1->setObjectName("CCalendar1");
-    CCalendar1->hide();
-    grid->addWidget(CCalendar1, r, 1);
+    // The calendar's row stays empty until it is made.
+    m_startDate = QDate::currentDate();
+    m_calendarRow = r;
     grid->setRowStretch(r + 1, 1);
     grid->setColumnStretch(2, 1);
     AddPage(TabSheet2, "TabSheet2", "Info");
+}
+
+QCalendarWidget *TMainForm::CCalendar1()
+{
+    if (!m_calendar) {
+        m_calendar = new QCalendarWidget;
+        m_calendar->setObjectName("CCalendar1");
+        m_calendar->setSelectedDate(m_startDate);
+        m_calendar->hide();
+        static_cast<QGridLayout *>(TabSheet2->layout())->addWidget(m_calendar, m_calendarRow, 1);
+    }
+    return m_calendar;
 }
 
 void TMainForm::buildDataPage()

@@ -5,6 +5,7 @@
 #include "app/DeviceTypes.h"
 #include "app/Peers.h"
 
+#include <QDate>
 #include <QFile>
 #include <QMainWindow>
 #include <QPointer>
@@ -84,7 +85,9 @@ public:
     QLineEdit *Edit4;   // slave ID
     QLineEdit *Edit5;   // baud rate
     QLineEdit *Edit6;   // production date
-    QCalendarWidget *CCalendar1;
+    // Hidden and set by nothing: it holds the day the program started. Made
+    // when first asked for.
+    QCalendarWidget *CCalendar1();
 
     // --- "Daten" page ---
     QWidget *TabSheet5;
@@ -282,6 +285,9 @@ private:
     void selectLanguage(int index);
     void setDataButtons();
     bool m_shown = false;
+    QDate m_startDate;
+    QCalendarWidget *m_calendar = nullptr;
+    int m_calendarRow = 0;   // its place on the "Info" page
     // The status lines that say a run holds the line, and what they say.
     std::vector<std::pair<QPointer<QStatusBar>, QString>> m_runRefusals;
     void showRunRefusal(QStatusBar *bar);

@@ -105,7 +105,7 @@ TDatenbank *CreateDatabase(TMainForm *main)
         main->TreeView1->setCurrentItem(main->DeviceNode);
         main->ShowPage(main->TabSheet2);
     };
-    host.productionDate = [main] { return main->CCalendar1->selectedDate(); };
+    host.productionDate = [main] { return main->CCalendar1()->selectedDate(); };
     host.firmwareText = [main] { return main->Edit2->text(); };
     host.productionDateText = [main] { return main->Edit6->text(); };
     host.slaveIdText = [main] { return main->Edit4->text(); };

@@ -760,7 +760,7 @@ void TTestProtokoll::FormShow()
                 showTab(Kestrom, true);
             PageControl1->setTabText(PageControl1->indexOf(Spule), "Test Spule");
             setWindowTitle("Test-Protokoll");
-            const QDate date = MainForm->CCalendar1->selectedDate();
+            const QDate date = MainForm->CCalendar1()->selectedDate();
             Edit24->setText(QStringLiteral("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year()));
         }
         if (Conductivity)

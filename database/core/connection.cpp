@@ -84,19 +84,29 @@ void DatabaseSettings::save() const
     s.setValue("ConnectTimeout", connectTimeoutSeconds);
 }
 
-ProductionDatabase::ProductionDatabase(const QString &connectionName) : m_name(connectionName)
-{
-    QSqlDatabase::addDatabase("QMYSQL", m_name);
-}
+ProductionDatabase::ProductionDatabase(const QString &connectionName) : m_name(connectionName) {}
 
 ProductionDatabase::~ProductionDatabase()
 {
+    if (!m_added)
+        return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase ProductionDatabase::database()
+{
+    // The driver (and the client library it brings) is loaded here, when the
+    // connection is first opened, not when the program starts.
+    if (!m_added) {
+        QSqlDatabase::addDatabase("QMYSQL", m_name);
+        m_added = true;
+    }
+    return QSqlDatabase::database(m_name, false);
 }
 
 bool ProductionDatabase::isOpen() const
@@ -127,7 +137,7 @@ bool ProductionDatabase::open(QString *error)
 {
     const DatabaseSettings s = DatabaseSettings::load();
     m_password = s.password;
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QSqlDatabase db = database();
     db.setPort(s.port);
     db.setHostName(s.host);
     db.setUserName(s.user);

@@ -6,6 +6,7 @@
 #include "database/core/rows.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
@@ -64,6 +65,9 @@ public:
 
 private:
     bool isOpen() const;
+    // The connection, made on first use.
+    QSqlDatabase database();
+    bool m_added = false;
     bool reopenIfDropped(QString *error);
     // Prepares, binds and runs; the error of a failed step.
     std::optional<QSqlQuery> run(const QString &statement, const QVariantList &values, QString *error);

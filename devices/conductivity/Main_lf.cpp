@@ -406,7 +406,7 @@ void TLfPages::SaveLfSettings(QIODevice &out)
     s.serialNumber = m_main->Edit3->text();
     s.slaveId = CurrentSlaveId;
     s.terminationOn = RadioButton1->isChecked();
-    const QDate date = m_main->CCalendar1->selectedDate();
+    const QDate date = m_main->CCalendar1()->selectedDate();
     s.year = date.year();
     s.month = date.month();
     s.day = date.day();

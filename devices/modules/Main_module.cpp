@@ -681,7 +681,7 @@ void TModulePage::FillTemperatureCoefficients(const std::array<double, 6> &value
 
 void TModulePage::SaveModuleSettings(QIODevice &out)
 {
-    const QDate date = m_main->CCalendar1->selectedDate();
+    const QDate date = m_main->CCalendar1()->selectedDate();
     WriteSettingsLine(out, m_row.settingsTitle);
     WriteSettingsLine(out, "Serial Number: " + m_main->Edit3->text());
     WriteSettingsLine(out, "Slave ID: " + QString::number(CurrentSlaveId));

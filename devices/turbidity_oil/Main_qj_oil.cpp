@@ -452,7 +452,7 @@ void TQjOilPages::SaveQjOilSettings(QIODevice &out)
     s.slaveId = CurrentSlaveId;
     s.gain = ComboBox6->currentText();
     s.terminationOn = RadioButton5->isChecked();
-    const QDate date = m_main->CCalendar1->selectedDate();
+    const QDate date = m_main->CCalendar1()->selectedDate();
     s.year = date.year();
     s.month = date.month();
     s.day = date.day();

@@ -134,7 +134,10 @@ QPushButton *put(Member<QPushButton> m, const QString &en, const QString &de)
 QPushButton *writeButton(Member<QPushButton> m, bool hidden = false)
 {
     QPushButton *b = put(m, "write", "schreiben");
-    b->setVisible(!hidden);
+    // Only hidden: showing a button before it has its page would open it as a
+    // window of its own for a moment.
+    if (hidden)
+        b->hide();
     return b;
 }
 QRadioButton *put(Member<QRadioButton> m, const QString &en, const QString &de)
@@ -324,7 +327,7 @@ TurbiditySettings CommonSettings(TMainForm *main, const QString &title)
     s.title = title;
     s.serialNumber = main->Edit3->text();
     s.slaveId = CurrentSlaveId;
-    const QDate date = main->CCalendar1->selectedDate();
+    const QDate date = main->CCalendar1()->selectedDate();
     s.year = date.year();
     s.month = date.month();
     s.day = date.day();

@@ -398,7 +398,7 @@ protected:
 // comes out as a PDF and the row goes in once.
 TEST_F(DbSensorProtocols, OilAndPlusProtocolsComeOutAsPdfAndTheRowGoesInOnce)
 {
-    Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    Main()->CCalendar1()->setSelectedDate(QDate(2024, 3, 5));
     Main()->Edit4->setText("15");
     TTestProtokoll *w = TestProtokoll;
     const struct {

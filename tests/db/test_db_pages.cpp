@@ -206,7 +206,7 @@ TEST_F(DbPages, ARefusedNoteKeepsEverythingTyped)
 // test-protocol window before the row goes in.
 TEST_F(DbPages, DataSheetSensorsShowTheProtocolWindowBeforeTheInsert)
 {
-    Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    Main()->CCalendar1()->setSelectedDate(QDate(2024, 3, 5));
     Main()->Edit2->setText("3.10");
     Main()->Edit4->setText("15");
     const struct {

@@ -13,7 +13,7 @@ using DbProtocolWindow = DbPages;
 
 TEST_F(DbProtocolWindow, TheWriterShowsTheDataSheetAndRestoresTheWindowAfterwards)
 {
-    Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    Main()->CCalendar1()->setSelectedDate(QDate(2024, 3, 5));
     Main()->Edit4->setText("15");
     TTestProtokoll *w = TestProtokoll;
     for (int type : {102, 115}) {

@@ -6,7 +6,9 @@
 #include "app/Tags.h"
 #include "app/core/transport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -113,6 +115,33 @@ TEST_F(CyclicTest, OneRequestPerTickUntilStopped)
     EXPECT_EQ(Tag(Main()->SpeedButton2), 0);
     Pump(1100);   // longer than a tick
     EXPECT_EQ(device->requests().size(), 2u);
+}
+
+// Every read toggle of every page shows the style's play glyph while idle and
+// its stop glyph while reading, whoever starts the reading, in every window the
+// program makes (each test makes its own).
+TEST_F(CyclicTest, ReadTogglesShowTheStylesGlyphOfTheReadingState)
+{
+    auto image = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const QImage play = image(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+    const QImage stop = image(QApplication::style()->standardIcon(QStyle::SP_MediaStop));
+    ASSERT_NE(play, stop);
+    std::vector<QToolButton *> toggles;
+    for (QToolButton *b : Main()->findChildren<QToolButton *>())
+        if (b->property("readCaptionBound").toBool())
+            toggles.push_back(b);
+    ASSERT_GE(toggles.size(), 10u);
+    auto expectGlyph = [&](const QImage &glyph) {
+        for (QToolButton *b : toggles) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            EXPECT_EQ(image(b->icon()), glyph);
+        }
+    };
+    expectGlyph(play);
+    Main()->ReadTimer->start();
+    expectGlyph(stop);
+    Main()->StopCyclicReading();
+    expectGlyph(play);
 }
 
 TEST_F(CyclicTest, ClosedPortShowsTheMessageEveryTick)

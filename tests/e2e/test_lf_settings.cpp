@@ -72,7 +72,7 @@ TEST_F(LfSettingsTest, SaveProposesTheNameAndAppendsTheBlock)
     EXPECT_EQ(accepting->proposed, "Conductivity_12345");
     EXPECT_EQ(accepting->folder, dir.path());
 
-    const QDate d = Main()->CCalendar1->selectedDate();
+    const QDate d = Main()->CCalendar1()->selectedDate();
     const QByteArray block = QString::fromUtf8("Conductivity\r\nSerial Number: 12345\r\nSlave ID: 1\r\n"
                                                "Termination: on\r\nDate: %1.%2.%3\r\nRange: 0 - 3000µS\r\n"
                                                "Temperature correction:\r\nTemperature = 25.0000\r\n"

@@ -326,7 +326,7 @@ TEST_F(QjOilWritesTest, SettingsFileSavedAndLoadedReachesTheSensorByWriteChanges
 {
     ConnectOnce(221);
     TQjOilPages *oil = Oil();
-    const QDate day = Main()->CCalendar1->selectedDate();
+    const QDate day = Main()->CCalendar1()->selectedDate();
     dialogs->fileAnswers.push_back(dir.filePath("oil"));
     ChooseFromMenu(Main(), Main()->Save1);
     QFile saved(dir.filePath("oil.cfg"));

@@ -50,7 +50,7 @@ protected:
     QString SettingsFile(const QString &title, const QString &serial, const QString &termination,
                          const QString &rest)
     {
-        const QDate day = Main()->CCalendar1->selectedDate();
+        const QDate day = Main()->CCalendar1()->selectedDate();
         return QString("%1\r\nSerial Number: %2\r\nSlave ID: 1\r\nTermination: %3\r\nDate: %4.%5.%6\r\n%7")
             .arg(title, serial, termination)
             .arg(day.year())

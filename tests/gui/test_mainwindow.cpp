@@ -9,6 +9,7 @@
 #include "platform/seriallink.h"
 #include "platform/wait.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -56,6 +57,51 @@ TEST_F(MainWindowTest, StartsWithSerialPageAndTheFixedTree)
                       Main()->KonfigTimer, Main()->TabTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     EXPECT_EQ(Main()->KonfigTimer->property("Tag").toInt(), 99);
+}
+
+// The Info page's calendar: hidden, set by nothing, the day the window was made;
+// made when first asked for, where it takes no place on the page.
+TEST_F(MainWindowTest, InfoPageCalendarHoldsTheStartDayAndTakesNoPlace)
+{
+    const QDate started = QDate::currentDate();   // the fixture has just made the window
+    Main()->show();
+    Main()->ShowPage(Main()->TabSheet2);
+    ASSERT_TRUE(WaitUntil([&] { return Main()->TabSheet2->isVisible(); }));
+    std::vector<std::pair<QWidget *, QRect>> fields;
+    for (QWidget *w : Main()->TabSheet2->findChildren<QWidget *>())
+        fields.emplace_back(w, w->geometry());
+
+    QCalendarWidget *calendar = Main()->CCalendar1();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(Main()->CCalendar1(), calendar);
+    EXPECT_EQ(calendar->objectName(), "CCalendar1");
+    EXPECT_EQ(calendar->parentWidget(), Main()->TabSheet2);
+    EXPECT_TRUE(calendar->isHidden());
+    EXPECT_EQ(calendar->selectedDate(), started);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(calendar->isVisible());
+    for (const auto &[w, geometry] : fields)
+        EXPECT_EQ(w->geometry(), geometry) << w->objectName().toStdString();
+}
+
+// Making the windows shows none of them: a control shown before it has its page
+// would flash up as a window of its own.
+TEST_F(MainWindowTest, MakingTheWindowsShowsNoWindow)
+{
+    DestroyApplicationForms();
+    struct ShownWindows : QObject {
+        QStringList names;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+                names << QString("%1 %2").arg(watched->metaObject()->className(), watched->objectName());
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    CreateApplicationForms();
+    qApp->removeEventFilter(&shown);
+    EXPECT_EQ(shown.names, QStringList());
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowClosesThePort)

@@ -32,7 +32,7 @@ protected:
         SensorProtocolPages::SetUp();
         if (HasFatalFailure())
             return;
-        Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+        Main()->CCalendar1()->setSelectedDate(QDate(2024, 3, 5));
         w = TestProtokoll;
     }
     void WriteSettings(const QTemporaryDir &dir) override { ::WriteSettings(dir); }

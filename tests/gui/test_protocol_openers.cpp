@@ -64,7 +64,7 @@ TEST_F(ProtocolOpenersTest, CreateTestProtocolShowsTheTabsOfTheFirmware)
         ini.close();
         SettingsFilesFolder = dir.path();
         Start(firmware, {{208, 0}}, "TabSheet29");
-        Main()->CCalendar1->setSelectedDate(QDate(2024, 3, 5));
+        Main()->CCalendar1()->setSelectedDate(QDate(2024, 3, 5));
         const QString firmwareText = Main()->Edit2->text();
 
         EXPECT_TRUE(OpenBy(Lf()->Button248, [&] {

@@ -22,30 +22,6 @@ namespace {
 // end as soon as each says it is ready.
 constexpr int kStartMs = 60000;
 
-// Starts `argv` with `out` (or /dev/null) as its standard output and as its
-// descriptor 3, killed when this process ends.
-pid_t Spawn(const std::vector<std::string> &argv, int out)
-{
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(out >= 0 ? out : null, 3);
-    dup2(out >= 0 ? out : null, 1);
-    dup2(null, 2);
-    dup2(null, 0);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
 // Reads from `fd` until a line ends or the time is up.
 std::string ReadLine(int fd, int timeoutMs)
 {
@@ -84,6 +60,28 @@ bool Run(const QString &program, const QStringList &args, QString *out = nullptr
 }
 
 } // namespace
+
+pid_t Spawn(const std::vector<std::string> &argv, int out)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(out >= 0 ? out : null, 3);
+    dup2(out >= 0 ? out : null, 1);
+    dup2(null, 2);
+    dup2(null, 0);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
 
 XSession::XSession(QSize screen)
 {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <sys/types.h>
@@ -32,6 +33,11 @@ private:
     int m_managerOut = -1;
     QString m_error;
 };
+
+// Starts `argv` (searched in PATH) with `out` (or /dev/null) as its standard
+// output and as its descriptor 3, standard input and error on /dev/null; it is
+// killed when this process ends.
+pid_t Spawn(const std::vector<std::string> &argv, int out = -1);
 
 // A left click at `at` on the screen.
 bool XClickAt(QPoint at);
