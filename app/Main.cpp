@@ -461,7 +461,7 @@ bool TMainForm::RefusedByRun(QStatusBar *windowBar)
         return false;
     showRunRefusal(statusBar());
     if (windowBar && windowBar != statusBar())
-        showRunRefusal(windowBar);
+        showRunRefusal(windowBar, RunLock::Refusal(windowBar->window()));
     // Also after the refused handler's own status text.
     QTimer::singleShot(0, this, [this] {
         if (RunLock::Active())
@@ -470,9 +470,12 @@ bool TMainForm::RefusedByRun(QStatusBar *windowBar)
     return true;
 }
 
-void TMainForm::showRunRefusal(QStatusBar *bar)
+void TMainForm::showRunRefusal(QStatusBar *bar, const QString &own)
 {
-    ShowStatusKey(bar, "IDS_RUN_GOING_ON");
+    if (own.isEmpty())
+        ShowStatusKey(bar, "IDS_RUN_GOING_ON");
+    else
+        bar->showMessage(own);
     std::erase_if(m_runRefusals, [bar](const auto &shown) { return shown.first.isNull() || shown.first == bar; });
     m_runRefusals.emplace_back(bar, bar->currentMessage());
 }

@@ -290,7 +290,7 @@ private:
     int m_calendarRow = 0;   // its place on the "Info" page
     // The status lines that say a run holds the line, and what they say.
     std::vector<std::pair<QPointer<QStatusBar>, QString>> m_runRefusals;
-    void showRunRefusal(QStatusBar *bar);
+    void showRunRefusal(QStatusBar *bar, const QString &own = QString());
     void runEnded();
     void buildMenus();
     void buildTimers();

@@ -60,6 +60,7 @@ int loopLevel()
 }
 
 constexpr const char *kNavigation = "runNavigation";
+constexpr const char *kRefusal = "runRefusal";
 
 bool within(QWidget *w, const std::vector<QPointer<QWidget>> &roots)
 {
@@ -197,6 +198,16 @@ void Navigation(QWidget *control)
 bool IsNavigation(const QWidget *control)
 {
     return control->property(kNavigation).toBool();
+}
+
+void SetRefusal(QWidget *window, const QString &text)
+{
+    window->setProperty(kRefusal, text);
+}
+
+QString Refusal(const QWidget *window)
+{
+    return window ? window->property(kRefusal).toString() : QString();
 }
 
 bool Active()

@@ -4,6 +4,8 @@
 // the run switch the device back.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QObject;
@@ -38,6 +40,10 @@ void GateInput(std::function<void(QWidget *window)> refused);
 // during a run.
 void Navigation(QWidget *control);
 bool IsNavigation(const QWidget *control);
+// A window's own words for what is refused in it while its run lasts; its
+// status line shows them in place of the general refusal. Empty: the general one.
+void SetRefusal(QWidget *window, const QString &text);
+QString Refusal(const QWidget *window);
 
 // Set by the run as it ends: whether the device answered the switching back.
 void SwitchedBack(bool answered);

@@ -2,6 +2,7 @@
 
 #include "app/Forms.h"
 #include "app/Main.h"
+#include "app/RunLock.h"
 #include "app/Tags.h"
 #include "database/core/records.h"
 #include "platform/core/end_signals.h"
@@ -208,6 +209,7 @@ TTestProtokoll::Run::Run(TTestProtokoll *window, const QString &refusal) : m_win
 {
     ++m_window->m_runs;
     m_window->m_refusal = refusal;
+    RunLock::SetRefusal(m_window, refusal);
     m_window->applyLocks();
 }
 
@@ -215,6 +217,7 @@ TTestProtokoll::Run::~Run()
 {
     --m_window->m_runs;
     m_window->m_refusal = m_previous;
+    RunLock::SetRefusal(m_window, m_previous);
     m_window->applyLocks();
 }
 
@@ -783,10 +786,9 @@ bool TTestProtokoll::refuseClose()
     if (!RunActive())
         return false;
     // A box would hold the run that holds the line: the status lines say it.
-    if (MainForm && MainForm->RefusedByRun(StatusBar1)) {
-        StatusBar1->showMessage(m_refusal);
+    // (its status line says why in this window's own words)
+    if (MainForm && MainForm->RefusedByRun(StatusBar1))
         return true;
-    }
     // The program is ending: it asks again once the operation is over.
     if (!EndSignals::Received())
         Dialogs::message(m_refusal, QString(), this);

@@ -1033,7 +1033,8 @@ TEST_F(LfRunLockTest, BesideTheCoilTestAnActionIsRefusedBeforeItChecksAsksOrSays
          [this](TTestProtokoll *) { return Wizard()->Button257; }, nullptr},
         {"the production page's write of the coefficients", [this] { ClickAsUser(Wizard()->Button269); },
          [this](TTestProtokoll *) { return Lf()->Button140; }, nullptr},
-        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; }, kRunGoingOn},
+        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; },
+         "Bitte warten, Spulen-Test l\u00E4uft noch!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

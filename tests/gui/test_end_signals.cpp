@@ -808,9 +808,11 @@ TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
     }
     startAndWait(later);
     EXPECT_FALSE(QFileInfo::exists(dead));
-    for (size_t i = 1; i < kCount; ++i)
-        if (!bystanders[i].usesFolder)
+    for (size_t i = 1; i < kCount; ++i) {
+        if (!bystanders[i].usesFolder) {
             EXPECT_EQ(runs[i].state(), QProcess::Running) << bystanders[i].name;
+        }
+    }
     EXPECT_TRUE(living.OfficeRuns(livingGroup));
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(livingFolder)));
     EXPECT_FALSE(pipesOfLiving().isEmpty());
