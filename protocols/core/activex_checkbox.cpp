@@ -366,9 +366,10 @@ QString SetActiveXCheckBoxValue(QByteArray &storage, bool checked)
     out.append(s.mid(end));
     if (!file.grow(contents, quint32(out.size())))
         return QStringLiteral("Kontrollk\u00E4stchen ohne Wert (dreifacher Status auf \u201Enicht definiert\u201C), dessen "
-                              "Steuerelement-Daten keinen Platz f\u00FCr einen Wert haben: bitte in LibreOffice in den "
-                              "Eigenschaften des Kontrollk\u00E4stchens \u201EDreifacher Status\u201C auf \u201ENein\u201C "
-                              "und \u201EStandardstatus\u201C auf \u201ENicht ausgew\u00E4hlt\u201C stellen");
+                              "Steuerelement-Daten keinen Platz f\u00FCr einen Wert haben: bitte in LibreOffice unter "
+                              "\u201EFormular\u201C > \u201ESteuerelement-Eigenschaften\u201C \u201EDreifacher "
+                              "Status\u201C auf \u201ENein\u201C und \u201EStandardstatus\u201C auf \u201ENicht "
+                              "ausgew\u00E4hlt\u201C stellen");
     file.write(contents, out);
     storage = changed;
     return {};

@@ -209,13 +209,13 @@ DocumentStep DocumentStep::Picture(int n, const QString &file, double percent)
 
 QString CheckBoxRemedy(const QString &field)
 {
-    return QStringLiteral("Gef\u00FCllt wird ein Kontrollk\u00E4stchen, das so hei\u00DFt: ein "
-                          "Formular-Kontrollk\u00E4stchen dieses Namens oder ein Kontrollk\u00E4stchen-Formularfeld, "
-                          "dessen Name oder Textmarke so lautet. Abhilfe in LibreOffice: das K\u00E4stchen l\u00F6schen, "
-                          "an seiner Stelle \u00FCber \u201EFormular\u201C > \u201EKontrollk\u00E4stchen\u201C ein "
-                          "Formular-Kontrollk\u00E4stchen einf\u00FCgen, ihm unter \u201EEigenschaften "
-                          "Kontrollfeld\u201C > \u201EAllgemein\u201C > \u201EName\u201C den Namen %1 geben und die "
-                          "Vorlage als .odt oder .ott speichern.")
+    // In the words of LibreOffice's German menus.
+    return QStringLiteral("Gef\u00FCllt wird ein Kontrollk\u00E4stchen, das so hei\u00DFt: ein Formular-Markierfeld "
+                          "dieses Namens oder ein Kontrollk\u00E4stchen-Formularfeld, dessen Name oder Textmarke so "
+                          "lautet. Abhilfe in LibreOffice: das K\u00E4stchen l\u00F6schen, an seiner Stelle \u00FCber "
+                          "\u201EFormular\u201C > \u201EMarkierfeld\u201C ein neues einf\u00FCgen, ihm unter "
+                          "\u201EFormular\u201C > \u201ESteuerelement-Eigenschaften\u201C > \u201EAllgemein\u201C > "
+                          "\u201EName\u201C den Namen %1 geben und die Vorlage als .odt oder .ott speichern.")
         .arg(Quoted(field));
 }
 

@@ -860,7 +860,7 @@ QByteArray FilledDocument(const QString &templatePath, const std::vector<Documen
             *error += QStringLiteral(". ");
             if (suffix == u"dot" || suffix == u"doc")
                 *error += QStringLiteral("Ist das Kontrollk\u00E4stchen in der .%1-Vorlage nur \u00FCber seine "
-                                         "Textmarke benannt, geht der Name beim Einlesen verloren, auch in einer "
+                                         "Textmarke (Lesezeichen) benannt, geht der Name beim Einlesen verloren, auch in einer "
                                          "Kopie, die LibreOffice als .docx oder .odt speichert. ")
                               .arg(suffix);
             *error += CheckBoxRemedy(failed->field);

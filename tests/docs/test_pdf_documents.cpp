@@ -606,7 +606,7 @@ TEST_F(PdfDocuments, LibreOfficeWord97TemplateWithABookmarkNamedCheckBoxNamesThe
         const QString message = refusal(dir.filePath("bookmark." + ext));
         EXPECT_TRUE(message.contains(QString::fromUtf8("Feld „Kontrollkästchen3“ fehlt in der Vorlage. Ist das "
                                                        "Kontrollkästchen in der .%1-Vorlage nur über seine "
-                                                       "Textmarke benannt, geht der Name beim Einlesen verloren")
+                                                       "Textmarke (Lesezeichen) benannt, geht der Name beim Einlesen verloren")
                                          .arg(ext)))
             << message.toStdString();
         EXPECT_TRUE(message.endsWith(remedy)) << message.toStdString();
@@ -617,7 +617,7 @@ TEST_F(PdfDocuments, LibreOfficeWord97TemplateWithABookmarkNamedCheckBoxNamesThe
     const QString message = refusal(dir.filePath("bookmark.odt"));
     EXPECT_TRUE(message.contains(QString::fromUtf8("Feld „Kontrollkästchen3“ fehlt in der Vorlage. ") + remedy))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::fromUtf8("Formular-Kontrollkästchen")) && message.contains(".odt"));
+    EXPECT_TRUE(message.contains(QString::fromUtf8("„Formular“ > „Markierfeld“")) && message.contains(".odt"));
 
     // As the message says: the box replaced by a form check box of that
     // name, saved as .odt and .ott.
