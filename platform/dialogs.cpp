@@ -35,6 +35,10 @@ public:
     {
         QMessageBox::information(parent, appTitle(caption), text);
     }
+    void error(QWidget *parent, const QString &text, const QString &caption) override
+    {
+        QMessageBox::critical(parent, appTitle(caption), text);
+    }
     bool question(QWidget *parent, const QString &text, const QString &caption) override
     {
         return QMessageBox::information(parent, appTitle(caption), text,
@@ -122,7 +126,7 @@ QStringList ScriptedDialogs::messages() const
 {
     QStringList out;
     for (const Entry &e : asked)
-        if (e.kind == "message")
+        if (e.kind == "message" || e.kind == "error")
             out << e.text;
     return out;
 }
@@ -138,6 +142,11 @@ int ScriptedDialogs::count(const QString &kind) const
 void ScriptedDialogs::message(QWidget *, const QString &text, const QString &caption)
 {
     asked.push_back({"message", text, caption});
+}
+
+void ScriptedDialogs::error(QWidget *, const QString &text, const QString &caption)
+{
+    asked.push_back({"error", text, caption});
 }
 
 bool ScriptedDialogs::question(QWidget *, const QString &text, const QString &caption)

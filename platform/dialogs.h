@@ -16,6 +16,8 @@ class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
     virtual void message(QWidget *parent, const QString &text, const QString &caption) = 0;
+    // The same for a failure: a box of the error kind.
+    virtual void error(QWidget *parent, const QString &text, const QString &caption) = 0;
     // Yes/Cancel question of the information kind; true only on Yes.
     virtual bool question(QWidget *parent, const QString &text, const QString &caption) = 0;
     // The same with the buttons Yes and No; true only on Yes.
@@ -48,6 +50,8 @@ bool closed(QWidget *parent);
 
 inline void message(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
 { if (!closed(parent)) provider().message(parent, text, caption); }
+inline void error(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
+{ if (!closed(parent)) provider().error(parent, text, caption); }
 inline bool question(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
 { return !closed(parent) && provider().question(parent, text, caption); }
 inline bool questionYesNo(const QString &text, const QString &caption = QString(), QWidget *parent = nullptr)
@@ -73,7 +77,7 @@ inline QString choosePort(const QString &caption, const QString &invalidText, co
 class ScriptedDialogs : public DialogProvider {
 public:
     struct Entry {
-        QString kind;      // "message", "question", "input", "open", "save"
+        QString kind;      // "message", "error", "question", "input", "open", "save"
         QString text;      // message text, question text, input prompt, dialog caption
         QString caption;
         QString buttons = {};   // questions: "Yes Cancel" or "Yes No"
@@ -84,10 +88,11 @@ public:
     std::deque<QString> portAnswers;            // default when empty: "" (cancel)
     std::vector<Entry> asked;
 
-    QStringList messages() const;               // texts of the message boxes shown
+    QStringList messages() const;               // texts of the message and error boxes shown
     int count(const QString &kind) const;
 
     void message(QWidget *, const QString &text, const QString &caption) override;
+    void error(QWidget *, const QString &text, const QString &caption) override;
     bool question(QWidget *, const QString &text, const QString &caption) override;
     bool questionYesNo(QWidget *, const QString &text, const QString &caption) override;
     QString inputBox(QWidget *, const QString &caption, const QString &prompt, const QString &def) override;

@@ -173,9 +173,9 @@ DocumentResult MakePdfDocument(const DocumentRequest &request, QWidget *parent, 
         failure = MakePdf(request.templatePath, request.steps, target, CurrentPdfConverter());
     }
     if (!failure.isEmpty()) {
-        Dialogs::message(QStringLiteral("Das PDF wurde nicht erstellt.\nVorlage: %1\nGrund: %2")
-                             .arg(QDir::toNativeSeparators(request.templatePath), failure),
-                         QString(), parent);
+        Dialogs::error(QStringLiteral("Das PDF wurde nicht erstellt.\nVorlage: %1\nGrund: %2")
+                           .arg(QDir::toNativeSeparators(request.templatePath), failure),
+                       QString(), parent);
         return DocumentResult::Failed;
     }
     if (savedAs)

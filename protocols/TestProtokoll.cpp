@@ -1443,9 +1443,9 @@ DocumentResult TTestProtokoll::makeDocument(const DocumentRequest &request)
     for (const DocumentStep &step : request.steps)
         if (step.kind == DocumentStep::Kind::Picture
             && (!QFileInfo(step.file).isAbsolute() || !QFileInfo::exists(step.file))) {
-            Dialogs::message(QStringLiteral("Das Bild \u201E%1\u201C fehlt; das PDF wurde nicht erstellt.")
-                                 .arg(QDir::toNativeSeparators(step.file)),
-                             QString(), this);
+            Dialogs::error(QStringLiteral("Das Bild \u201E%1\u201C fehlt; das PDF wurde nicht erstellt.")
+                               .arg(QDir::toNativeSeparators(step.file)),
+                           QString(), this);
             return DocumentResult::Failed;
         }
     return MakePdfDocument(request, this);

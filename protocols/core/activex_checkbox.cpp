@@ -2,11 +2,14 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
 
 constexpr quint32 kEndOfChain = 0xFFFFFFFEu;
+constexpr quint32 kFree = 0xFFFFFFFFu;
 constexpr qsizetype kMaxStream = 1 << 20;  // far above any control's properties
 
 quint16 U16(const QByteArray &b, qsizetype at)
@@ -19,31 +22,57 @@ quint32 U32(const QByteArray &b, qsizetype at)
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
-// The compound file, read as far as one stream needs it. Every offset is
-// checked against the file, every chain against loops.
+void Put32(QByteArray &b, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, b.data() + at);
+}
+
+void Append32(QByteArray &b, quint32 value)
+{
+    b.resize(b.size() + 4);
+    Put32(b, b.size() - 4, value);
+}
+
+// One stream of the file: its chain, and where each byte of the room those
+// sectors give lies in the file.
+struct Stream {
+    qsizetype entry = -1;  // its directory entry
+    quint32 size = 0;
+    bool mini = false;
+    std::vector<quint32> sectors;
+    std::vector<qsizetype> room;
+};
+
+// The compound file, read as far as one stream needs it. Every count is
+// believed only as far as the file has sectors for it, every chain is
+// checked against loops, every offset against the file.
 struct Storage {
-    const QByteArray &file;
+    QByteArray &file;
     int shift = 9;
     int miniShift = 6;
+    quint32 sectors = 0;  // whole sectors behind the header
+    quint32 cutoff = 4096;  // smaller streams lie in mini sectors
     std::vector<quint32> fat;
-    QString error;
+    bool miniRead = false;
+    std::vector<quint32> miniFat;
+    std::vector<qsizetype> miniFatAt;  // where each mini FAT entry lies in the file
+    std::vector<quint32> miniStream;   // the root's chain, which holds the mini sectors
+    qsizetype root = -1;
 
-    explicit Storage(const QByteArray &f) : file(f) {}
+    explicit Storage(QByteArray &f) : file(f) {}
 
     qsizetype sectorSize() const { return qsizetype(1) << shift; }
 
     // File offset of a sector; -1 when it lies outside the file.
-    qsizetype sectorAt(quint32 sector) const
-    {
-        const qint64 at = (qint64(sector) + 1) << shift;
-        return at + sectorSize() <= file.size() ? qsizetype(at) : -1;
-    }
+    qsizetype sectorAt(quint32 sector) const { return sector < sectors ? (qsizetype(sector) + 1) << shift : -1; }
 
-    std::vector<quint32> chain(quint32 start, const std::vector<quint32> &table) const
+    // A chain through `table`; empty when it leaves the table or runs
+    // longer than the table, which only a loop does.
+    static std::vector<quint32> chain(quint32 start, const std::vector<quint32> &table)
     {
         std::vector<quint32> out;
         for (quint32 s = start; s != kEndOfChain; s = table[s]) {
-            if (s >= table.size() || out.size() > table.size())
+            if (s >= table.size() || out.size() >= table.size())
                 return {};
             out.push_back(s);
         }
@@ -58,23 +87,34 @@ struct Storage {
         miniShift = U16(file, 0x20);
         if ((shift != 9 && shift != 12) || miniShift != 6)
             return false;
+        const qint64 whole = (qint64(file.size()) >> shift) - 1;
+        if (whole < 1 || whole > 0x7FFFFFFF)
+            return false;
+        sectors = quint32(whole);
+        cutoff = U32(file, 0x38);
         const quint32 fatSectors = U32(file, 0x2C);
+        const quint32 difatSectors = U32(file, 0x48);
+        if (fatSectors == 0 || fatSectors > sectors || difatSectors > sectors)
+            return false;
         std::vector<quint32> fatList;
         for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i)
             fatList.push_back(U32(file, 0x4C + 4 * i));
-        // Further FAT sectors are listed in the DIFAT chain.
+        // Further FAT sectors are listed in the DIFAT chain, each of its sectors once.
         const qsizetype perDifat = sectorSize() / 4 - 1;
+        std::vector<bool> seen(sectors);
         quint32 difat = U32(file, 0x44);
-        for (quint32 n = 0; fatList.size() < fatSectors && n < U32(file, 0x48); ++n) {
+        for (quint32 n = 0; fatList.size() < fatSectors && n < difatSectors; ++n) {
             const qsizetype at = sectorAt(difat);
-            if (at < 0)
+            if (at < 0 || seen[difat])
                 return false;
+            seen[difat] = true;
             for (qsizetype i = 0; i < perDifat && fatList.size() < fatSectors; ++i)
                 fatList.push_back(U32(file, at + 4 * i));
             difat = U32(file, at + 4 * perDifat);
         }
         if (fatList.size() != fatSectors)
             return false;
+        fat.reserve(fatList.size() * size_t(sectorSize() / 4));
         for (quint32 sector : fatList) {
             const qsizetype at = sectorAt(sector);
             if (at < 0)
@@ -85,8 +125,48 @@ struct Storage {
         return true;
     }
 
-    // The file offset of each byte of the named stream in the root storage.
-    bool streamBytes(const QString &name, std::vector<qsizetype> *map) const
+    bool readMini()
+    {
+        if (miniRead)
+            return true;
+        for (quint32 s : chain(U32(file, 0x3C), fat)) {
+            const qsizetype at = sectorAt(s);
+            if (at < 0)
+                return false;
+            for (qsizetype i = 0; i < sectorSize() / 4; ++i) {
+                miniFat.push_back(U32(file, at + 4 * i));
+                miniFatAt.push_back(at + 4 * i);
+            }
+        }
+        miniStream = chain(U32(file, root + 0x74), fat);
+        miniRead = true;
+        return true;
+    }
+
+    // File offset of a mini sector; -1 when the root's stream does not hold it.
+    qsizetype miniAt(quint32 m) const
+    {
+        const qint64 pos = qint64(m) << miniShift;
+        const size_t index = size_t(pos >> shift);
+        if (index >= miniStream.size())
+            return -1;
+        const qsizetype at = sectorAt(miniStream[index]);
+        return at < 0 ? -1 : at + qsizetype(pos & (sectorSize() - 1));
+    }
+
+    bool addRoom(Stream &s, quint32 sector)
+    {
+        const qsizetype at = s.mini ? miniAt(sector) : sectorAt(sector);
+        const qsizetype unit = s.mini ? qsizetype(1) << miniShift : sectorSize();
+        if (at < 0)
+            return false;
+        for (qsizetype i = 0; i < unit; ++i)
+            s.room.push_back(at + i);
+        return true;
+    }
+
+    // The named stream of the root storage.
+    bool stream(const QString &name, Stream *out)
     {
         const std::vector<quint32> dirSectors = chain(U32(file, 0x30), fat);
         if (dirSectors.empty())
@@ -98,7 +178,7 @@ struct Storage {
             const qsizetype at = sectorAt(dirSectors[i / perSector]);
             return at < 0 ? -1 : at + qsizetype(i % perSector) * 128;
         };
-        const qsizetype root = entryAt(0);
+        root = entryAt(0);
         if (root < 0 || file.at(root + 0x42) != 5)
             return false;
         qsizetype found = -1;
@@ -116,43 +196,73 @@ struct Storage {
         }
         if (found < 0)
             return false;
-        const quint32 start = U32(file, found + 0x74);
-        const quint32 size = U32(file, found + 0x78);
-        if (size > quint32(kMaxStream))
+        Stream &s = *out;
+        s = Stream();
+        s.entry = found;
+        s.size = U32(file, found + 0x78);
+        if (s.size > quint32(kMaxStream))
             return false;
-        map->clear();
-        if (size >= U32(file, 0x38)) {
-            for (quint32 s : chain(start, fat)) {
-                const qsizetype at = sectorAt(s);
-                if (at < 0)
-                    return false;
-                for (qsizetype i = 0; i < sectorSize() && map->size() < size; ++i)
-                    map->push_back(at + i);
-            }
-            return map->size() == size;
-        }
-        // A small stream lies in mini sectors inside the root's stream.
-        std::vector<quint32> miniFat;
-        for (quint32 s : chain(U32(file, 0x3C), fat)) {
-            const qsizetype at = sectorAt(s);
-            if (at < 0)
+        s.mini = s.size < cutoff;
+        if (s.mini && !readMini())
+            return false;
+        // Only the sectors its size needs: a longer chain adds nothing to read.
+        const qsizetype unit = s.mini ? qsizetype(1) << miniShift : sectorSize();
+        const size_t needed = size_t((qsizetype(s.size) + unit - 1) / unit);
+        const std::vector<quint32> all = chain(U32(file, found + 0x74), s.mini ? miniFat : fat);
+        if (all.size() < needed)
+            return false;
+        s.sectors.assign(all.begin(), all.begin() + qsizetype(needed));
+        for (quint32 sector : s.sectors)
+            if (!addRoom(s, sector))
                 return false;
-            for (qsizetype i = 0; i < sectorSize() / 4; ++i)
-                miniFat.push_back(U32(file, at + 4 * i));
-        }
-        const std::vector<quint32> miniStream = chain(U32(file, root + 0x74), fat);
-        const qsizetype miniSize = qsizetype(1) << miniShift;
-        for (quint32 m : chain(start, miniFat)) {
-            const qint64 pos = qint64(m) << miniShift;
-            if (size_t(pos >> shift) >= miniStream.size())
+        return true;
+    }
+
+    // Room for `size` bytes: free mini sectors that the root's stream holds
+    // are linked to the stream's chain. False when the file has none to spare.
+    bool grow(Stream &s, quint32 size)
+    {
+        if (s.mini && size >= cutoff)
+            return false;  // it would have to move into sectors of its own
+        if (qsizetype(size) <= qsizetype(s.room.size()))
+            return true;
+        if (!s.mini)
+            return false;
+        const qint64 held = (qint64(miniStream.size()) << shift) >> miniShift;
+        const quint32 limit = quint32(std::min<qint64>(qint64(miniFat.size()), held));
+        quint32 next = 0;
+        while (qsizetype(size) > qsizetype(s.room.size())) {
+            while (next < limit && miniFat[next] != kFree)
+                ++next;
+            if (next >= limit)
                 return false;
-            const qsizetype at = sectorAt(miniStream[size_t(pos >> shift)]);
-            if (at < 0)
+            const quint32 m = next;
+            if (s.sectors.empty())
+                Put32(file, s.entry + 0x74, m);
+            else
+                Put32(file, miniFatAt[s.sectors.back()], m);
+            if (!s.sectors.empty())
+                miniFat[s.sectors.back()] = m;
+            miniFat[m] = kEndOfChain;
+            Put32(file, miniFatAt[m], kEndOfChain);
+            s.sectors.push_back(m);
+            if (!addRoom(s, m))
                 return false;
-            for (qsizetype i = 0; i < miniSize && map->size() < size; ++i)
-                map->push_back(at + qsizetype(pos & (sectorSize() - 1)) + i);
+            const quint32 end = (m + 1) << miniShift;
+            if (U32(file, root + 0x78) < end)
+                Put32(file, root + 0x78, end);
         }
-        return map->size() == size;
+        return true;
+    }
+
+    void write(Stream &s, const QByteArray &bytes)
+    {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            file[s.room[size_t(i)]] = bytes.at(i);
+        if (quint32(bytes.size()) != s.size) {
+            s.size = quint32(bytes.size());
+            Put32(file, s.entry + 0x78, s.size);
+        }
     }
 };
 
@@ -161,13 +271,14 @@ struct Storage {
 QString SetActiveXCheckBoxValue(QByteArray &storage, bool checked)
 {
     const QString damaged = QStringLiteral("Steuerelement-Daten nicht lesbar");
-    Storage file(storage);
-    std::vector<qsizetype> map;
-    if (!file.read() || !file.streamBytes(QStringLiteral("contents"), &map))
+    QByteArray changed = storage;
+    Storage file(changed);
+    Stream contents;
+    if (!file.read() || !file.stream(QStringLiteral("contents"), &contents))
         return damaged;
-    QByteArray s;
-    for (qsizetype at : map)
-        s.append(storage.at(at));
+    QByteArray s(qsizetype(contents.size), '\0');
+    for (qsizetype i = 0; i < s.size(); ++i)
+        s[i] = changed.at(contents.room[size_t(i)]);
 
     // The control's properties: version 2.0, their size, which are stored,
     // then the fixed-size ones (each aligned to its size), then the sizes and
@@ -184,17 +295,17 @@ QString SetActiveXCheckBoxValue(QByteArray &storage, bool checked)
     } fixed[] = {{0, 4},  {1, 4},  {2, 4},  {3, 4},  {4, 1},  {5, 1},  {6, 1},  {7, 1},  {9, 2},  {10, 4}, {11, 2},
                  {12, 2}, {13, 2}, {14, 2}, {15, 2}, {16, 1}, {17, 1}, {18, 1}, {20, 1}, {21, 1}, {22, 4}, {23, 4},
                  {24, 4}, {25, 4}, {26, 4}, {27, 2}, {28, 2}, {29, 2}, {32, 4}};
-    auto has = [mask](int bit) { return (mask >> bit) & 1; };
-    if (!has(22))
-        return QStringLiteral("Kontrollk\u00E4stchen ohne gespeicherten Wert");
+    auto has = [](quint64 bits, int bit) { return (bits >> bit) & 1; };
+    std::array<qsizetype, 33> fieldAt{};
     qsizetype at = 12;
-    qsizetype valueCount = -1, captionCount = 0, groupCount = 0;
+    qsizetype valueCount = 0, captionCount = 0, groupCount = 0;
     for (const auto &f : fixed) {
-        if (!has(f.bit))
+        if (!has(mask, f.bit))
             continue;
         at = (at + f.size - 1) / f.size * f.size;
         if (at + f.size > end)
             return damaged;
+        fieldAt[size_t(f.bit)] = at;
         if (f.bit == 22)
             valueCount = U32(s, at);
         else if (f.bit == 23)
@@ -207,18 +318,59 @@ QString SetActiveXCheckBoxValue(QByteArray &storage, bool checked)
     auto bytesOf = [](qsizetype count) { return count & 0x7FFFFFFF; };
     auto aligned = [](qsizetype n) { return (n + 3) / 4 * 4; };
     at = aligned(at);
-    if (has(8))
+    const qsizetype extra = at;
+    if (has(mask, 8))
         at += 8;  // the size
     const qsizetype value = at;
     at += aligned(bytesOf(valueCount)) + aligned(bytesOf(captionCount)) + aligned(bytesOf(groupCount));
     if (at != end)
         return damaged;  // a layout we do not know: better no document than a wrong box
 
-    // "0" or "1", as one byte (compressed) or one UTF-16 unit.
+    const char digit = checked ? '1' : '0';
+    // "0" or "1", as one byte (compressed) or one UTF-16 unit: that byte changes.
     const bool compressed = valueCount & 0x80000000;
-    if (bytesOf(valueCount) != (compressed ? 1 : 2) || (s.at(value) != '0' && s.at(value) != '1')
-        || (!compressed && s.at(value + 1) != 0))
+    if (bytesOf(valueCount) == (compressed ? 1 : 2) && (s.at(value) == '0' || s.at(value) == '1')
+        && (compressed || s.at(value + 1) == 0)) {
+        changed[contents.room[size_t(value)]] = digit;
+        storage = changed;
+        return {};
+    }
+    if (bytesOf(valueCount) != 0)
         return QStringLiteral("Kontrollk\u00E4stchen mit einem Wert au\u00DFer 0 und 1");
-    storage[map[size_t(value)]] = checked ? '1' : '0';
+
+    // No value: a three-state box left at "don't know", or one that stores
+    // none. The properties are written anew with the value; what follows
+    // them moves behind.
+    const quint64 withValue = mask | (quint64(1) << 22);
+    QByteArray out = s.left(4);
+    Append32(out, quint32(withValue));
+    Append32(out, quint32(withValue >> 32));
+    for (const auto &f : fixed) {
+        if (!has(withValue, f.bit))
+            continue;
+        while (out.size() % f.size)
+            out.append('\0');
+        if (f.bit == 22)
+            Append32(out, 2);
+        else
+            out.append(s.mid(fieldAt[size_t(f.bit)], f.size));
+    }
+    while (out.size() % 4)
+        out.append('\0');
+    out.append(s.mid(extra, value - extra));
+    out.append(digit).append('\0').append(2, '\0');
+    out.append(s.mid(value, end - value));  // caption and group name
+    if (out.size() - 4 > 0xFFFF)
+        return damaged;
+    qToLittleEndian(quint16(out.size() - 4), out.data() + 2);
+    out.append(s.mid(end));
+    if (!file.grow(contents, quint32(out.size())))
+        return QStringLiteral("Kontrollk\u00E4stchen ohne Wert (dreifacher Status auf \u201Enicht definiert\u201C), dessen "
+                              "Steuerelement-Daten keinen Platz f\u00FCr einen Wert haben: bitte in LibreOffice unter "
+                              "\u201EFormular\u201C > \u201ESteuerelement-Eigenschaften\u201C \u201EDreifacher "
+                              "Status\u201C auf \u201ENein\u201C und \u201EStandardstatus\u201C auf \u201ENicht "
+                              "ausgew\u00E4hlt\u201C stellen");
+    file.write(contents, out);
+    storage = changed;
     return {};
 }

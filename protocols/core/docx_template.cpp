@@ -207,6 +207,18 @@ DocumentStep DocumentStep::Picture(int n, const QString &file, double percent)
     return s;
 }
 
+QString CheckBoxRemedy(const QString &field)
+{
+    // In the words of LibreOffice's German menus.
+    return QStringLiteral("Gef\u00FCllt wird ein Kontrollk\u00E4stchen, das so hei\u00DFt: ein Formular-Markierfeld "
+                          "dieses Namens oder ein Kontrollk\u00E4stchen-Formularfeld, dessen Name oder Textmarke so "
+                          "lautet. Abhilfe in LibreOffice: das K\u00E4stchen l\u00F6schen, an seiner Stelle \u00FCber "
+                          "\u201EFormular\u201C > \u201EMarkierfeld\u201C ein neues einf\u00FCgen, ihm unter "
+                          "\u201EFormular\u201C > \u201ESteuerelement-Eigenschaften\u201C > \u201EAllgemein\u201C > "
+                          "\u201EName\u201C den Namen %1 geben und die Vorlage als .odt oder .ott speichern.")
+        .arg(Quoted(field));
+}
+
 QString XmlSafeText(const QString &text)
 {
     QString out;
@@ -273,19 +285,30 @@ struct DocxTemplate::Parts {
     // behind its end, where Word puts it around the field.
     Field field(const QString &name)
     {
+        const std::vector<Field> all = fields(name);
+        return all.empty() ? Field() : all.front();
+    }
+    // Every field of that name in document order (a copied box keeps its
+    // name), else the one its bookmark names.
+    std::vector<Field> fields(const QString &name)
+    {
         // One walk for all fields: filling leaves every field's data in place.
         if (!indexed) {
             for (pugi::xml_node data : FindAll(body(), kW, "ffData"))
                 if (const pugi::xml_node nameNode = Child(data, kW, "name"))
-                    byName.try_emplace(ValueOf(nameNode).toCaseFolded(), data);
+                    byName[ValueOf(nameNode).toCaseFolded()].push_back(data);
             indexed = true;
         }
+        std::vector<Field> found;
         const auto it = byName.find(name.toCaseFolded());
         if (it != byName.end())
-            return {it->second, it->second.parent().parent()};
-        return byBookmark(name);
+            for (pugi::xml_node data : it->second)
+                found.push_back({data, data.parent().parent()});
+        else if (const Field marked = byBookmark(name); marked.data)
+            found.push_back(marked);
+        return found;
     }
-    std::map<QString, pugi::xml_node> byName;  // the first field of each name
+    std::map<QString, std::vector<pugi::xml_node>> byName;
     bool indexed = false;
 
     static QString ValueOf(pugi::xml_node node, const char *attribute = "val")
@@ -293,14 +316,15 @@ struct DocxTemplate::Parts {
         return QString::fromUtf8(node.attribute(Qualified(node, attribute).c_str()).value());
     }
 
-    // An ActiveX control of that name (LibreOffice's own form controls
-    // come so into a .docx), when no form field has the name.
-    pugi::xml_node control(const QString &name)
+    // The ActiveX controls of that name (LibreOffice's own form controls
+    // come so into a .docx; a copied one keeps the name).
+    std::vector<pugi::xml_node> controls(const QString &name)
     {
+        std::vector<pugi::xml_node> found;
         for (pugi::xml_node c : FindAll(body(), kW, "control"))
             if (ValueOf(c, "name").compare(name, Qt::CaseInsensitive) == 0)
-                return c;
-        return {};
+                found.push_back(c);
+        return found;
     }
 
     // The part a relationship of `source` leads to; empty when none.
@@ -552,29 +576,37 @@ void DocxTemplate::setCheckBox(const QString &fieldName, bool checked)
 {
     if (!ok())
         return;
+    // Every box of the name: a box copied in the template is set as well.
     Parts &p = *parts_;
-    const Parts::Field f = p.field(fieldName);
-    if (!f.data) {
-        if (const pugi::xml_node control = p.control(fieldName))
-            setControlCheckBox(control, fieldName, checked);
-        else
-            fail(QStringLiteral("Feld %1 fehlt in der Vorlage").arg(Quoted(fieldName)));
+    const std::vector<Parts::Field> found = p.fields(fieldName);
+    const std::vector<pugi::xml_node> controls = p.controls(fieldName);
+    if (found.empty() && controls.empty()) {
+        fail(QStringLiteral("Feld %1 fehlt in der Vorlage").arg(Quoted(fieldName)));
         return;
     }
-    pugi::xml_node box = Child(f.data, kW, "checkBox");
-    if (!box) {
-        fail(QStringLiteral("Feld %1 ist kein Kontrollk\u00E4stchen").arg(Quoted(fieldName)));
-        return;
+    std::vector<pugi::xml_node> boxes;
+    for (const Parts::Field &f : found) {
+        boxes.push_back(Child(f.data, kW, "checkBox"));
+        if (!boxes.back()) {
+            fail(QStringLiteral("Feld %1 ist kein Kontrollk\u00E4stchen").arg(Quoted(fieldName)));
+            return;
+        }
     }
-    pugi::xml_node state = Child(box, kW, "checked");
-    if (!state)
-        state = box.append_child(Qualified(box, "checked").c_str());  // last in its sequence
-    SetAttribute(state, Qualified(state, "val"), checked ? "1" : "0");
-    p.documentChanged = true;
+    for (pugi::xml_node box : boxes) {
+        pugi::xml_node state = Child(box, kW, "checked");
+        if (!state)
+            state = box.append_child(Qualified(box, "checked").c_str());  // last in its sequence
+        SetAttribute(state, Qualified(state, "val"), checked ? "1" : "0");
+        p.documentChanged = true;
+    }
+    for (pugi::xml_node control : controls)
+        setControlCheckBox(control, fieldName, checked);
 }
 
 void DocxTemplate::setControlCheckBox(pugi::xml_node control, const QString &fieldName, bool checked)
 {
+    if (!ok())
+        return;
     Parts &p = *parts_;
     const QString broken = QStringLiteral("Kontrollk\u00E4stchen %1 der Vorlage ist unvollst\u00E4ndig").arg(Quoted(fieldName));
     QString id;

@@ -48,8 +48,9 @@ public:
     // in Word). Characters XML cannot hold are dropped; a tab stays a tab,
     // a line end becomes a line break.
     void setText(const QString &field, const QString &text);
-    // A legacy check-box field of that name, else an ActiveX check box
-    // (Forms.CheckBox) of that name.
+    // Every legacy check-box field of that name (else the one its bookmark
+    // names) and every ActiveX check box (Forms.CheckBox) of that name: a
+    // box copied in the template keeps the name and gets the state too.
     void setCheckBox(const QString &field, bool checked);
     // Inline picture n (1-based, in document order) becomes the picture
     // file at `percent` of its natural size.
@@ -72,6 +73,10 @@ private:
     void fail(const QString &why);
     void setControlCheckBox(pugi::xml_node control, const QString &field, bool checked);
 };
+
+// Which boxes are filled as the check box `field`, and how a box that is
+// not found becomes one in LibreOffice: said after "field missing".
+QString CheckBoxRemedy(const QString &field);
 
 // The characters of a field text that a document's XML can hold.
 QString XmlSafeText(const QString &text);

@@ -844,15 +844,20 @@ QByteArray FilledDocument(const QString &templatePath, const std::vector<Documen
     const QByteArray docx = doc.package();
     if (!doc.ok()) {
         *error = doc.error();
-        // The office keeps a check box's name from a Word 97 file only when
-        // the field data holds it; a name in the bookmark alone is lost.
-        const QString suffix = QFileInfo(templatePath).suffix().toLower();
-        if (failed && failed->kind == DocumentStep::Kind::CheckBox && (suffix == u"dot" || suffix == u"doc")
-            && error->endsWith(QLatin1String("fehlt in der Vorlage")))
-            *error += QStringLiteral(". Ist das Kontrollk\u00E4stchen in der .%1-Vorlage nur \u00FCber seine "
-                                     "Textmarke benannt, geht der Name beim Einlesen verloren: bitte die Vorlage "
-                                     "als .docx oder .odt speichern.")
-                          .arg(suffix);
+        if (failed && failed->kind == DocumentStep::Kind::CheckBox
+            && error->endsWith(QLatin1String("fehlt in der Vorlage"))) {
+            // The office keeps a check box's name from a Word 97 file only when
+            // the field data holds it; a name in the bookmark alone is lost,
+            // and a copy the office saves has none either.
+            const QString suffix = QFileInfo(templatePath).suffix().toLower();
+            *error += QStringLiteral(". ");
+            if (suffix == u"dot" || suffix == u"doc")
+                *error += QStringLiteral("Ist das Kontrollk\u00E4stchen in der .%1-Vorlage nur \u00FCber seine "
+                                         "Textmarke (Lesezeichen) benannt, geht der Name beim Einlesen verloren, auch in einer "
+                                         "Kopie, die LibreOffice als .docx oder .odt speichert. ")
+                              .arg(suffix);
+            *error += CheckBoxRemedy(failed->field);
+        }
     }
     return docx;
 }

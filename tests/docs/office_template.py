@@ -3,14 +3,22 @@
 named text form fields, named check boxes and an inline picture, saved in
 the formats asked for.
 
-Usage: office_template.py HELPER OFFICE PROFILE PICTURE [--bookmark-only | --form-controls] OUT...
+Usage: office_template.py HELPER OFFICE PROFILE PICTURE [OPTION...] OUT...
 HELPER is the program's office_converter.py (its office start is reused);
 each OUT is saved in the format of its extension (.dot, .doc, .odt, ...).
 With --bookmark-only the Word 97 files, too, name each check box only by
 its bookmark, as a template does that LibreOffice saved from its own.
 With --form-controls the check boxes are LibreOffice's own form check boxes
 (controls of a form, as its form toolbar inserts them), named
-"Kontrollkästchen1" to "Kontrollkästchen3".
+"Kontrollkästchen1" to "Kontrollkästchen3"; --copied-box adds a copy of the
+first behind them, under the same name, as a user's copy and paste makes
+it; --unknown-box makes the second and third three-state boxes left at
+"don't know" (the second with a label long enough that its value needs more
+room than its control data has).
+With --resave=IN no template is made: IN is opened and saved as each OUT, as
+a user does with "Save as"; --replace-box=NAME before that replaces its first
+field-type check box by a form check box named NAME, as a user does who
+deletes the box and inserts a form check box in its place.
 """
 
 import importlib.util
@@ -22,12 +30,59 @@ FILTERS = {".dot": "MS Word 97 Vorlage", ".doc": "MS Word 97", ".odt": "writer8"
            ".dotx": "MS Word 2007 XML Template", ".docx": "MS Word 2007 XML"}
 
 
+def insert_form_check_box(doc, uno, text, cursor, name, label, anchor, unknown=False):
+    """A form check box as the form toolbar makes one: a control model in
+    the document's form, shown by a control shape in the text."""
+    from com.sun.star.awt import Size
+    forms = doc.getDrawPage().getForms()
+    if not forms.hasByName("Standard"):
+        forms.insertByName("Standard", doc.createInstance("com.sun.star.form.component.Form"))
+    model = doc.createInstance("com.sun.star.form.component.CheckBox")
+    model.Label = label
+    if unknown:
+        model.TriState = True
+        model.DefaultState = 2
+    shape = doc.createInstance("com.sun.star.drawing.ControlShape")
+    shape.Size = Size(3000, 500)
+    shape.AnchorType = uno.Enum("com.sun.star.text.TextContentAnchorType", anchor)
+    shape.Control = model
+    text.insertTextContent(cursor, shape, False)
+    # Named once in the form: the form renames a model that arrives under a
+    # name it holds already, where a copy pasted by the user keeps it.
+    model.Name = name
+
+
+def resave(helper, uno, desktop, options, outputs):
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(options["resave"])), "_blank", 0,
+                                       (helper.prop("Hidden", True),))
+    name = options.get("replace-box")
+    if name:
+        text = doc.getText()
+        box = None
+        for paragraph in text.createEnumeration():
+            if box is None and paragraph.supportsService("com.sun.star.text.Paragraph"):
+                for portion in paragraph.createEnumeration():
+                    mark = portion.Bookmark if portion.TextPortionType == "TextFieldStartEnd" else None
+                    if mark is not None and mark.getFieldType().endswith("FORMCHECKBOX"):
+                        box = mark
+                        break
+        if box is None:
+            raise RuntimeError("no field-type check box in " + options["resave"])
+        cursor = text.createTextCursorByRange(box.getAnchor().getStart())
+        text.removeTextContent(box)
+        insert_form_check_box(doc, uno, text, cursor, name, "", "AS_CHARACTER")
+    for out in outputs:
+        doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)),
+                       (helper.prop("FilterName", FILTERS[os.path.splitext(out)[1].lower()]),))
+    doc.close(True)
+
+
 def main():
     helper_path, office_program, profile, picture = sys.argv[1:5]
-    outputs = sys.argv[5:]
-    bookmark_only = "--bookmark-only" in outputs
-    form_controls = "--form-controls" in outputs
-    outputs = [o for o in outputs if o not in ("--bookmark-only", "--form-controls")]
+    options = dict(o[2:].partition("=")[::2] for o in sys.argv[5:] if o.startswith("--"))
+    outputs = [o for o in sys.argv[5:] if not o.startswith("--")]
+    bookmark_only = "bookmark-only" in options
+    form_controls = "form-controls" in options
     spec = importlib.util.spec_from_file_location("office_converter", helper_path)
     helper = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(helper)
@@ -40,6 +95,10 @@ def main():
         office, ctx = helper.open_office(office_program, profile, pipe)
         smgr = ctx.ServiceManager
         desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+        if "resave" in options:
+            resave(helper, uno, desktop, options, outputs)
+            desktop.terminate()
+            return 0
         doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (helper.prop("Hidden", True),))
         text = doc.getText()
         cursor = text.createTextCursor()
@@ -76,28 +135,22 @@ def main():
 
         # A form check box as the form toolbar makes one: a control model in
         # the document's form, shown by a control shape in the text.
-        def form_check_box(name, label, anchor):
-            forms = doc.getDrawPage().getForms()
-            if not forms.hasByName("Standard"):
-                forms.insertByName("Standard", doc.createInstance("com.sun.star.form.component.Form"))
-            model = doc.createInstance("com.sun.star.form.component.CheckBox")
-            model.Name = name
-            model.Label = label
-            shape = doc.createInstance("com.sun.star.drawing.ControlShape")
-            shape.Size = Size(3000, 500)
-            shape.AnchorType = uno.Enum("com.sun.star.text.TextContentAnchorType", anchor)
-            shape.Control = model
+        def form_check_box(name, label, anchor, unknown=False):
             text.insertString(cursor, label + ": ", False)
-            text.insertTextContent(cursor, shape, False)
+            insert_form_check_box(doc, uno, text, cursor, name, label, anchor, unknown)
             cursor.gotoEnd(False)
             text.insertControlCharacter(cursor, 0, False)
 
         text_field("Seriennummer: ", "SerienNr")
         text_field("Kunde: ", "Kunde")
         if form_controls:
+            unknown = "unknown-box" in options
             form_check_box("Kontrollk\u00e4stchen1", "Tauch", "AS_CHARACTER")
-            form_check_box("Kontrollk\u00e4stchen2", "Durchfluss", "AT_PARAGRAPH")
-            form_check_box("Kontrollk\u00e4stchen3", "Terminierung", "AT_CHARACTER")
+            form_check_box("Kontrollk\u00e4stchen2", "Durchfluss durch die Messzelle" if unknown else "Durchfluss",
+                           "AT_PARAGRAPH", unknown)
+            form_check_box("Kontrollk\u00e4stchen3", "Terminierung", "AT_CHARACTER", unknown)
+            if "copied-box" in options:
+                form_check_box("Kontrollk\u00e4stchen1", "Tauch (Kopie)", "AS_CHARACTER")
         else:
             check_box("Kontrollk\u00e4stchen3", "Tauch")
             check_box("Rohr", "Rohr")

@@ -328,3 +328,30 @@ TEST(DocxFill, TextFieldsFlattenedForPrinting)
     EXPECT_EQ(xml.count("FORMCHECKBOX"), 1);
     EXPECT_TRUE(xml.contains("<w:checked w:val=\"1\"/>"));
 }
+
+// A check-box field copied in the template keeps its name: every field of
+// the name gets the state. One of them being text is refused.
+TEST(DocxFill, EveryCheckBoxOfTheNameIsSet)
+{
+    using namespace docx;
+    QTemporaryDir dir;
+    const QString boxes = dir.filePath("boxes.docx");
+    ASSERT_TRUE(Save(boxes, Package(Para(CheckBox("Tauch", false)) + Para(CheckBox("Rohr", false))
+                                    + Para(CheckBox("Tauch", true)) + Para(CheckBox("tauch", false)))));
+    for (const bool checked : {true, false}) {
+        DocxTemplate doc(boxes);
+        doc.setCheckBox("Tauch", checked);
+        const QString xml = QString::fromUtf8(Part(doc.package(), "word/document.xml"));
+        ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+        const QString state = QString("<w:checked w:val=\"%1\"/>").arg(checked ? 1 : 0);
+        EXPECT_EQ(xml.count(state), 3) << xml.toStdString();
+        EXPECT_EQ(FieldXml(xml, "Rohr").count("<w:checked"), 0) << "another name stays";
+    }
+
+    const QString mixed = dir.filePath("mixed.docx");
+    ASSERT_TRUE(Save(mixed, Package(Para(CheckBox("Tauch", false)) + Para(TextField("Tauch")))));
+    DocxTemplate doc(mixed);
+    doc.setCheckBox("Tauch", true);
+    EXPECT_TRUE(doc.package().isEmpty());
+    EXPECT_TRUE(doc.error().contains(QString::fromUtf8("Feld „Tauch“ ist kein Kontrollkästchen"))) << doc.error().toStdString();
+}

@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +26,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,9 +175,68 @@ std::vector<bool> ControlMarks(const QString &pdf)
     return marks;
 }
 
+// The serial number, then "Kontrollkästchen1" onwards in the states given.
+std::vector<DocumentStep> SerialAndBoxes(int serial, const std::vector<bool> &states)
+{
+    std::vector<DocumentStep> steps = {DocumentStep::Text("SerienNr", QString::number(serial))};
+    for (size_t box = 0; box < states.size(); ++box)
+        steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1), states[box]));
+    return steps;
+}
+
+// The error of ticking a check box of the template, found in a child process
+// that may take 64 MB more than the test process has: a reader that believes
+// a damaged file's counts ends there, not in the machine's memory. The text
+// starts with "died" when the child did not finish.
+QString CheckBoxErrorInLittleMemory(const QString &templatePath, const QString &box)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "died: no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+        const rlimit little{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &little) != 0)
+            ::_exit(2);
+        // Nothing of the child may return into the test, an exception neither.
+        try {
+            DocxTemplate doc(templatePath);
+            doc.setCheckBox(box, true);
+            const QByteArray error = (doc.package().isEmpty() ? doc.error() : QString()).toUtf8();
+            const bool written = ::write(out[1], error.constData(), size_t(error.size())) == error.size();
+            ::_exit(written ? 0 : 3);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    ::close(out[1]);
+    QByteArray error;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            error.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QString("died (status %1)").arg(status);
+    return QString::fromUtf8(error);
+}
+
 // Templates as LibreOffice makes them through its own API (see
 // office_template.py), one per file name's extension; empty when made.
-QString MakeOfficeTemplates(const QString &folder, const QStringList &files, const QString &option = {})
+QString MakeOfficeTemplates(const QString &folder, const QStringList &files, const QStringList &options = {})
 {
     const QString maker = qEnvironmentVariable("MT_SOURCE_DIR") + "/tests/docs/office_template.py";
     const QString helper = qEnvironmentVariable("MT_BINARY_DIR") + "/share/modbus-tool/office_converter.py";
@@ -178,8 +244,7 @@ QString MakeOfficeTemplates(const QString &folder, const QStringList &files, con
     if (!docx::Save(placeholder, docx::Image(10, 10, "PNG", Qt::blue)))
         return "placeholder not written";
     QStringList args = {maker, helper, "soffice", QDir(folder).filePath("maker-profile"), placeholder};
-    if (!option.isEmpty())
-        args << option;
+    args << options;
     for (const QString &file : files)
         args << QDir(folder).filePath(file);
     QProcess make;
@@ -516,37 +581,100 @@ TEST_F(PdfDocuments, WithoutADesktopViewerTheProgramsViewerShowsThePdf)
 }
 
 // A Word 97 template that LibreOffice saved with a check box named only by
-// its bookmark: the office loses the name when it reads the file, so the
-// operator learns which field and what to do, and no PDF is made.
+// its bookmark: the office loses the name when it reads the file, also in
+// the .odt a user saves from it, so the operator learns which field and
+// what to do in LibreOffice, and no PDF is made. Done so, the box is ticked.
 TEST_F(PdfDocuments, LibreOfficeWord97TemplateWithABookmarkNamedCheckBoxNamesTheRemedy)
 {
-    const QString made = MakeOfficeTemplates(dir.path(), {"bookmark.dot", "bookmark.doc"}, "--bookmark-only");
+    const QString made = MakeOfficeTemplates(dir.path(), {"bookmark.dot", "bookmark.doc"}, {"--bookmark-only"});
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     const QString box = QString::fromUtf8("Kontrollkästchen3");
-    for (const QString ext : {"dot", "doc"}) {
-        SCOPED_TRACE(ext.toStdString());
+    const QString remedy = CheckBoxRemedy(box);
+    auto refusal = [&](const QString &path) {
         dialogs->asked.clear();
-        const QString pdf = dir.filePath("Protokoll " + ext);
+        const QString pdf = dir.filePath("Protokoll " + QFileInfo(path).fileName());
         dialogs->fileAnswers.push_back(pdf);
-        DocumentRequest request{dir.filePath("bookmark." + ext),
-                                {DocumentStep::Text("SerienNr", "40123"), DocumentStep::CheckBox(box, true)},
+        DocumentRequest request{path, {DocumentStep::Text("SerienNr", "40123"), DocumentStep::CheckBox(box, true)},
                                 "Protokoll"};
         EXPECT_EQ(MakePdfDocument(request), DocumentResult::Failed);
         EXPECT_FALSE(QFile::exists(pdf + ".pdf"));
-        ASSERT_EQ(dialogs->messages().size(), 1);
-        const QString message = dialogs->messages()[0];
-        EXPECT_TRUE(message.contains(QString::fromUtf8("Feld „Kontrollkästchen3“ fehlt in der Vorlage")))
+        EXPECT_EQ(dialogs->count("error"), 1) << "a refused PDF is an error";
+        return dialogs->messages().value(0);
+    };
+    for (const QString ext : {"dot", "doc"}) {
+        SCOPED_TRACE(ext.toStdString());
+        const QString message = refusal(dir.filePath("bookmark." + ext));
+        EXPECT_TRUE(message.contains(QString::fromUtf8("Feld „Kontrollkästchen3“ fehlt in der Vorlage. Ist das "
+                                                       "Kontrollkästchen in der .%1-Vorlage nur über seine "
+                                                       "Textmarke (Lesezeichen) benannt, geht der Name beim Einlesen verloren")
+                                         .arg(ext)))
             << message.toStdString();
-        EXPECT_TRUE(message.contains("als .docx oder .odt speichern")) << message.toStdString();
-        EXPECT_TRUE(message.contains("." + ext + "-Vorlage")) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(remedy)) << message.toStdString();
     }
+    // The user saves it as .odt in LibreOffice: its box is LibreOffice's
+    // field-type check box now, with no name, and is refused the same way.
+    ASSERT_EQ(MakeOfficeTemplates(dir.path(), {"bookmark.odt"}, {"--resave=" + dir.filePath("bookmark.dot")}), QString());
+    const QString message = refusal(dir.filePath("bookmark.odt"));
+    EXPECT_TRUE(message.contains(QString::fromUtf8("Feld „Kontrollkästchen3“ fehlt in der Vorlage. ") + remedy))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("„Formular“ > „Markierfeld“")) && message.contains(".odt"));
+
+    // As the message says: the box replaced by a form check box of that
+    // name, saved as .odt and .ott.
+    ASSERT_EQ(MakeOfficeTemplates(dir.path(), {"ersetzt.odt", "ersetzt.ott"},
+                                  {"--resave=" + dir.filePath("bookmark.odt"), "--replace-box=" + box}),
+              QString());
+    for (const QString ext : {"odt", "ott"}) {
+        SCOPED_TRACE(ext.toStdString());
+        for (const bool ticked : {true, false}) {
+            dialogs->asked.clear();
+            const QString pdf = dir.filePath(QString("Ersetzt %1 %2").arg(ext).arg(ticked));
+            dialogs->fileAnswers.push_back(pdf);
+            const DocumentRequest request{dir.filePath("ersetzt." + ext),
+                                          {DocumentStep::Text("SerienNr", "40123"), DocumentStep::CheckBox(box, ticked)},
+                                          "Protokoll"};
+            ASSERT_EQ(MakePdfDocument(request), DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
+            EXPECT_TRUE(PdfText(pdf + ".pdf").contains("Seriennummer: 40123"));
+            EXPECT_EQ(ControlMarks(pdf + ".pdf"), std::vector<bool>{ticked});
+        }
+    }
+
     // A text field missing from such a template is told as ever, without the remedy.
     dialogs->asked.clear();
     dialogs->fileAnswers.push_back(dir.filePath("ohne"));
     EXPECT_EQ(MakePdfDocument({dir.filePath("bookmark.dot"), {DocumentStep::Text("Fehlt", "x")}, "ohne"}),
               DocumentResult::Failed);
     ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_FALSE(dialogs->messages()[0].contains(".docx oder .odt")) << dialogs->messages()[0].toStdString();
+    EXPECT_TRUE(dialogs->messages()[0].endsWith(QString::fromUtf8("Feld „Fehlt“ fehlt in der Vorlage")))
+        << dialogs->messages()[0].toStdString();
+}
+
+// The operator learns of a refused PDF in a box of the error kind.
+TEST_F(PdfDocuments, ARefusedPdfIsShownAsAnError)
+{
+    dialogs->fileAnswers.push_back(dir.filePath("ohne"));
+    EXPECT_EQ(MakePdfDocument({templatePath, {DocumentStep::Text("Fehlt", "x")}, "ohne"}), DocumentResult::Failed);
+    EXPECT_EQ(dialogs->count("error"), 1);
+    EXPECT_EQ(dialogs->count("message"), 0);
+
+    // The program's own boxes: the error one shows the critical icon.
+    Dialogs::setProvider(nullptr);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QTimer operatorAtTheBox;
+    QObject::connect(&operatorAtTheBox, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        icon = box->icon();
+        text = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    operatorAtTheBox.start(20);
+    Dialogs::error("Das PDF wurde nicht erstellt.");
+    operatorAtTheBox.stop();
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(text, "Das PDF wurde nicht erstellt.");
 }
 
 // A template in another format is converted once for the run for what it
@@ -637,7 +765,7 @@ TEST_F(PdfDocuments, TemplateReplacedWithSameSizeAndTimeIsConvertedAgain)
 // the page rather than left as fields a reader could change.
 TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
 {
-    const QString made = MakeOfficeTemplates(dir.path(), {"formular.odt", "formular.ott"}, "--form-controls");
+    const QString made = MakeOfficeTemplates(dir.path(), {"formular.odt", "formular.ott"}, {"--form-controls"});
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     const std::vector<std::vector<bool>> cases = {{true, false, true}, {false, true, false}, {false, false, false}};
     int n = 0;
@@ -646,13 +774,9 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
         const QByteArray before = ReadAll(path);
         for (const std::vector<bool> &states : cases) {
             SCOPED_TRACE(ext.toStdString() + " case " + std::to_string(n));
-            std::vector<DocumentStep> steps = {DocumentStep::Text("SerienNr", QString::number(40100 + n))};
-            for (int box = 0; box < 3; ++box)
-                steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1),
-                                                       states[size_t(box)]));
-            const QString pdf = dir.filePath(QString("Formular %1").arg(++n));
+            const QString pdf = dir.filePath(QString("Formular %1").arg(n + 1));
             dialogs->fileAnswers.push_back(pdf);
-            ASSERT_EQ(MakePdfDocument({path, steps, "Formular"}), DocumentResult::Made)
+            ASSERT_EQ(MakePdfDocument({path, SerialAndBoxes(40100 + n++, states), "Formular"}), DocumentResult::Made)
                 << dialogs->messages().join('\n').toStdString();
             EXPECT_TRUE(PdfText(pdf + ".pdf").contains(QString("Seriennummer: %1").arg(40100 + n - 1)));
             EXPECT_EQ(ControlMarks(pdf + ".pdf"), states);
@@ -729,6 +853,27 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
         std::function<void(QByteArray &ocx, QByteArray &bin)> apply;
         const char *says;
     };
+    auto put32 = [](QByteArray &b, qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char(value >> (8 * i));
+    };
+    // The header claims `fat` FAT sectors, all of them the file's one, and
+    // `difat` DIFAT sectors, the first of them sector `first` (zeros, so it
+    // lists the FAT sector too), which names itself as the next one.
+    auto selfNamingDifat = [put32](quint32 fat, quint32 difat, quint32 first) {
+        return [=](QByteArray &, QByteArray &b) {
+            const qsizetype sectorAt = (qsizetype(first) + 1) * 512;
+            if (b.size() < sectorAt + 512)
+                b.resize(sectorAt + 512, '\0');
+            b.replace(sectorAt, 512, QByteArray(512, '\0'));
+            for (int i = 1; i < 109; ++i)
+                b.replace(0x4C + 4 * i, 4, b.mid(0x4C, 4));
+            put32(b, 0x2C, fat);
+            put32(b, 0x44, first);
+            put32(b, 0x48, difat);
+            put32(b, sectorAt + 508, first);
+        };
+    };
     const std::vector<Damage> damages = {
         {"value neither 0 nor 1", [valueAt](QByteArray &, QByteArray &b) { b[valueAt] = 'x'; },
          "Wert au\u00DFer 0 und 1"},
@@ -736,6 +881,13 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
         {"another control",
          [](QByteArray &o, QByteArray &) { o.replace("8BD21D40", "8BD21D50"); },
          "ist kein Kontrollk\u00E4stchen"},
+        // Counts beyond the file's sectors, which a reader that believes them
+        // follows around the looping DIFAT sector for gigabytes.
+        {"200000 FAT sectors claimed", selfNamingDifat(200000, 200000, 1), "Steuerelement-Daten nicht lesbar"},
+        {"0xFFFFFFFF FAT sectors claimed", selfNamingDifat(0xFFFFFFFFu, 0xFFFFFFFFu, 1),
+         "Steuerelement-Daten nicht lesbar"},
+        // Counts the file (150 KB) has sectors for: only the loop tells.
+        {"DIFAT sector names itself", selfNamingDifat(300, 5, 299), "Steuerelement-Daten nicht lesbar"},
     };
     for (const Damage &damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -748,11 +900,62 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
         damage.apply(entry(ocx)->data, entry(bin)->data);
         const QString file = dir.filePath(QString("damaged %1.docx").arg(damage.name));
         ASSERT_TRUE(docx::Save(file, WriteZip(changed, &why)));
-        DocxTemplate doc(file);
-        doc.setCheckBox(QString::fromUtf8("Kontrollkästchen1"), true);
-        EXPECT_FALSE(doc.ok());
-        EXPECT_TRUE(doc.error().contains(QString::fromUtf8("Kontrollkästchen1"))) << doc.error().toStdString();
-        EXPECT_TRUE(doc.error().contains(damage.says)) << doc.error().toStdString();
-        EXPECT_TRUE(doc.package().isEmpty());
+        const QString error = CheckBoxErrorInLittleMemory(file, QString::fromUtf8("Kontrollkästchen1"));
+        EXPECT_TRUE(error.contains(QString::fromUtf8("„Kontrollkästchen1“")) && error.contains(damage.says))
+            << error.toStdString();
     }
+}
+
+// A form check box copied in the template keeps its name, and both are set;
+// three-state boxes left at "don't know" (one whose control data has the
+// room for a value, one that needs more) are ticked or cleared as asked.
+TEST_F(PdfDocuments, EveryFormCheckBoxOfANameAndThreeStateBoxesGetTheState)
+{
+    const QString made = MakeOfficeTemplates(dir.path(), {"kopie.odt", "kopie.ott"},
+                                             {"--form-controls", "--copied-box", "--unknown-box"});
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const std::vector<std::vector<bool>> cases = {{true, false, true}, {false, true, false}};
+    int n = 0;
+    for (const QString ext : {"odt", "ott"}) {
+        for (const std::vector<bool> &states : cases) {
+            SCOPED_TRACE(ext.toStdString() + " case " + std::to_string(n));
+            const QString pdf = dir.filePath(QString("Kopie %1").arg(n + 1));
+            dialogs->fileAnswers.push_back(pdf);
+            ASSERT_EQ(MakePdfDocument({dir.filePath("kopie." + ext), SerialAndBoxes(40200 + n++, states), "Kopie"}),
+                      DocumentResult::Made)
+                << dialogs->messages().join('\n').toStdString();
+            EXPECT_TRUE(PdfText(pdf + ".pdf").contains(QString("Seriennummer: %1").arg(40200 + n - 1)));
+            // The three boxes, then the copy of the first.
+            EXPECT_EQ(ControlMarks(pdf + ".pdf"), (std::vector<bool>{states[0], states[1], states[2], states[0]}));
+        }
+    }
+
+    // The second box's control data with no spare room: refused, naming
+    // what to change in LibreOffice, never a box in the wrong state.
+    const QString converted = dir.filePath("kopie.docx");
+    ASSERT_EQ(ConvertTemplateToDocx(dir.filePath("kopie.odt"), converted, CurrentPdfConverter()), QString());
+    QString why;
+    std::vector<ZipEntry> entries = *ReadZip(ReadAll(converted), &why);
+    const QString xml = QString::fromUtf8(docx::Part(ReadAll(converted), "word/document.xml"));
+    const QString rels = QString::fromUtf8(docx::Part(ReadAll(converted), "word/_rels/document.xml.rels"));
+    const QString rid = QRegularExpression(QString::fromUtf8("<w:control r:id=\"(\\w+)\" w:name=\"Kontrollkästchen2\""))
+                            .match(xml).captured(1);
+    const QString ocx = "word/" + QRegularExpression("Id=\"" + rid + "\"[^>]*Target=\"([^\"]+)\"").match(rels).captured(1);
+    const auto bin = std::find_if(entries.begin(), entries.end(),
+                                  [&](const ZipEntry &e) { return e.name == ocx.left(ocx.size() - 4) + ".bin"; });
+    ASSERT_NE(bin, entries.end()) << ocx.toStdString();
+    QByteArray &storage = bin->data;
+    const qsizetype miniFat = (qsizetype(quint8(storage[0x3C])) + 1) * 512;
+    ASSERT_LE(miniFat + 512, storage.size());
+    for (qsizetype at = miniFat; at < miniFat + 512; at += 4)
+        if (storage.mid(at, 4) == QByteArray(4, '\xFF'))
+            storage[at] = '\xFE';  // free becomes the end of a chain
+    const QString full = dir.filePath("kopie voll.docx");
+    ASSERT_TRUE(docx::Save(full, WriteZip(entries, &why)));
+    const QString error = CheckBoxErrorInLittleMemory(full, QString::fromUtf8("Kontrollkästchen2"));
+    EXPECT_TRUE(error.contains(QString::fromUtf8("Kontrollkästchen „Kontrollkästchen2“: Kontrollkästchen ohne Wert")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8("„Dreifacher Status“ auf „Nein“"))) << error.toStdString();
+    EXPECT_TRUE(CheckBoxErrorInLittleMemory(full, QString::fromUtf8("Kontrollkästchen3")).isEmpty())
+        << "the third box's value fits where it stands";
 }
