@@ -75,7 +75,9 @@ public:
     TMonitorForm(const QString &objectName, const QString &title, const QColor &colour);
 
     // Shows the window as a window of `owner`, where it covers as little of the
-    // owner as it can (see MonitorPlace). A window the user has moved or resized
+    // owner as it can (see MonitorPlace); where the windows the program placed
+    // cannot all lie apart, in a cascade with them (see MonitorCascade), the
+    // lowest first. A window the user has moved or resized
     // stays where they put it, also when opened again; the others move off the
     // owner's controls when it turns to another page, moves or changes its size,
     // or a control of the page moves, grows or appears (values that arrive

@@ -265,12 +265,16 @@ TEST_P(MonitorWmTest, MonitorsLeaveMenuTitleTreeAndControlsFreeOnEveryPage)
     const QPoint to = Main()->PageControl1->mapToGlobal(QPoint(80, 80)) + QPoint(0, grip.y() - before.top());
     // Step by step as a hand moves, each step once the window manager followed
     // the one before (it starts a move only past its threshold, and tells the
-    // window where it is only at the end).
+    // window where it is only at the end). Late, it takes the first steps as one,
+    // which only starts the move: the hand goes on moving a little until the
+    // window follows.
     const QPoint inside = moved->geometry().topLeft();
     ASSERT_TRUE(XPress(grip));
     ASSERT_TRUE(XMoveTo(grip + QPoint(10, 10)));
-    ASSERT_TRUE(XMoveTo(grip + QPoint(20, 20)));
-    EXPECT_TRUE(WaitUntil([&] { return XWindowAt(moved->winId()) != inside; }));
+    int nudge = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        return XMoveTo(grip + QPoint(20, 20 + nudge++ % 2)) && XWindowAt(moved->winId()) != inside;
+    }));
     ASSERT_TRUE(XMoveTo(to));
     EXPECT_TRUE(WaitUntil([&] { return XWindowAt(moved->winId()) == inside + (to - grip); }));
     ASSERT_TRUE(XRelease());

@@ -498,6 +498,12 @@ std::vector<SeenControl> SeenControls(QWidget *page)
                              || qobject_cast<QTextEdit *>(w) || qobject_cast<QProgressBar *>(w)
                              || qobject_cast<QAbstractSlider *>(w) || qobject_cast<QTabBar *>(w);
         if (!control) {
+            // A group's title reads as a label.
+            if (auto *box = qobject_cast<QGroupBox *>(w); box && !box->title().isEmpty()) {
+                const QRect title = w->visibleRegion().boundingRect() & QRect(0, 0, box->width(), box->fontMetrics().height());
+                if (!title.isEmpty())
+                    seen.push_back({QRect(w->mapToGlobal(title.topLeft()), title.size()), ControlName(w), false});
+            }
             const std::vector<SeenControl> inner = SeenControls(w);
             seen.insert(seen.end(), inner.begin(), inner.end());
             continue;

@@ -33,7 +33,7 @@ QStringList LayoutFaultsOfPages(class QTabWidget *tabs, const QString &where, co
 QStringList LayoutFaultsWithInnerPages(QWidget *root, const QString &where, const PageShown &shown = {});
 
 // What a window over `page` hides of it: each control (button, field, list,
-// text, label with a text or a picture) and each chart a person sees there, on
+// text, label with a text or a picture, group title) and each chart a person sees there, on
 // the screen, as far as the parents let it show.
 struct SeenControl {
     QRect rect;
