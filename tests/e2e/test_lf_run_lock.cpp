@@ -49,6 +49,8 @@
 namespace {
 
 const char *const kRunGoingOn = "A run is going on: nothing is sent until it has ended.";
+// What the test-protocol window says of a press refused beside its coil test.
+const char *const kCoilTestRuns = "Bitte warten, Spulen-Test l\u00E4uft noch!";
 
 // Runs `action` once, in the middle of a run, when `when` first holds.
 class DuringRun {
@@ -1033,8 +1035,7 @@ TEST_F(LfRunLockTest, BesideTheCoilTestAnActionIsRefusedBeforeItChecksAsksOrSays
          [this](TTestProtokoll *) { return Wizard()->Button257; }, nullptr},
         {"the production page's write of the coefficients", [this] { ClickAsUser(Wizard()->Button269); },
          [this](TTestProtokoll *) { return Lf()->Button140; }, nullptr},
-        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; },
-         "Bitte warten, Spulen-Test l\u00E4uft noch!"},
+        {"the reference test's Close", [] {}, [](TTestProtokoll *w) { return w->Button1; }, kCoilTestRuns},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1110,7 +1111,7 @@ TEST_F(LfRunLockTest, InTheProtocolWindowsCoilTestItsOtherTabsOpenNothing)
                                   else
                                       ClickAsUser(c.control);
                                   held->holding = false;
-                                  if (w->StatusBar1->currentMessage() == kRunGoingOn)
+                                  if (w->StatusBar1->currentMessage() == QString::fromUtf8(kCoilTestRuns))
                                       refused << c.name;
                               }
                               typeKept = w->RadioButton5->isChecked() && !w->RadioButton15->isChecked();
