@@ -242,7 +242,7 @@ mt_db_is_server() {
   exe="$(readlink "/proc/$pid/exe" 2>/dev/null)" || return 1
   exe="${exe% (deleted)}"   # the package was upgraded under it
   case "${exe##*/}" in mariadbd | mysqld) ;; *) return 1 ;; esac
-  tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -Fxq -- "--datadir=$dir/data"
+  { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -Fxq -- "--datadir=$dir/data"
 }
 
 # The process id of the server that runs on STATE_DIR: the one its pid file

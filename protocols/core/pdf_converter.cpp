@@ -351,13 +351,14 @@ OfficeConverter &OfficeConverter::shared()
 {
     // An application object that is never destroyed leaves the converter
     // running into the process's end: its group is killed there, before the
-    // static objects made earlier (a profile folder) go. Only a signal: Qt's
-    // process handling may be gone already.
+    // static objects made earlier (a profile folder) go. No QProcess there:
+    // Qt's process handling may be gone already.
     static struct AtExit {
         ~AtExit()
         {
+            // Killed, and its pipes removed once it has ended, as at the program's end.
             if (g_shared && g_shared->processGroup() > 0)
-                ::kill(-pid_t(g_shared->processGroup()), SIGKILL);
+                KillGroup(pid_t(g_shared->processGroup()), g_shared->settings_.profileFolder);
         }
     } atExit;
     if (!g_shared) {
