@@ -223,15 +223,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     Dialogs::setGate([self = QPointer<TMainForm>(this)](QWidget *parent) {
         if (!self || !RunLock::Refuses(false))
             return false;
-        QWidget *window = parent ? parent->window() : nullptr;
-        self->RefusedByRun(window && window != self ? window->findChild<QStatusBar *>() : nullptr);
+        self->refusedIn(parent ? parent->window() : nullptr);
         return true;
     });
     // Whatever is pressed beside a run never reaches its handler: the press is
     // swallowed and the status lines say why.
     RunLock::GateInput([self = QPointer<TMainForm>(this)](QWidget *window) {
         if (self)
-            self->RefusedByRun(window && window != self ? window->findChild<QStatusBar *>() : nullptr);
+            self->refusedIn(window);
     });
     connect(TabTimer, &QTimer::timeout, this, &TMainForm::TabTimerTimer);
     connect(KoeffTimer, &QTimer::timeout, this, &TMainForm::KoeffTimerTimer);
@@ -470,6 +469,11 @@ bool TMainForm::RefusedByRun(QStatusBar *windowBar)
     return true;
 }
 
+void TMainForm::refusedIn(QWidget *window)
+{
+    RefusedByRun(window && window != this ? window->findChild<QStatusBar *>() : nullptr);
+}
+
 void TMainForm::showRunRefusal(QStatusBar *bar, const QString &own)
 {
     if (own.isEmpty())
@@ -511,14 +515,16 @@ bool TMainForm::CmdTimerTimer()
     CmdTimer->stop();
     TCommandBlock &cb = CommandBlock;
 
-    bool sent = true;
+    // Sent: at least one frame built, and every frame built went out whole.
+    bool built = false, failed = false;
     auto send = [&](size_t n) {
+        built = true;
         FlushPortBuffers();
         if (ApdComPort1->isOpen() && ApdComPort1->write(TxFrame, qint64(n)) == qint64(n))
             return;
         if (!ApdComPort1->isOpen())
             Dialogs::message(T("IDS_56"));
-        sent = false;
+        failed = true;
     };
     if (const size_t n = BuildSingleFrame(cb, TxFrame))
         send(n);
@@ -530,7 +536,7 @@ bool TMainForm::CmdTimerTimer()
     // A broadcast is never repeated by a later request that leaves the address alone.
     if (cb.SlaveId == 0)
         cb.SlaveId = 1;
-    return sent;
+    return built && !failed;
 }
 
 namespace {

@@ -291,6 +291,8 @@ private:
     // The status lines that say a run holds the line, and what they say.
     std::vector<std::pair<QPointer<QStatusBar>, QString>> m_runRefusals;
     void showRunRefusal(QStatusBar *bar, const QString &own = QString());
+    // A refusal beside a run, said in the main window and in `window`'s status line.
+    void refusedIn(QWidget *window);
     void runEnded();
     void buildMenus();
     void buildTimers();

@@ -89,8 +89,10 @@ HOST="$(setting Host)"
 case "$HOST" in
   "") LOCAL=1 ;;   # no server named: the user's own
   127.0.0.1|localhost|::1)
-    # Ours when this command wrote it (or, from before that mark, when our data is there).
-    if [ "$(setting LocalServer)" = true ] || [ -d "$DB_DIR/data" ]; then
+    # Ours when this command wrote it (or, from before that mark, when our data
+    # is there), unless the user has since set a port other than our server's.
+    if { [ "$(setting LocalServer)" = true ] || [ -d "$DB_DIR/data" ]; } \
+      && { [ ! -f "$DB_DIR/port" ] || [ "$(setting Port)" = "$(cat "$DB_DIR/port")" ]; }; then
       LOCAL=1
     else
       LOCAL=0

@@ -13,11 +13,14 @@ set -euo pipefail
 uid="$(id -u)"
 
 made_by_the_suite() {
-  find /tmp /tmp/.X11-unix -mindepth 1 -maxdepth 1 -uid "$uid" \( \
+  # No X socket folder on a machine that never ran an X server.
+  local dirs=(/tmp)
+  [ -d /tmp/.X11-unix ] && dirs+=(/tmp/.X11-unix)
+  { find "${dirs[@]}" -mindepth 1 -maxdepth 1 -uid "$uid" \( \
       -name "OSL_PIPE_${uid}_*" -o -name 'modbus-tool-*' -o -name 'Modbus Tool-*' -o -name 'mt-*' \
       -o -name 'test[-_]*-??????' -o -name '*_bench-??????' -o -name 'qt_temp-??????' -o -name 'lu*.tmp' \
       -o -name "runtime-$(id -un)" -o -name '.X*-lock' \
-      -o -path '/tmp/.X11-unix/X*' \) -print 2>/dev/null | LC_ALL=C sort
+      -o -path '/tmp/.X11-unix/X*' \) -print 2>/dev/null || true; } | LC_ALL=C sort
 }
 
 in_use() {
