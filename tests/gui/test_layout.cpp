@@ -548,7 +548,7 @@ TEST(MonitorPlaces, WindowsThatMustOverlapCascade)
     } cases[] = {
         {QMargins(1, 20, 1, 5), kMonitorShownPart},
         {QMargins(0, 35, 0, 0), 0.2},
-        {QMargins(1, 35, 1, 1), 0.2},
+        {QMargins(4, 39, 4, 4), 0.2},   // a 35 px title bar inside a 4 px border
     };
     for (const auto &c : cases) {
         const QMargins &frame = c.frame;
