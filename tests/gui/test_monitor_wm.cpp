@@ -371,6 +371,10 @@ TEST_P(MonitorCascadeTest, MonitorsThatMustOverlapKeepTheirTitleBarsAndPartOfThe
     };
     std::vector<TMonitorForm *> order = stacked();
     ASSERT_EQ(order.size(), forms.size());
+    // The case of the higher title bars is one.
+    if (qEnvironmentVariable("MT_X_WM") == "metacity") {
+        ASSERT_GE(order[0]->geometry().top() - order[0]->frameGeometry().top(), 35) << where;
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const QRect frame = order[i]->frameGeometry(), chart = order[i]->geometry();
         const QRect title(frame.topLeft(), QPoint(frame.right(), chart.top() - 1));
