@@ -1,7 +1,8 @@
 // The monitor windows under a real window manager (openbox, or the one MT_X_WM
-// names, on a private Xvfb of the size MT_X_SCREEN names): it frames them, places the main window itself,
-// maximises it when asked, and takes every click at the screen's place, so a
-// window over the menu bar or the tree takes the click meant for them.
+// names, on a private Xvfb of the size MT_X_SCREEN names): it frames them,
+// places the main window itself, maximises it when asked, and takes every
+// click at the screen's place, so a window over the menu bar or the tree takes
+// the click meant for them.
 #include "support/app_fixture.h"
 #include "support/layout_check.h"
 #include "support/x_session.h"

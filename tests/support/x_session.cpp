@@ -111,6 +111,11 @@ XSession::XSession(QSize screen, const QString &manager)
         StartMetacity();
         return;
     }
+    if (manager != "openbox") {
+        m_error = "no window manager " + manager;
+        End(m_server);
+        return;
+    }
 
     // openbox runs its start-up command once it manages the screen.
     if (pipe(pipeFd) != 0) {
