@@ -396,31 +396,40 @@ std::optional<std::vector<QRect>> MonitorCascade(const MonitorScene &scene, size
         QSize each;
         MonitorCover cover;
     };
+    // Where no cascade leaves each chart that part in view, each title bar (with
+    // its close box) still does, and then as much of the charts as fits.
     std::optional<Best> best;
-    for (const QSize each : {size, (size + readable) / 2, readable}) {
-        const QSize chart = each.shrunkBy(m);
-        if (chart.isEmpty())
-            continue;
-        // What the next window may cover of the chart: right of and below its own corner.
-        const qint64 spare = qint64(double(chart.width()) * chart.height() * (1.0 - kMonitorShownPart));
-        // Across by up to half a chart; then down as little as leaves that part in view.
-        for (int i = 0; i <= (steps ? 8 : 0); ++i) {
-            QPoint step;
-            if (steps) {
-                const int dx = std::max(m.left(), chart.width() * i / 16);
-                const int across = each.width() - m.right() - dx;
-                const int below = across > 0 ? int(spare / across) : chart.height();
-                step = QPoint(dx, std::max(m.top(), each.height() - m.bottom() - below));
-            }
-            const QSize spread(step.x() * steps, step.y() * steps);
-            const QRect box = MonitorPlace(scene, each + spread, each + spread);
-            if (box.size() != each + spread)
+    for (const double shown : {kMonitorShownPart, 0.3, 0.2, 0.1, 0.0}) {
+        best.reset();
+        for (const QSize each : {size, (size + readable) / 2, readable}) {
+            const QSize chart = each.shrunkBy(m);
+            if (chart.isEmpty())
                 continue;
-            const Best candidate{box, step, each, CoverOf(scene, box)};
-            if (!best || candidate.cover < best->cover
-                || (candidate.cover == best->cover && AreaOf(QRect(QPoint(), each)) > AreaOf(QRect(QPoint(), best->each))))
-                best = candidate;
+            // What the next window may cover of the chart: right of and below its own corner.
+            const qint64 spare = qint64(double(chart.width()) * chart.height() * (1.0 - shown));
+            // Across by up to half a chart; then down as little as leaves that part in view,
+            // never less than the title bar.
+            for (int i = 0; i <= (steps ? 8 : 0); ++i) {
+                QPoint step;
+                if (steps) {
+                    const int dx = std::max(m.left(), chart.width() * i / 16);
+                    const int across = each.width() - m.right() - dx;
+                    const int below = across > 0 ? int(spare / across) : chart.height();
+                    step = QPoint(dx, std::max(m.top(), each.height() - m.bottom() - below));
+                }
+                const QSize spread(step.x() * steps, step.y() * steps);
+                const QRect box = MonitorPlace(scene, each + spread, each + spread);
+                if (box.size() != each + spread)
+                    continue;
+                const Best candidate{box, step, each, CoverOf(scene, box)};
+                if (!best || candidate.cover < best->cover
+                    || (candidate.cover == best->cover
+                        && AreaOf(QRect(QPoint(), each)) > AreaOf(QRect(QPoint(), best->each))))
+                    best = candidate;
+            }
         }
+        if (best && best->cover.HidesOnlyCharts())
+            break;
     }
     if (!best || !best->cover.HidesOnlyCharts())
         return std::nullopt;

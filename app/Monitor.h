@@ -65,7 +65,8 @@ std::optional<std::vector<QRect>> MonitorPlacesHidingNothing(const MonitorScene 
 
 // Places for `count` windows over each other, the lowest first, each the same
 // step lower and further right than the one before: each keeps its title bar
-// and kMonitorShownPart of its chart in view under those above it. The cascade
+// and kMonitorShownPart of its chart in view under those above it, or where no
+// such cascade fits, its title bar and as much of its chart as fits. The cascade
 // covers as little as it can by MonitorCover; none when it hides more than charts.
 std::optional<std::vector<QRect>> MonitorCascade(const MonitorScene &scene, size_t count, QSize size, QSize readable);
 

@@ -18,7 +18,7 @@ PKGS=(
 )
 case "${1:-}" in
   program) ;;
-  "") PKGS+=(lrzsz poppler-utils xvfb openbox x11-utils xdotool) ;;   # the tests'
+  "") PKGS+=(lrzsz poppler-utils xvfb openbox metacity x11-utils xdotool) ;;   # the tests'
   *) echo "usage: $0 [program]" >&2; exit 2 ;;
 esac
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${PKGS[@]}" 2>/dev/null || true)"

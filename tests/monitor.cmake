@@ -20,3 +20,13 @@ foreach(screen 1600x1000 1366x768 1280x720)
   set_tests_properties(${wm_test} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "MT_X_SCREEN=${screen};MT_SOURCE_DIR=${CMAKE_SOURCE_DIR};MT_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+
+# The cascade on the calibration page under metacity, whose frames are larger
+# (a 35 px title bar in a 4 px border): at these sizes no cascade leaves each
+# chart 40 % in view there, but each title bar stays whole and a tenth of each
+# chart in view.
+foreach(screen 1366x768 1280x720)
+  add_test(NAME test_monitor_wm-metacity-${screen} COMMAND test_monitor_wm --gtest_filter=MainWindow/MonitorCascadeTest.*)
+  set_tests_properties(test_monitor_wm-metacity-${screen} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "MT_X_WM=metacity;MT_X_SCREEN=${screen};MT_X_SHOWN_PART=0.1;MT_SOURCE_DIR=${CMAKE_SOURCE_DIR};MT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endforeach()

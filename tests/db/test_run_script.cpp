@@ -1281,7 +1281,7 @@ protected:
 
 TEST_F(RunScriptPackages, OnlyTheTestCommandAsksForThePackagesOfTheTests)
 {
-    for (const QString package : {"xdotool", "openbox", "xvfb", "x11-utils"}) {
+    for (const QString package : {"xdotool", "openbox", "metacity", "xvfb", "x11-utils"}) {
         SCOPED_TRACE(package.toStdString());
         QFile::remove(homeDir + "/probe.out");
         const Missing run = RunMissing("run.sh", package);

@@ -530,45 +530,62 @@ TEST(MonitorPlaces, ThreeWindowsShareTheScreenWithoutHidingEachOther)
 // Three windows on a full page of a small screen (a point table, buttons and
 // texts round a chart, the main window as wide as leaves no room beside it):
 // they lie over each other, off the controls and the main window's title bar,
-// menu bar and tree, each keeping its title bar and a part of its chart in view
-// under the ones above; on a page without a free chart, none.
+// menu bar and tree, each keeping its whole title bar and a part of its chart
+// in view under the ones above; on a page without a free chart, none. Higher
+// title bars (35 px) leave no room for a cascade that keeps 40 % of each chart:
+// the title bars still stay whole, and some of each chart in view.
 TEST(MonitorPlaces, WindowsThatMustOverlapCascade)
 {
-    const QMargins frame(1, 20, 1, 5);
-    const QSize size(591, 247), readable(402, 185);
-    const QRect screen(0, 0, 1280, 720), owner(0, 0, 1102, 720), page(270, 45, 826, 670);
-    const std::vector<QRect> controls = {QRect(270, 45, 826, 50), QRect(270, 95, 340, 340), QRect(270, 440, 826, 270)};
-    const QRect chart(615, 95, 480, 340);
-    const MonitorScene scene{screen, owner, page, controls, {chart}, {}, frame};
-    const auto places = MonitorCascade(scene, 3, size, readable);
-    ASSERT_TRUE(places);
-    ASSERT_FALSE(MonitorPlacesHidingNothing(scene, 3, size, readable)) << "the page leaves room";
-    for (size_t i = 0; i < 3; ++i) {
-        const QRect place = (*places)[i];
-        const std::string what = "window " + std::to_string(i);
-        EXPECT_TRUE(screen.contains(place)) << what;
-        EXPECT_GE(place.width(), readable.width()) << what;
-        EXPECT_GE(place.height(), readable.height()) << what;
-        EXPECT_FALSE(place.intersects(QRect(owner.topLeft(), QPoint(owner.right(), page.top() - 1)))) << what;
-        EXPECT_FALSE(place.intersects(QRect(owner.topLeft(), QPoint(page.left() - 1, owner.bottom())))) << what;
-        for (const QRect &c : controls)
-            EXPECT_FALSE(place.intersects(c)) << what;
-        const QRect title(place.topLeft(), QSize(place.width(), frame.top()));
-        QRegion shown(place.marginsRemoved(frame));
-        for (size_t j = i + 1; j < 3; ++j) {
-            EXPECT_FALSE((*places)[j].intersects(title)) << what << " under window " << j;
-            shown -= (*places)[j];
+    const QSize open(589, 222), readable(400, 160);   // without the frame
+    // The main window maximised; the chart between a point table and a column of buttons.
+    const QRect screen(0, 0, 1280, 720), owner = screen, page(270, 45, 1004, 670);
+    const std::vector<QRect> controls = {QRect(270, 45, 1004, 50), QRect(270, 95, 340, 345), QRect(1180, 95, 94, 345),
+                                         QRect(270, 440, 1004, 270)};
+    const QRect chart(610, 95, 570, 345);
+    const struct {
+        QMargins frame;
+        double shown;   // the least part of each chart in view
+    } cases[] = {
+        {QMargins(1, 20, 1, 5), kMonitorShownPart},
+        {QMargins(0, 35, 0, 0), 0.2},
+        {QMargins(4, 39, 4, 4), 0.2},   // a 35 px title bar inside a 4 px border
+    };
+    for (const auto &c : cases) {
+        const QMargins &frame = c.frame;
+        const std::string where = "title bar " + std::to_string(frame.top()) + " px, border "
+                                  + std::to_string(frame.left()) + " px";
+        const QSize size = open.grownBy(frame), least = readable.grownBy(frame);
+        const MonitorScene scene{screen, owner, page, controls, {chart}, {}, frame};
+        const auto places = MonitorCascade(scene, 3, size, least);
+        ASSERT_TRUE(places) << where;
+        ASSERT_FALSE(MonitorPlacesHidingNothing(scene, 3, size, least)) << where << ": the page leaves room";
+        for (size_t i = 0; i < 3; ++i) {
+            const QRect place = (*places)[i];
+            const std::string what = where + ", window " + std::to_string(i);
+            EXPECT_TRUE(screen.contains(place)) << what;
+            EXPECT_GE(place.width(), least.width()) << what;
+            EXPECT_GE(place.height(), least.height()) << what;
+            EXPECT_FALSE(place.intersects(QRect(owner.topLeft(), QPoint(owner.right(), page.top() - 1)))) << what;
+            EXPECT_FALSE(place.intersects(QRect(owner.topLeft(), QPoint(page.left() - 1, owner.bottom())))) << what;
+            for (const QRect &control : controls)
+                EXPECT_FALSE(place.intersects(control)) << what;
+            const QRect title(place.topLeft(), QSize(place.width(), frame.top()));
+            QRegion shown(place.marginsRemoved(frame));
+            for (size_t j = i + 1; j < 3; ++j) {
+                EXPECT_FALSE((*places)[j].intersects(title)) << what << " under window " << j;
+                shown -= (*places)[j];
+            }
+            qint64 area = 0;
+            for (const QRect &r : shown)
+                area += qint64(r.width()) * r.height();
+            const QSize inside = place.marginsRemoved(frame).size();
+            EXPECT_GE(double(area), c.shown * inside.width() * inside.height()) << what;
         }
-        qint64 area = 0;
-        for (const QRect &r : shown)
-            area += qint64(r.width()) * r.height();
-        const QSize inside = place.marginsRemoved(frame).size();
-        EXPECT_GE(double(area), kMonitorShownPart * inside.width() * inside.height()) << what;
+        MonitorScene full = scene;
+        full.controls.push_back(chart);
+        full.displays.clear();
+        EXPECT_FALSE(MonitorCascade(full, 3, size, least)) << where;
     }
-    MonitorScene full = scene;
-    full.controls.push_back(chart);
-    full.displays.clear();
-    EXPECT_FALSE(MonitorCascade(full, 3, size, readable));
 }
 
 // The monitor windows' title bars carry only a close button, and an empty

@@ -1,7 +1,8 @@
-// The monitor windows under a real window manager (openbox on a private Xvfb of
-// the size MT_X_SCREEN names): it frames them, places the main window itself,
-// maximises it when asked, and takes every click at the screen's place, so a
-// window over the menu bar or the tree takes the click meant for them.
+// The monitor windows under a real window manager (openbox, or the one MT_X_WM
+// names, on a private Xvfb of the size MT_X_SCREEN names): it frames them,
+// places the main window itself, maximises it when asked, and takes every
+// click at the screen's place, so a window over the menu bar or the tree takes
+// the click meant for them.
 #include "support/app_fixture.h"
 #include "support/layout_check.h"
 #include "support/x_session.h"
@@ -51,7 +52,7 @@ class XEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        session = std::make_unique<XSession>(ScreenSize());
+        session = std::make_unique<XSession>(ScreenSize(), qEnvironmentVariable("MT_X_WM", "openbox"));
         ASSERT_TRUE(session->ok()) << session->error().toStdString();
     }
     void TearDown() override { session.reset(); }
@@ -321,8 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
 // buttons to offer from these properties. (openbox offers minimise and
 // maximise all the same: of the Motif functions it honours only move and
 // resize, and it keeps both buttons on utility windows.)
-// The part of its chart each monitor shows at least while others lie over it.
-constexpr double kShownPart = 0.4;
+// The part of its chart each monitor shows at least while others lie over it;
+// less where the screen and the window manager's title bars leave no room for
+// that (MT_X_SHOWN_PART), but never less than the whole title bar.
+double ShownPart() { return qEnvironmentVariable("MT_X_SHOWN_PART", "0.4").toDouble(); }
 
 qint64 AreaOf(const QRegion &region)
 {
@@ -369,6 +372,10 @@ TEST_P(MonitorCascadeTest, MonitorsThatMustOverlapKeepTheirTitleBarsAndPartOfThe
     };
     std::vector<TMonitorForm *> order = stacked();
     ASSERT_EQ(order.size(), forms.size());
+    // The case of the higher title bars is one.
+    if (qEnvironmentVariable("MT_X_WM") == "metacity") {
+        ASSERT_GE(order[0]->geometry().top() - order[0]->frameGeometry().top(), 35) << where;
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const QRect frame = order[i]->frameGeometry(), chart = order[i]->geometry();
         const QRect title(frame.topLeft(), QPoint(frame.right(), chart.top() - 1));
@@ -380,7 +387,7 @@ TEST_P(MonitorCascadeTest, MonitorsThatMustOverlapKeepTheirTitleBarsAndPartOfThe
                 << what << ": " << order[j]->objectName().toStdString() << " at " << Str(above) << " covers its title bar";
             shown -= above;
         }
-        EXPECT_GE(double(AreaOf(shown)), kShownPart * AreaOf(QRegion(chart)))
+        EXPECT_GE(double(AreaOf(shown)), ShownPart() * AreaOf(QRegion(chart)))
             << what << " shows " << AreaOf(shown) << " of " << AreaOf(QRegion(chart)) << " px of its chart";
     }
     // The title bar of the lowest one takes a click: it comes to the top.

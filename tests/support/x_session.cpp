@@ -1,7 +1,9 @@
 #include "support/x_session.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -83,7 +85,7 @@ pid_t Spawn(const std::vector<std::string> &argv, int out)
     _exit(127);
 }
 
-XSession::XSession(QSize screen)
+XSession::XSession(QSize screen, const QString &manager)
 {
     int pipeFd[2];
     if (pipe(pipeFd) != 0) {
@@ -105,6 +107,16 @@ XSession::XSession(QSize screen)
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
+    if (manager == "metacity") {
+        StartMetacity();
+        return;
+    }
+    if (manager != "openbox") {
+        m_error = "no window manager " + manager;
+        End(m_server);
+        return;
+    }
+
     // openbox runs its start-up command once it manages the screen.
     if (pipe(pipeFd) != 0) {
         m_error = "no pipe";
@@ -124,6 +136,30 @@ XSession::XSession(QSize screen)
         m_error = "openbox did not start";
         End(m_manager);
         End(m_server);
+    }
+}
+
+void XSession::StartMetacity()
+{
+    // Without a session bus or a settings store: it joins no desktop session of
+    // the user's, writes no settings and keeps its defaults.
+    m_manager = Spawn({"env", "DBUS_SESSION_BUS_ADDRESS=disabled:", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
+                       "metacity", "--sm-disable", "--no-composite"});
+    // It says nothing when it is ready, but names its window on the root window.
+    QElapsedTimer waited;
+    waited.start();
+    QString check;
+    while (!Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &check) || !check.contains("window id")) {
+        const pid_t ended = waitpid(m_manager, nullptr, WNOHANG);
+        if (ended != 0 || waited.elapsed() > kStartMs) {
+            m_error = "metacity did not start";
+            if (ended == m_manager)
+                m_manager = -1;   // reaped: its number may be another's now
+            End(m_manager);
+            End(m_server);
+            return;
+        }
+        QThread::msleep(20);
     }
 }
 

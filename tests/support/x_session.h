@@ -1,7 +1,8 @@
 // A private X server with a light window manager, for what exists only with
 // real frames and the window manager's own placement: Xvfb on a free display
-// at a given size, openbox on it. Input goes through the X server, so it lands
-// on whichever window is on top there, as a person's mouse does.
+// at a given size, openbox (or metacity, whose title bars are higher) on it.
+// Input goes through the X server, so it lands on whichever window is on top
+// there, as a person's mouse does.
 #pragma once
 
 #include <QPoint>
@@ -19,7 +20,8 @@ public:
     // Starts both and points DISPLAY and QT_QPA_PLATFORM at them; call before
     // the application object exists. Both end with the session, or with the
     // test process however it ends.
-    explicit XSession(QSize screen);
+    // `manager` is "openbox" or "metacity".
+    explicit XSession(QSize screen, const QString &manager = "openbox");
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
@@ -28,6 +30,8 @@ public:
     QString error() const { return m_error; }
 
 private:
+    void StartMetacity();
+
     pid_t m_server = -1;
     pid_t m_manager = -1;
     int m_managerOut = -1;
