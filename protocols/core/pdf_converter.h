@@ -28,6 +28,11 @@ struct PdfConverterSettings {
 // folder, removed when the program ends.
 PdfConverterSettings DefaultPdfConverter();
 
+// The folder of the office's own program that the program's settings start,
+// its real path; empty when none is found. Only a process whose executable
+// lies there is an office of the program's.
+QString OfficeProgramFolder();
+
 // The office process the program keeps warm: a helper process (python3 with
 // LibreOffice's UNO bridge) that owns one headless office on a private pipe
 // with the settings' profile. Helper and office form a process group of their
