@@ -104,7 +104,9 @@ struct PdfConversion {
 // gets fixed file names, so nothing of the document's content or its
 // template's name reaches a command line.
 PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings);
-// The same by starting the office for this one conversion.
+// The same by starting the office for this one conversion. As the warm one,
+// that office ends with the program however the program ends, and keeps its
+// temporary files in its profile.
 PdfConversion ConvertToPdfCold(const QByteArray &docx, const PdfConverterSettings &settings);
 
 // A template in another format the office reads (.dot, .doc, .dotx, .odt,
