@@ -68,7 +68,7 @@ db_server_runs() {
       case "$data" in /*) ;; *) data="$(readlink "$p/cwd" 2>/dev/null)/$data" ;; esac
       data="$(realpath -m -- "$data" 2>/dev/null)" || continue
       case "$data/" in "$real"/*) return 0 ;; esac
-    done <"$p/cmdline" 2>/dev/null || true
+    done 2>/dev/null <"$p/cmdline" || true
   done < <(links_of_the_user exe)
   return 1
 }

@@ -95,6 +95,10 @@ TEST(TmpCheck, APipeBoundInAnyNetworkNamespaceOfTheUserIsNotLeft)
         // Under a name the program's own clean-up of office pipes leaves alone.
         const QString path = QStringLiteral("/tmp/OSL_PIPE_%1_check-%2-%3").arg(::getuid()).arg(::getpid()).arg(++n);
         QFile::remove(path);
+        // Also when a check below fails.
+        const std::unique_ptr<const QString, void (*)(const QString *)> removed(&path, [](const QString *p) {
+            QFile::remove(*p);
+        });
         const std::unique_ptr<QProcess> binder = Binder(path, c.otherNamespace ? elsewhere : QStringList());
         ASSERT_TRUE(binder->canReadLine()) << binder->readAllStandardError().toStdString();
         if (c.ended) {
@@ -105,7 +109,6 @@ TEST(TmpCheck, APipeBoundInAnyNetworkNamespaceOfTheUserIsNotLeft)
         EXPECT_EQ(NamedAsLeft().contains(path), c.ended);
         binder->closeWriteChannel();
         binder->waitForFinished(kWaitMs);
-        QFile::remove(path);
     }
 }
 
