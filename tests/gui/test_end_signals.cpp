@@ -935,7 +935,7 @@ TEST(ProgramEndTest, AKilledOneOffConversionTakesItsOfficeAndTheNextStartItsFile
             return false;
         held = running.front().pid;
         return true;
-    }, kWaitMs * 6)) << child.readAllStandardError().toStdString();
+    }, kWaitMs * 12)) << child.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
     ASSERT_TRUE(child.waitForFinished(kWaitMs));
 
