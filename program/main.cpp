@@ -4,6 +4,7 @@
 #include "platform/core/run_folder.h"
 #include "program/Ending.h"
 #include "protocols/DocumentOutput.h"
+#include "protocols/core/pdf_converter.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
     ModbusToolApplication app(argc, argv);
     InstallProgramEnding();
     // What killed programs left: their folders, an office still using one.
-    RemoveRunFoldersOfEndedPrograms();
+    RemoveRunFoldersOfEndedPrograms(OfficeProgramFolder());
     RunFolder();
     const int code = RunEntryRoutine([&app] {
         CreateApplicationForms();

@@ -3,8 +3,9 @@
 
 The program starts this helper as the leader of a process group of its own;
 the office runs in that group too, so ending the group ends both. The office
-is started itself, not through LibreOffice's launcher, and ends with the
-helper however the helper ends.
+ends with the helper however the helper ends; the program names the office
+itself (soffice.bin), not LibreOffice's launcher, whose office would not,
+and gives it its environment.
 
 Arguments: --office PROGRAM --profile FOLDER [--program PID]
 With --program, the helper ends its group as soon as that program (its
@@ -24,7 +25,6 @@ import json
 import os
 import secrets
 import select
-import shutil
 import signal
 import subprocess
 import sys
@@ -87,25 +87,8 @@ def prop(name, value):
 RESTART_CODES = (79, 81)
 
 
-def office_binary(program):
-    """The office itself where the program names LibreOffice's launcher.
-
-    The launcher (oosplash) runs the office as a child of its own, which
-    neither a parent-death signal nor the end of the launcher reaches: killed
-    together with its helper, it would run on with no one left to end it.
-    """
-    real = os.path.realpath(shutil.which(program) or program)
-    folder = os.path.dirname(real)
-    binary = os.path.join(folder, "soffice.bin")
-    if (os.path.basename(real) == "soffice" and os.path.isfile(os.path.join(folder, "oosplash"))
-            and os.access(binary, os.X_OK)):
-        return binary, {"SAL_ENABLE_FILE_LOCKING": "1"}  # what the launcher's script sets
-    return program, {}
-
-
 def start_office(program, profile, pipe):
     """Starts the office; it is killed as soon as the thread that started it has ended."""
-    binary, extra = office_binary(program)
     parent = os.getpid()
     # Loaded here: the child of a process with threads must not import.
     libc = ctypes.CDLL(None, use_errno=True)
@@ -118,13 +101,13 @@ def start_office(program, profile, pipe):
             os._exit(1)
 
     return subprocess.Popen(
-        [binary,
+        [program,
          "-env:UserInstallation=" + uno.systemPathToFileUrl(os.path.abspath(profile)),
          "--headless", "--invisible", "--nocrashreport", "--nodefault", "--nologo",
          "--nofirststartwizard", "--norestore", "--nolockcheck",
          "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        env=dict(os.environ, **extra), close_fds=True, preexec_fn=parent_death_kills)
+        close_fds=True, preexec_fn=parent_death_kills)
 
 
 def open_office(program, profile, pipe):

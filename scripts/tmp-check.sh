@@ -7,8 +7,10 @@
 #   bash scripts/tmp-check.sh since before.txt       # after: fails naming what is new
 #
 # Only this user's entries under those names count, and none that a living
-# process still serves (a program the user runs beside the tests): a pipe
-# still bound, a run folder whose program still holds its lock.
+# process still serves (a program the user runs beside the tests, another
+# run of the tests): a pipe still bound in a network namespace of one of the
+# user's processes, a run folder whose program still holds its lock, a
+# scratch database folder whose server still runs.
 set -euo pipefail
 uid="$(id -u)"
 
@@ -23,10 +25,60 @@ made_by_the_suite() {
       -o -path '/tmp/.X11-unix/X*' \) -print 2>/dev/null || true; } | LC_ALL=C sort
 }
 
+# Each process of this user with the target of its link LINK (ns/net, exe):
+# "/proc/PID<TAB>target", from one look (a fork for each would take long on
+# a busy machine). An unreadable link gives an empty target.
+links_of_the_user() {
+  find /proc/[0-9]*/"$1" -maxdepth 0 -uid "$uid" -printf '%p\t%l\n' 2>/dev/null | sed "s|/$1\t|\t|" || true
+}
+
+# The paths unix sockets are bound to, in this namespace and in each network
+# namespace a process of this user is in (a process's net/unix lists its own
+# namespace's only): the rule by which the program tells its office's pipes.
+bound_sockets() {
+  {
+    cat /proc/net/unix 2>/dev/null || true
+    # One that cannot be told apart is read too.
+    links_of_the_user ns/net | awk -F '\t' '$2 == "" || !seen[$2]++ { print $1 "/net/unix" }' \
+      | xargs -r cat 2>/dev/null || true
+  } | awk '{ i = index($0, " /"); if (i) print substr($0, i + 1) }' | LC_ALL=C sort -u
+}
+
+bound=""
+bound_read=0
+socket_bound() {
+  if [ "$bound_read" -eq 0 ]; then
+    bound="$(bound_sockets)"
+    bound_read=1
+  fi
+  grep -qxF -- "$1" <<<"$bound"
+}
+
+# Whether a process of this user runs a MariaDB server (mariadbd by its
+# executable) whose data folder (--datadir) lies in the folder, by real path.
+db_server_runs() {
+  local real p exe arg data
+  real="$(realpath -e -- "$1" 2>/dev/null)" || return 1
+  while IFS=$'\t' read -r p exe; do
+    exe="${exe% (deleted)}"   # the package was upgraded under it
+    case "${exe##*/}" in mariadbd | mysqld) ;; *) continue ;; esac
+    while IFS= read -r -d '' arg; do
+      case "$arg" in --datadir=*) data="${arg#--datadir=}" ;; *) continue ;; esac
+      # A relative one is the server's own working folder's.
+      case "$data" in /*) ;; *) data="$(readlink "$p/cwd" 2>/dev/null)/$data" ;; esac
+      data="$(realpath -m -- "$data" 2>/dev/null)" || continue
+      case "$data/" in "$real"/*) return 0 ;; esac
+    done 2>/dev/null <"$p/cmdline" || true
+  done < <(links_of_the_user exe)
+  return 1
+}
+
 in_use() {
   local path="$1"
   if [ -S "$path" ]; then
-    awk -v p="$path" '$NF == p { found = 1 } END { exit !found }' /proc/net/unix && return 0
+    socket_bound "$path" && return 0
+  elif [ -d "$path" ] && [[ "${path##*/}" == mt-db.* ]]; then
+    db_server_runs "$path" && return 0
   elif [ -f "$path/alive" ] && command -v flock >/dev/null; then
     flock -n "$path/alive" true 2>/dev/null || return 0
   fi

@@ -63,11 +63,16 @@ bool Inside(const QString &path, const QString &folder)
 }
 
 // Whether a process is an office whose profile lies in the folder: its
-// command line names it as the installation to use, as only the folder's
-// program puts it there. An environment, or a path that merely contains the
-// folder's, proves nothing.
-bool OfficeOf(const QString &proc, const QString &folder)
+// executable is the office's own program (in `officeFolder`, a real path),
+// and its command line names the folder as the installation to use, as only
+// the folder's program puts it there. A script or a shell loop that carries
+// the same argument is no office; an environment, or a path that merely
+// contains the folder's, proves nothing.
+bool OfficeOf(const QString &proc, const QString &folder, const QString &officeFolder)
 {
+    const QString exe = QFileInfo(proc + QStringLiteral("/exe")).canonicalFilePath();
+    if (officeFolder.isEmpty() || exe.isEmpty() || QFileInfo(exe).absolutePath() != officeFolder)
+        return false;
     QFile f(proc + QStringLiteral("/cmdline"));
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -85,16 +90,16 @@ bool OfficeOf(const QString &proc, const QString &folder)
 // Ends the offices a dead program left running on its folder. Each is named
 // by a pidfd and checked again through it, so a number that went to another
 // process meanwhile is never signalled.
-void EndOfficesOf(const QString &folder)
+void EndOfficesOf(const QString &folder, const QString &officeFolder)
 {
     for (const qint64 pid : ProcessesOfThisUser()) {
         const QString proc = QStringLiteral("/proc/%1").arg(pid);
-        if (!OfficeOf(proc, folder))
+        if (!OfficeOf(proc, folder, officeFolder))
             continue;
         const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
         if (fd < 0)
             continue;
-        if (OfficeOf(proc, folder) && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0) {
+        if (OfficeOf(proc, folder, officeFolder) && ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0) {
             // Gone before its folder goes: it writes nothing there after.
             pollfd gone{fd, POLLIN, 0};
             ::poll(&gone, 1, 2000);
@@ -137,8 +142,9 @@ std::string RunFolderMade()
     return made ? *made : std::string();
 }
 
-int RemoveRunFoldersOfEndedPrograms()
+int RemoveRunFoldersOfEndedPrograms(const QString &officeFolder)
 {
+    const QString office = officeFolder.isEmpty() ? QString() : QFileInfo(officeFolder).canonicalFilePath();
     const QDir temp(QDir::tempPath());
     const QString prefix = QString::fromLatin1(kPattern).chopped(6);
     int removed = 0;
@@ -155,7 +161,7 @@ int RemoveRunFoldersOfEndedPrograms()
             continue;  // not one of ours, or its program is just making it
         if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
             // As the program named it to its office; /proc names it with links resolved.
-            EndOfficesOf(QDir::cleanPath(QDir(folder).absolutePath()));
+            EndOfficesOf(QDir::cleanPath(QDir(folder).absolutePath()), office);
             if (!InUse(QFileInfo(folder).canonicalFilePath()) && QDir(folder).removeRecursively())
                 ++removed;
         }

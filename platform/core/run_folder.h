@@ -19,7 +19,8 @@ std::string RunFolderMade();
 
 // Removes the run folders (in the temporary folder, of this user) whose
 // program no longer runs, after ending the offices it left running on its
-// profile there. Folders of running programs stay, and so does one that a
-// process of the user still works in or has a file of open. Returns how
-// many it removed.
-int RemoveRunFoldersOfEndedPrograms();
+// profile there: processes whose executable lies in `officeFolder` (the
+// office's program folder). Folders of running programs stay, and so does
+// one that a process of the user still works in or has a file of open.
+// Returns how many it removed.
+int RemoveRunFoldersOfEndedPrograms(const QString &officeFolder);

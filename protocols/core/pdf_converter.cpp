@@ -29,6 +29,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,6 +52,51 @@ QString FindProgram(const QString &program)
         return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
     return QStandardPaths::findExecutable(program);
+}
+
+// The office's own program where `program` is LibreOffice's launcher: the
+// launcher (a script that runs oosplash) runs the office as a child of its
+// own, which neither a parent-death signal nor the launcher's end reaches.
+// Empty when the program is not found.
+QString OfficeExecutable(const QString &program)
+{
+    const QString found = FindProgram(program);
+    if (found.isEmpty())
+        return {};
+    const QFileInfo real(QFileInfo(found).canonicalFilePath());
+    const QDir folder = real.absoluteDir();
+    const QFileInfo binary(folder.filePath(QStringLiteral("soffice.bin")));
+    if (real.fileName() == QLatin1String("soffice") && QFileInfo(folder.filePath(QStringLiteral("oosplash"))).isFile()
+        && binary.isFile() && binary.isExecutable())
+        return binary.absoluteFilePath();
+    return found;
+}
+
+// The office's environment, for the helper's office and for one started for
+// a single conversion alike: its temporary folder inside its profile, so
+// that what a killed office leaves there goes with the profile; file locking
+// as the launcher sets it.
+QProcessEnvironment OfficeEnvironment(const QString &profileFolder)
+{
+    const QString officeTemp = QDir(profileFolder).filePath(QStringLiteral("tmp"));
+    QDir().mkpath(officeTemp);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), officeTemp);
+    environment.insert(QStringLiteral("SAL_ENABLE_FILE_LOCKING"), QStringLiteral("1"));
+    return environment;
+}
+
+// Run in the child of the helper's or the office's start: it leads a process
+// group of its own (a time-out ends it with all it started) and is killed as
+// soon as the thread that started it has ended, however the program ended.
+void LeadGroupAndEndWithStarter(QProcess &proc)
+{
+    proc.setChildProcessModifier([parent = ::getpid()] {
+        ::setsid();
+        // Ended before the signal was asked for: nobody would send it.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
 }
 
 // The interpreter that has LibreOffice's bridge: Debian's python3-uno is
@@ -188,18 +234,26 @@ QString InputFilter(const QString &path)
     return {};
 }
 
+// Exit codes with which the office asks to be started again, as its
+// launcher would (a new profile's first start ends so).
+bool AsksForRestart(const QProcess &proc)
+{
+    return proc.exitStatus() == QProcess::NormalExit && (proc.exitCode() == 79 || proc.exitCode() == 81);
+}
+
 // The cold way: the office started for this one conversion. The output is
 // named by the office after the input, with the extension of `target`.
 QString ColdConvert(const QString &input, const QString &inFilter, const QString &target, const QString &outFilter,
                     const PdfConverterSettings &settings)
 {
-    const QString program = FindProgram(settings.program);
+    const QString program = OfficeExecutable(settings.program);
     if (program.isEmpty())
         return QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings.program);
     if (settings.profileFolder.isEmpty())
         return QStringLiteral("kein Profilordner f\u00FCr LibreOffice");
     const QFileInfo in(input);
     const QString ext = QFileInfo(target).suffix();
+    const QString produced = in.absoluteDir().filePath(in.completeBaseName() + u'.' + ext);
     // As the warm converter: form controls printed as they stand, not left
     // as fields a reader of the PDF could change.
     const QString options = outFilter == QLatin1String(kPdfFilter)
@@ -224,20 +278,24 @@ QString ColdConvert(const QString &input, const QString &inFilter, const QString
     proc.setWorkingDirectory(in.absolutePath());
     proc.setProcessChannelMode(QProcess::MergedChannels);
     proc.setStandardInputFile(QProcess::nullDevice());
-    // A group of its own, so a time-out ends the launcher and the office
-    // process it starts together.
-    proc.setChildProcessModifier([] { ::setsid(); });
-    proc.start();
-    if (!proc.waitForStarted(10000))
-        return QStringLiteral("LibreOffice startet nicht (%1)").arg(proc.errorString());
-    const pid_t group = pid_t(proc.processId());
-    if (!WaitForFinished(proc, settings.timeoutMs)) {
-        KillGroup(group, settings.profileFolder);
-        proc.waitForFinished(5000);
-        return TimeoutText(settings.timeoutMs);
+    proc.setProcessEnvironment(OfficeEnvironment(settings.profileFolder));
+    LeadGroupAndEndWithStarter(proc);
+    QElapsedTimer clock;
+    clock.start();
+    for (int restarts = 0;; ++restarts) {
+        proc.start();
+        if (!proc.waitForStarted(10000))
+            return QStringLiteral("LibreOffice startet nicht (%1)").arg(proc.errorString());
+        const pid_t group = pid_t(proc.processId());
+        if (!WaitForFinished(proc, int(std::max<qint64>(0, settings.timeoutMs - clock.elapsed())))) {
+            KillGroup(group, settings.profileFolder);
+            proc.waitForFinished(5000);
+            return TimeoutText(settings.timeoutMs);
+        }
+        if (restarts >= 3 || QFileInfo(produced).isFile() || !AsksForRestart(proc))
+            break;
     }
     const QByteArray said = proc.readAll();
-    const QString produced = in.absoluteDir().filePath(in.completeBaseName() + u'.' + ext);
     // The exit code says nothing: a document it cannot load ends with 0 too.
     if (!QFileInfo(produced).isFile() || QFileInfo(produced).size() == 0) {
         QString why = QStringLiteral("LibreOffice hat kein %1 erzeugt").arg(ext.toUpper());
@@ -424,7 +482,7 @@ bool OfficeConverter::launch(QString *why)
         d->unavailable = true;
         return false;
     }
-    const QString office = FindProgram(settings_.program);
+    const QString office = OfficeExecutable(settings_.program);
     if (office.isEmpty()) {
         *why = QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings_.program);
         return false;
@@ -445,14 +503,8 @@ bool OfficeConverter::launch(QString *why)
                         QString::number(::getpid())});
     // The helper leads a process group that its office joins: a time-out
     // ends both with one signal.
-    proc->setChildProcessModifier([] { ::setsid(); });
-    // What the office leaves in the temporary folder when it is killed goes
-    // with its profile.
-    const QString officeTemp = QDir(settings_.profileFolder).filePath(QStringLiteral("tmp"));
-    QDir().mkpath(officeTemp);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), officeTemp);
-    proc->setProcessEnvironment(environment);
+    LeadGroupAndEndWithStarter(*proc);
+    proc->setProcessEnvironment(OfficeEnvironment(settings_.profileFolder));
     connect(proc, &QProcess::readyReadStandardOutput, this, &OfficeConverter::onOutput);
     connect(proc, &QProcess::readyReadStandardError, this, [this, proc] {
         d->errors = (d->errors + proc->readAllStandardError()).right(4096);
@@ -682,6 +734,12 @@ PdfConverterSettings DefaultPdfConverter()
     if (!run.isEmpty())
         settings.profileFolder = QDir(run).filePath(QStringLiteral("office"));
     return settings;
+}
+
+QString OfficeProgramFolder()
+{
+    const QString office = OfficeExecutable(PdfConverterSettings().program);
+    return office.isEmpty() ? QString() : QFileInfo(QFileInfo(office).canonicalFilePath()).absolutePath();
 }
 
 PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings)

@@ -28,6 +28,11 @@ struct PdfConverterSettings {
 // folder, removed when the program ends.
 PdfConverterSettings DefaultPdfConverter();
 
+// The folder of the office's own program that the program's settings start,
+// its real path; empty when none is found. Only a process whose executable
+// lies there is an office of the program's.
+QString OfficeProgramFolder();
+
 // The office process the program keeps warm: a helper process (python3 with
 // LibreOffice's UNO bridge) that owns one headless office on a private pipe
 // with the settings' profile. Helper and office form a process group of their
@@ -99,7 +104,9 @@ struct PdfConversion {
 // gets fixed file names, so nothing of the document's content or its
 // template's name reaches a command line.
 PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings);
-// The same by starting the office for this one conversion.
+// The same by starting the office for this one conversion. As the warm one,
+// that office ends with the program however the program ends, and keeps its
+// temporary files in its profile.
 PdfConversion ConvertToPdfCold(const QByteArray &docx, const PdfConverterSettings &settings);
 
 // A template in another format the office reads (.dot, .doc, .dotx, .odt,

@@ -4,6 +4,8 @@
 // office profile are removed.
 #include "e2e/test_lf_production_fixture.h"
 
+#include "docs/docx_builder.h"
+
 #include "app/RunLock.h"
 #include "devices/conductivity/Nasstest.h"
 #include "gui/protocol_window_fixture.h"
@@ -13,9 +15,11 @@
 #include "platform/wait.h"
 #include "program/Ending.h"
 #include "protocols/SettingsValues.h"
+#include "protocols/core/pdf_converter.h"
 #include "protocols/core/test_values.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -712,8 +716,9 @@ TEST(ProgramEndTest, AKilledProgramLeavesNoOfficeAndTheNextStartRemovesItsFolder
 }
 
 // A start that finds the folder of a killed program ends only that program's
-// office (a command line naming the folder's profile as the installation to
-// use), never a process that merely names the folder; the folder stays while
+// office (the office's own executable, with a command line naming the
+// folder's profile as the installation to use), never a process that merely
+// names the folder or is no office; the folder stays while
 // a process of the user works in it or has a file of it open, and a later
 // start removes it. A second program keeps its folder, office and pipes.
 TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
@@ -746,18 +751,31 @@ TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
         bool ended;               // by the start
         bool usesFolder;
     };
-    const QString office = temp.filePath("office-stand-in");
+    // The office's installation argument as the program writes it, and with
+    // every '-' of the path %-encoded: the same folder to a URL's reader.
+    const QString installation =
+        "-env:UserInstallation=" + QUrl::fromLocalFile(dead + "/office").toString(QUrl::FullyEncoded);
+    const QString encodedInstallation = "-env:UserInstallation=file://"
+                                        + QString::fromLatin1(QUrl::toPercentEncoding(dead + "/office", "/"))
+                                              .replace("-", "%2D");
+    ASSERT_NE(installation, encodedInstallation);
     const Bystander bystanders[] = {
         // Its office, with its profile as the installation argument: all that proves it was the program's.
         {"the killed program's office", "soffice",
-         {"-env:UserInstallation=" + QUrl::fromLocalFile(dead + "/office").toString(QUrl::FullyEncoded), "--headless",
-          "--norestore", "--nologo"}, {}, {}, {}, true, false},
+         {installation, "--headless", "--norestore", "--nologo"}, {}, {}, {}, true, false},
         {"a file of the folder in its arguments", "tail", {"-f", dead + "/notes.txt"}, {}, {}, {}, false, true},
         {"PWD=folder", "sleep", {"1000000"}, "PWD", dead, {}, false, false},
         {"OLDPWD=folder", "sleep", {"1000000"}, "OLDPWD", dead, {}, false, false},
         {"a longer path containing the folder's", "tail", {"-F", "/srv/backup" + dead + "/notes.txt"}, {}, {}, {}, false,
          false},
         {"working in the folder", "sleep", {"1000000"}, {}, {}, dead + "/charts", false, true},
+        // No office, though they carry its argument: only an office is ended as one.
+        {"a shell loop with the office's installation argument", "sh",
+         {"-c", "while read -r line; do :; done", "loop", installation}, {}, {}, {}, false, false},
+        {"a shell loop with it %-encoded", "sh", {"-c", "while read -r line; do :; done", "loop", encodedInstallation},
+         {}, {}, {}, false, false},
+        {"a script with it", "python3", {"-c", "import sys; sys.stdin.read()", installation, "--headless"}, {}, {},
+         {}, false, false},
     };
     constexpr size_t kCount = std::size(bystanders);
     QProcess runs[kCount];
@@ -776,7 +794,13 @@ TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
         ASSERT_TRUE(runs[i].waitForStarted()) << b.name;
     }
     // The office runs itself, not only its launcher.
-    const auto officeOfDead = [&] { return ProcessesNaming(dead + "/office"); };
+    const auto officeOfDead = [&] {
+        std::vector<ProcessInfo> office;
+        for (const ProcessInfo &p : ProcessesNaming(dead + "/office"))
+            if (std::none_of(std::begin(runs) + 1, std::end(runs), [&](const QProcess &r) { return r.processId() == p.pid; }))
+                office.push_back(p);
+        return office;
+    };
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<ProcessInfo> running = officeOfDead();
         return std::any_of(running.begin(), running.end(), [](const ProcessInfo &p) { return p.name == "soffice.bin"; });
@@ -826,6 +850,122 @@ TEST(ProgramEndTest, AStartEndsOnlyTheKilledProgramsOfficeAndKeepsAFolderInUse)
         ASSERT_TRUE(p->run.waitForFinished(kWaitMs * 3));
         EXPECT_EQ(p->run.exitCode(), 0) << p->run.readAllStandardError().toStdString();
     }
+    EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
+}
+
+// ---------------------------------------------------------------- the office started for one conversion
+
+constexpr char kColdVariable[] = "MT_END_COLD_CHILD";
+
+// Run by the test below as a program of its own: documents converted with
+// the office started for each, one after the other, until it is killed.
+TEST(ProgramEndTest, ChildColdConversions)
+{
+    if (!qEnvironmentVariableIsSet(kColdVariable))
+        GTEST_SKIP() << "run by AKilledOneOffConversionTakesItsOfficeAndTheNextStartItsFiles";
+    // Nothing of the test's own set-up: killed, it would leave that behind.
+    int argc = 1;
+    char name[] = "modbus-tool";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const PdfConverterSettings settings = DefaultPdfConverter();
+    std::cout << "PROFILE=" << settings.profileFolder.toStdString() << std::endl;
+    const QByteArray docx = docx::Package(docx::Para(docx::Run(docx::Text("Seriennummer 40123"))));
+    for (;;)
+        ConvertToPdfCold(docx, settings);
+}
+
+// The files and folders under `folder` (at any depth) named as LibreOffice
+// names its temporary folders.
+QStringList OfficeTemporaries(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {QStringLiteral("lu*.tmp")}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// Where the office's bridge is missing, the program starts the office for
+// each conversion. Killed in the middle of one, the program takes that
+// office with it within seconds, and what the office put into its temporary
+// folder lies in the program's run folder, which the next start removes.
+TEST(ProgramEndTest, AKilledOneOffConversionTakesItsOfficeAndTheNextStartItsFiles)
+{
+    if (qEnvironmentVariableIsSet(kColdVariable))
+        GTEST_SKIP();
+    TestApp();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QDir(temp.path()).mkpath("work");
+    QProcess child;
+    child.setWorkingDirectory(temp.filePath("work"));
+    StartChild(child, kColdVariable, "1", "ProgramEndTest.ChildColdConversions", temp.path());
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    QString profile;
+    ASSERT_TRUE(WaitUntil([&] {
+        out += child.readAllStandardOutput();
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("PROFILE=/") && out.contains(line + '\n'))
+                profile = QString::fromLocal8Bit(line.mid(8));
+        return !profile.isEmpty() || child.state() != QProcess::Running;
+    }, kWaitMs * 3)) << out.toStdString();
+    ASSERT_FALSE(profile.isEmpty()) << out.toStdString() << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(profile.startsWith(temp.path() + "/")) << profile.toStdString();
+
+    const auto offices = [&] {
+        std::vector<ProcessInfo> out;
+        for (const ProcessInfo &p : ProcessesNaming(profile))
+            if (p.name == "soffice.bin")
+                out.push_back(p);
+        return out;
+    };
+    // Held in the middle of its work: an office that runs and has made its
+    // temporary folder, stopped so that it cannot finish meanwhile.
+    qint64 held = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        held = 0;
+        const std::vector<ProcessInfo> running = offices();
+        if (running.empty() || OfficeTemporaries(temp.path()).isEmpty())
+            return false;
+        ::kill(pid_t(running.front().pid), SIGSTOP);
+        if (ProcessEnded(running.front().pid))
+            return false;
+        held = running.front().pid;
+        return true;
+    }, kWaitMs * 12)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+    ASSERT_TRUE(child.waitForFinished(kWaitMs));
+
+    const bool officeEnded = WaitUntil([&] { return ProcessesNaming(profile).empty(); }, 10000);
+    const std::vector<ProcessInfo> left = ProcessesNaming(profile);
+    // The test's own folder: what names it was started for this test.
+    for (const ProcessInfo &p : left)
+        ::kill(pid_t(p.pid), SIGKILL);
+    EXPECT_TRUE(officeEnded) << "left: " << Names(left) << " (held: " << held << ")";
+    EXPECT_FALSE(OfficeTemporaries(temp.path()).isEmpty()) << "a killed office cleans up nothing";
+
+    Program next(temp);
+    next.Start();
+    qint64 group = 0;
+    // The start's clean-up is done once its converter runs.
+    ASSERT_TRUE(WaitUntil([&] { return (group = next.ConverterGroup()) != 0; }, kWaitMs * 3));
+    const QString deadFolder = QFileInfo(profile).absolutePath();
+    EXPECT_FALSE(QFileInfo::exists(deadFolder));
+    // Besides those of the new program's own office, in its run folder.
+    QStringList ofOthers;
+    for (const QString &found : OfficeTemporaries(temp.path())) {
+        const QString top = found.mid(temp.path().size() + 1).section('/', 0, 0);
+        if (!top.startsWith("modbus-tool-") || temp.filePath(top) == deadFolder)
+            ofOthers << found;
+    }
+    EXPECT_TRUE(ofOthers.isEmpty()) << ofOthers.join(' ').toStdString();
+    ASSERT_EQ(::kill(pid_t(next.run.processId()), SIGTERM), 0);
+    ASSERT_TRUE(next.run.waitForFinished(kWaitMs * 3));
+    EXPECT_EQ(next.run.exitCode(), 0) << next.run.readAllStandardError().toStdString();
+    EXPECT_TRUE(OfficeTemporaries(temp.path()).isEmpty()) << OfficeTemporaries(temp.path()).join(' ').toStdString();
     EXPECT_TRUE(Left(temp).isEmpty()) << Left(temp).join(' ').toStdString();
 }
 
