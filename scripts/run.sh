@@ -213,6 +213,13 @@ if [ ! -d "$DB_DIR/data" ] && RUNNING="$(mt_db_server_pid "$DB_DIR")"; then
   echo "Close the program's windows, or stop it with $(mt_stop_command "$DB_DIR"); then start again." >&2
   exit 1
 fi
+# The settings' connection is another folder's, whose server a window still
+# uses: it keeps its connection, and nothing is made.
+if OTHER="$(other_folder)" && RUNNING="$(mt_db_server_pid "$(realpath -m -- "$OTHER")")"; then
+  echo "The settings hold the connection of the local production database in $OTHER, whose server runs (process $RUNNING) for a window of the program; this start's data folder is $DB_DIR: nothing is changed." >&2
+  echo "Close the program's windows first, or start it with the same XDG_DATA_HOME and MT_LOCAL_DB_DIR as they were." >&2
+  exit 1
+fi
 export MT_DB_USERS="$USERS" MT_DB_LOCK="$LOCK"
 echo "$$ $(mt_started_at $$)" >>"$USERS"
 

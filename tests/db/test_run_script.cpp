@@ -1405,6 +1405,14 @@ std::vector<int> ServersOn(const QString &dir)
     return servers;
 }
 
+// Starts WINDOW, which answers from the server of HOME; that server's id.
+int StartWithServer(Window &window, const Home &home)
+{
+    window.Start();
+    ExpectOwnServer(window.Ask(WhichServer), home);
+    return home.ServerPid();
+}
+
 // A second window whose environment spells the same data folder otherwise.
 struct Spelling {
     const char *what;
@@ -1427,9 +1435,7 @@ TEST_P(RunScriptSpelling, TheSecondWindowUsesTheFirstOnesServer)
         ASSERT_TRUE(QFile::link(".", home.base + "/" + GetParam().link));
     }
     Window first(home, "w1"), second(home, "w2");
-    first.Start();
-    ExpectOwnServer(first.Ask(WhichServer), home);
-    const int server = home.ServerPid();
+    const int server = StartWithServer(first, home);
     ASSERT_GT(server, 0);
     const QString socket = SocketFolder(home) + "/mysqld.sock";
     ASSERT_TRUE(QFileInfo::exists(socket));
@@ -1464,15 +1470,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Spelling{"XdgDataHomeThroughASymlink", "XDG_DATA_HOME", "%1/here/data", "here"}),
     [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.what); });
 
+// A window runs on the default folder when another start names another one:
+// the settings keep the running window's connection.
+TEST(RunScriptUsers, AStartWithAnotherFolderLeavesARunningWindowItsConnection)
+{
+    Home home(PreferredPort());
+    Window first(home, "w1");
+    const int server = StartWithServer(first, home);
+    ASSERT_GT(server, 0);
+    const QString password = home.Setting("Password");
+    const QString elsewhere = home.base + "/elsewhere";
+
+    Window second(home, "w2");
+    second.SetEnv("XDG_DATA_HOME", elsewhere);
+    second.Start();
+    EXPECT_NE(second.RunEnded(), 0);
+    EXPECT_TRUE(second.Output().contains(home.DataDir() + ", whose server runs")) << second.Output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/modbus-tool/mariadb")) << "nothing was made";
+    EXPECT_EQ(home.Setting("Password"), password);
+    ExpectOwnServer(first.Ask(WhichServer), home);
+    EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
+    EXPECT_FALSE(RunningProcess(server));
+}
+
 // The stop command printed for a server that never answers, run as printed
 // from a home folder with a blank in its path.
 TEST(RunScriptUsers, TheStopCommandAsPrintedEndsAStoppedServer)
 {
     Home home(PreferredPort(), "/a home");
     Window first(home, "w1");
-    first.Start();
-    ExpectOwnServer(first.Ask(WhichServer), home);
-    const int server = home.ServerPid();
+    const int server = StartWithServer(first, home);
     ASSERT_GT(server, 0);
     ASSERT_EQ(::kill(server, SIGSTOP), 0);
 
@@ -1508,9 +1535,7 @@ TEST(RunScriptUsers, AStartAfterTheDataFolderWasRemovedLeavesTheRunningServerAlo
 {
     Home home(PreferredPort());
     Window first(home, "w1");
-    first.Start();
-    ExpectOwnServer(first.Ask(WhichServer), home);
-    const int server = home.ServerPid();
+    const int server = StartWithServer(first, home);
     ASSERT_GT(server, 0);
     ASSERT_TRUE(QDir(home.DataDir()).removeRecursively());
 
