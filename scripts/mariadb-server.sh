@@ -176,10 +176,12 @@ mt_socket() {
   cat "$1/socket" 2>/dev/null
 }
 
-# Removes the socket's folder of a server of STATE_DIR that runs no more.
+# Removes the socket's folder of a server of STATE_DIR that runs no more;
+# SOCKET is its socket when STATE_DIR no longer says (the folder was removed).
 mt_forget_socket() {
   local sock
-  sock="$(mt_socket "$1")" || return 0
+  sock="$(mt_socket "$1")" || sock="${2:-}"
+  [ -n "$sock" ] || return 0
   rm -f "$1/socket"
   case "$sock" in
     */modbus-tool-db.*/mysqld.sock) ;;
@@ -288,9 +290,14 @@ mt_db_server_pid() {
   return 1
 }
 
+# The value of the option --NAME= of the running server PID.
+mt_server_option() {
+  tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n "s/^--$2=//p" | head -n 1
+}
+
 # The TCP port of the running server PID.
 mt_server_port() {
-  tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n 's/^--port=//p' | head -n 1
+  mt_server_option "$1" port
 }
 
 # The command that stops the server of STATE_DIR, quoted to be pasted as it is.
@@ -351,8 +358,11 @@ mt_db_answers() {
 # the users file USERS runs (every window gone, however it ended), holding the
 # lock LOCK while it decides and stops.
 mt_db_serve() {
-  local dir="$1" users="$2" lock="$3" server tick
+  local dir="$1" users="$2" lock="$3" server tick arg sock=""
   shift 3
+  for arg in "$@"; do
+    case "$arg" in --socket=*) sock="${arg#--socket=}" ;; esac
+  done
   trap '' HUP INT
   "$@" &
   server=$!
@@ -368,7 +378,7 @@ mt_db_serve() {
     if [ "$(mt_live_users "$users")" -eq 0 ]; then
       mt_end_server "$server" mt_running "$server"
       wait "$server" 2>/dev/null || true
-      mt_forget_socket "$dir"
+      mt_forget_socket "$dir" "$sock"
       break
     fi
     flock -u 8
@@ -441,12 +451,13 @@ mt_db_start() {
 # a process proven to be that server is signalled; a stale pid file is only
 # removed.
 mt_db_stop() {
-  local dir="$1" pid
+  local dir="$1" pid sock=""
   if pid="$(mt_db_server_pid "$dir")"; then
+    sock="$(mt_server_option "$pid" socket)"
     mt_end_server "$pid" mt_db_is_server "$dir" "$pid"
   fi
   if ! mt_db_is_server "$dir" "$(cat "$dir/mysqld.pid" 2>/dev/null)"; then rm -f "$dir/mysqld.pid"; fi
-  mt_forget_socket "$dir"
+  mt_forget_socket "$dir" "$sock"
 }
 
 # Runs SQL from standard input as the server's administrator: the user who

@@ -1537,6 +1537,8 @@ TEST(RunScriptUsers, AStartAfterTheDataFolderWasRemovedLeavesTheRunningServerAlo
     Window first(home, "w1");
     const int server = StartWithServer(first, home);
     ASSERT_GT(server, 0);
+    const QString socketFolder = SocketFolder(home);
+    ASSERT_TRUE(socketFolder.contains("/modbus-tool-db.")) << socketFolder.toStdString();
     ASSERT_TRUE(QDir(home.DataDir()).removeRecursively());
 
     Window second(home, "w2");
@@ -1550,6 +1552,7 @@ TEST(RunScriptUsers, AStartAfterTheDataFolderWasRemovedLeavesTheRunningServerAlo
     EXPECT_EQ(first.Ask("SELECT 1").status, 0) << "the window keeps its server";
     EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
     EXPECT_FALSE(RunningProcess(server));
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(socketFolder); })) << "its socket's folder goes with it";
 }
 
 // Runs COMMAND (bash and its arguments) as an account with no sudo and a
