@@ -77,9 +77,11 @@ mt_random_secret() {
   head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9'
 }
 
-# mariadbd refuses to run as root unless told to.
+# mariadbd refuses to run as root unless told to. The installer is told with
+# "-u" (passed on to its server): given --user, it would hand the data
+# folder's path unquoted to chown, and a path with a blank would fail.
 mt_as_user() {
-  if [ "$(id -u)" -eq 0 ]; then echo "--user=root"; fi
+  if [ "$(id -u)" -eq 0 ]; then echo "${1:---user=}root"; fi
 }
 
 # The socket account is the login's name, which $USER need not hold (cron,
@@ -100,6 +102,18 @@ mt_db_made() {
 MT_DB_MARK=made-by-modbus-tool
 mt_db_ours() {
   [ -f "$1/$MT_DB_MARK" ] || [ -f "$(dirname "$1")/$MT_DB_MARK" ]
+}
+
+# Whether STATE_DIR holds something that no set-up made: it is not there,
+# empty, made by a set-up (marked), or holds a data folder a set-up filled.
+mt_db_holds_foreign() {
+  local dir="$1"
+  [ -e "$dir" ] || return 1
+  [ -d "$dir" ] || return 0
+  [ ! -f "$dir/$MT_DB_MARK" ] || return 1
+  [ ! -f "$dir/data/$MT_DB_MARK" ] || return 1
+  [ ! -f "$dir/data.new/$MT_DB_MARK" ] || return 1
+  [ -n "$(ls -A -- "$dir" 2>/dev/null)" ] || [ ! -r "$dir" ]
 }
 
 # Removes what the set-up of STATE_DIR made: the whole folder when it made
@@ -123,11 +137,7 @@ mt_db_install() {
   mt_db_programs || { echo "MariaDB could not be set up: its programs must be there first (nothing was made)." >&2; return 1; }
   installer="$(mt_program mariadb-install-db)" || return 1
   login="$(mt_login)" || return 1
-  # Only its owner reaches the data and the socket.
-  if [ ! -e "$dir" ]; then
-    (umask 077 && mkdir -p "$dir") && : >"$dir/$MT_DB_MARK"
-  fi
-  chmod 700 "$dir"
+  # What is refused is left as it was found, its mode included.
   for d in data.new data; do
     [ -e "$dir/$d" ] || continue
     [ "$d" = data ] && mt_db_made "$dir" && continue
@@ -136,6 +146,15 @@ mt_db_install() {
       echo "Move it away, or choose another folder (MT_LOCAL_DB_DIR)." >&2
       return 1
     fi
+  done
+  # Only its owner reaches the data and the socket.
+  if [ ! -e "$dir" ]; then
+    (umask 077 && mkdir -p "$dir") && : >"$dir/$MT_DB_MARK"
+  fi
+  chmod 700 "$dir"
+  for d in data.new data; do
+    [ -e "$dir/$d" ] || continue
+    [ "$d" = data ] && mt_db_made "$dir" && continue
     rm -rf "${dir:?}/$d"
   done
   if mt_db_ours "$dir/tmp"; then rm -rf "$dir/tmp"; fi
@@ -144,7 +163,7 @@ mt_db_install() {
   # starts with the shared /tmp removes every temporary table it finds there,
   # those of another set-up that runs at the same time included.
   # shellcheck disable=SC2046
-  TMPDIR="$dir/tmp" "$installer" --no-defaults --datadir="$dir/data.new" $(mt_as_user) \
+  TMPDIR="$dir/tmp" "$installer" --no-defaults --datadir="$dir/data.new" $(mt_as_user -u) \
     --auth-root-authentication-method=socket --auth-root-socket-user="$login" --skip-test-db \
     >"$dir/install.log" 2>&1 </dev/null \
     || { cat "$dir/install.log" >&2; rm -rf "$dir/data.new"; return 1; }
@@ -157,10 +176,12 @@ mt_socket() {
   cat "$1/socket" 2>/dev/null
 }
 
-# Removes the socket's folder of a server of STATE_DIR that runs no more.
+# Removes the socket's folder of a server of STATE_DIR that runs no more;
+# SOCKET is its socket when STATE_DIR no longer says (the folder was removed).
 mt_forget_socket() {
   local sock
-  sock="$(mt_socket "$1")" || return 0
+  sock="$(mt_socket "$1")" || sock="${2:-}"
+  [ -n "$sock" ] || return 0
   rm -f "$1/socket"
   case "$sock" in
     */modbus-tool-db.*/mysqld.sock) ;;
@@ -233,16 +254,25 @@ mt_live_users() {
 }
 
 # Whether process PID is the server of STATE_DIR: a process of this user
-# that runs mariadbd with STATE_DIR/data as its data folder. A pid file alone
-# proves nothing: after a crash or a reboot its number may name any process.
+# that runs mariadbd with STATE_DIR/data as its data folder, however either
+# is spelt (a "//", a "/./", a symlink on the way), or by its very path when
+# the folder was removed under it. A pid file alone proves nothing: after a
+# crash or a reboot its number may name any process.
 mt_db_is_server() {
-  local dir="$1" pid="$2" exe
+  local dir="$1" pid="$2" exe arg datadir=""
+  local -a args
   case "$pid" in "" | *[!0-9]*) return 1 ;; esac
   [ -O "/proc/$pid" ] && mt_running "$pid" || return 1
   exe="$(readlink "/proc/$pid/exe" 2>/dev/null)" || return 1
   exe="${exe% (deleted)}"   # the package was upgraded under it
   case "${exe##*/}" in mariadbd | mysqld) ;; *) return 1 ;; esac
-  { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -Fxq -- "--datadir=$dir/data"
+  { mapfile -d "" args <"/proc/$pid/cmdline"; } 2>/dev/null || return 1
+  for arg in "${args[@]}"; do
+    case "$arg" in --datadir=*) datadir="${arg#--datadir=}" ;; esac
+  done
+  [ -n "$datadir" ] || return 1
+  [ "${datadir:0:1}" = / ] || datadir="/proc/$pid/cwd/$datadir"
+  [ "$datadir" = "$dir/data" ] || [ "$datadir" -ef "$dir/data" ]
 }
 
 # The process id of the server that runs on STATE_DIR: the one its pid file
@@ -260,9 +290,38 @@ mt_db_server_pid() {
   return 1
 }
 
+# The value of the option --NAME= of the running server PID.
+mt_server_option() {
+  tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n "s/^--$2=//p" | head -n 1
+}
+
 # The TCP port of the running server PID.
 mt_server_port() {
-  tr '\0' '\n' <"/proc/$1/cmdline" 2>/dev/null | sed -n 's/^--port=//p' | head -n 1
+  mt_server_option "$1" port
+}
+
+# The command that stops the server of STATE_DIR, quoted to be pasted as it is.
+mt_stop_command() {
+  printf 'bash %q stop %q' "$MT_DB_SCRIPT" "$1"
+}
+
+# Ends the server PID: a stopped one (SIGSTOP) acts on SIGTERM only once it
+# runs again. Waits up to a minute, counted in time whatever the load, for
+# STILL (a command and its arguments) to fail, then kills it.
+mt_end_server() {
+  local pid="$1" until
+  shift
+  kill -TERM "$pid" 2>/dev/null || true
+  kill -CONT "$pid" 2>/dev/null || true
+  until=$((SECONDS + 60))
+  while "$@" && [ "$SECONDS" -lt "$until" ]; do
+    sleep 0.1
+  done
+  if "$@"; then
+    kill -KILL "$pid" 2>/dev/null || true
+    until=$((SECONDS + 10))
+    while "$@" && [ "$SECONDS" -lt "$until" ]; do sleep 0.1; done
+  fi
 }
 
 # Waits about 10 s for the running server PID of STATE_DIR to answer, on its
@@ -286,7 +345,7 @@ mt_db_answers() {
   if mt_db_is_server "$dir" "$pid"; then
     echo "A MariaDB server (process $pid) runs on $dir/data but answers neither on its socket nor on port ${port:-?};" >&2
     echo "no second one is started on the same data. Its log: $dir/error.log. Stop it with" >&2
-    echo "    bash $MT_DB_SCRIPT stop $dir" >&2
+    echo "    $(mt_stop_command "$dir")" >&2
   else
     echo "The MariaDB server of $dir/data ended while it was asked." >&2
   fi
@@ -299,12 +358,15 @@ mt_db_answers() {
 # the users file USERS runs (every window gone, however it ended), holding the
 # lock LOCK while it decides and stops.
 mt_db_serve() {
-  local dir="$1" users="$2" lock="$3" server tick
+  local dir="$1" users="$2" lock="$3" server tick arg sock=""
   shift 3
+  for arg in "$@"; do
+    case "$arg" in --socket=*) sock="${arg#--socket=}" ;; esac
+  done
   trap '' HUP INT
   "$@" &
   server=$!
-  trap 'kill "$server" 2>/dev/null' TERM
+  trap 'kill -TERM "$server" 2>/dev/null; kill -CONT "$server" 2>/dev/null' TERM
   exec 8>>"$lock"
   while mt_running "$server"; do
     sleep 1 &
@@ -314,14 +376,9 @@ mt_db_serve() {
     mt_running "$server" || break
     flock -n 8 || continue
     if [ "$(mt_live_users "$users")" -eq 0 ]; then
-      kill "$server" 2>/dev/null || true
-      for _ in $(seq 1 600); do
-        mt_running "$server" || break
-        sleep 0.1
-      done
-      if mt_running "$server"; then kill -9 "$server" 2>/dev/null || true; fi
+      mt_end_server "$server" mt_running "$server"
       wait "$server" 2>/dev/null || true
-      mt_forget_socket "$dir"
+      mt_forget_socket "$dir" "$sock"
       break
     fi
     flock -u 8
@@ -394,17 +451,13 @@ mt_db_start() {
 # a process proven to be that server is signalled; a stale pid file is only
 # removed.
 mt_db_stop() {
-  local dir="$1" pid
+  local dir="$1" pid sock=""
   if pid="$(mt_db_server_pid "$dir")"; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 600); do
-      mt_db_is_server "$dir" "$pid" || break
-      sleep 0.1
-    done
-    if mt_db_is_server "$dir" "$pid"; then kill -9 "$pid" 2>/dev/null || true; fi
+    sock="$(mt_server_option "$pid" socket)"
+    mt_end_server "$pid" mt_db_is_server "$dir" "$pid"
   fi
   if ! mt_db_is_server "$dir" "$(cat "$dir/mysqld.pid" 2>/dev/null)"; then rm -f "$dir/mysqld.pid"; fi
-  mt_forget_socket "$dir"
+  mt_forget_socket "$dir" "$sock"
 }
 
 # Runs SQL from standard input as the server's administrator: the user who
@@ -426,9 +479,11 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   fi
   set -euo pipefail
   [ $# -eq 2 ] || { echo "usage: $0 stop|start STATE_DIR" >&2; exit 2; }
+  # One folder, one server, however its path is spelt.
+  dir="$(realpath -m -- "$2")"
   case "$1" in
-    stop) mt_db_stop "$2" ;;
-    start) mt_db_start "$2" "" ;;
+    stop) mt_db_stop "$dir" ;;
+    start) mt_db_start "$dir" "" ;;
     *) echo "usage: $0 stop|start STATE_DIR" >&2; exit 2 ;;
   esac
 fi

@@ -4,6 +4,7 @@
 // site server is set. A probe stands in for the window and uses the connection
 // the settings file holds.
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <memory>
 #include <mutex>
@@ -180,7 +183,8 @@ protected:
     {
         App();
         ASSERT_TRUE(home.isValid());
-        homeDir = home.path();
+        // The run command names its folders by their real paths.
+        homeDir = QFileInfo(home.path()).canonicalFilePath();
         env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", homeDir);
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -441,9 +445,13 @@ TEST_F(RunScript, ThePasswordIsOnNoCommandLineAndItsFilesAreTheUsersAlone)
 // window probe as the program.
 class Home {
 public:
-    explicit Home(int preferredPort)
+    // Its home folder is SUB (a path of its own, e.g. one with a blank) in a
+    // new folder.
+    explicit Home(int preferredPort, const QString &sub = QString())
+        : base(QFileInfo(dir.path()).canonicalFilePath() + sub), dataHome(base + "/data")
     {
         App();
+        QDir().mkpath(base);
         const QString probe = dir.filePath("window.sh");
         QFile f(probe);
         f.open(QIODevice::WriteOnly);
@@ -451,9 +459,9 @@ public:
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
         env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("HOME", base);
+        env.insert("XDG_CONFIG_HOME", base + "/config");
+        env.insert("XDG_DATA_HOME", dataHome);
         env.insert("MT_RUN_PROGRAM", probe);
         env.insert("MT_LOCAL_DB_PORT", QString::number(preferredPort));
         env.remove("MT_LOCAL_DB_DIR");
@@ -461,10 +469,10 @@ public:
     // A server left behind by a failed test, or its watcher, would outlive it.
     ~Home() { KillLeftOvers(DataDir()); }
 
-    QString DataDir() const { return dir.filePath("data/modbus-tool/mariadb"); }
+    QString DataDir() const { return dataHome + "/modbus-tool/mariadb"; }
     QString Setting(const QString &key) const
     {
-        QSettings s(dir.filePath("config/Modbus Tool/Modbus Tool.conf"), QSettings::IniFormat);
+        QSettings s(base + "/config/Modbus Tool/Modbus Tool.conf", QSettings::IniFormat);
         return s.value("ProductionDatabase/" + key).toString();
     }
     int ServerPid() const
@@ -474,6 +482,8 @@ public:
     }
 
     QTemporaryDir dir;
+    QString base;     // the home folder, by its real path
+    QString dataHome; // where the run command puts modbus-tool/mariadb
     QProcessEnvironment env;
 };
 
@@ -505,6 +515,16 @@ public:
     }
 
     void Start() { m_run.start("bash", {qEnvironmentVariable("MT_SOURCE_DIR") + "/scripts/run.sh"}); }
+    // Sets a variable of this start's environment; a null VALUE removes it.
+    void SetEnv(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = m_run.processEnvironment();
+        if (value.isNull())
+            env.remove(name);
+        else
+            env.insert(name, value);
+        m_run.setProcessEnvironment(env);
+    }
     // As from a login of its own (another terminal, tmux, a remote shell).
     void StartInOwnSession()
     {
@@ -806,7 +826,7 @@ protected:
                 GTEST_SKIP() << "uid " << uid << " cannot read " << source.toStdString();
         }
         ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
-        homeDir = home.path() + "/";
+        homeDir = QFileInfo(home.path()).canonicalFilePath() + "/";
         homeDir += QString(120 - homeDir.size(), 'h');
         ASSERT_EQ(homeDir.size(), 120);
         ASSERT_TRUE(QDir().mkpath(homeDir));
@@ -1128,9 +1148,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunScriptGroupSignal, ::testing::Values(SIGTER
                              return std::string(info.param == SIGTERM ? "Term" : "Kill");
                          });
 
-// The data folder goes after a first start: removed to start afresh, or
-// another one named by XDG_DATA_HOME set since.
-class RunScriptDataGone : public RunScript, public ::testing::WithParamInterface<bool> {
+// Starts with and without XDG_DATA_HOME: the default folder and another.
+class RunScriptFolders : public RunScript {
 protected:
     QString DataDir() const override { return homeDir + "/.local/share/modbus-tool/mariadb"; }
     void TearDown() override
@@ -1139,6 +1158,10 @@ protected:
         KillLeftOvers(homeDir + "/elsewhere/modbus-tool/mariadb");
     }
 };
+
+// The data folder goes after a first start: removed to start afresh, or
+// another one named by XDG_DATA_HOME set since.
+class RunScriptDataGone : public RunScriptFolders, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RunScriptDataGone, TheNextStartMakesTheDatabaseAnew)
 {
@@ -1205,6 +1228,331 @@ TEST_F(RunScript, AFolderOfMtLocalDbDirHoldingADataFolderNotMadeHereIsRefused)
     EXPECT_EQ(notes.readAll(), "kept\n");
     EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"data"});
     EXPECT_TRUE(ProcessesWith({own.toLocal8Bit()}).empty());
+}
+
+// The connection in the settings belongs to the folder it was made for: a
+// start with the other folder connects to that one, with a password of its
+// own, back and forth. The home's path has a blank and a comma.
+TEST_F(RunScriptFolders, EachStartConnectsToTheDataOfItsOwnFolder)
+{
+    homeDir += "/a home, of its own";
+    ASSERT_TRUE(QDir().mkpath(homeDir));
+    env.insert("HOME", homeDir);
+    env.insert("XDG_CONFIG_HOME", homeDir + "/config");
+    env.remove("XDG_DATA_HOME");
+    WriteProbe();
+    const QString defaultDir = DataDir(), elsewhere = homeDir + "/elsewhere/modbus-tool/mariadb";
+    env.insert("MT_LOCAL_DB_DIR_SEEN", defaultDir);
+    ASSERT_EQ(Run("SET SESSION sql_mode = ''; INSERT INTO ostrel_relais (SerienNr) VALUES (815)"), 0)
+        << output.toStdString();
+    EXPECT_EQ(Setting("LocalDataDir"), defaultDir) << "the program's settings read the folder back";
+
+    struct Start {
+        bool withXdg;
+        const char *rows; // in the folder's database
+    };
+    for (const Start start : {Start{true, "0"}, Start{false, "1"}, Start{true, "0"}, Start{false, "1"}}) {
+        const QString dir = start.withXdg ? elsewhere : defaultDir;
+        SCOPED_TRACE(dir.toStdString());
+        if (start.withXdg)
+            env.insert("XDG_DATA_HOME", homeDir + "/elsewhere");
+        else
+            env.remove("XDG_DATA_HOME");
+        env.insert("MT_LOCAL_DB_DIR_SEEN", dir);
+        const QString password = Setting("Password");
+        ASSERT_EQ(Run("SELECT COUNT(*) FROM ostrel_relais"), 0) << output.toStdString();
+        EXPECT_TRUE(ProbeOutput().endsWith(QString("\n%1\n").arg(start.rows))) << ProbeOutput().toStdString();
+        EXPECT_FALSE(ProbeOutput().contains("denied")) << ProbeOutput().toStdString();
+        EXPECT_TRUE(output.contains(dir)) << "says which folder: " << output.toStdString();
+        EXPECT_EQ(Setting("LocalDataDir"), dir);
+        EXPECT_NE(Setting("Password"), password);
+        EXPECT_EQ(Setting("Host"), "127.0.0.1");
+        EXPECT_EQ(Mode(ConfFile()), 0600);
+        EXPECT_FALSE(RunningProcess(ProbeValue("pid").toInt()));
+    }
+}
+
+// Every entry below DIR and DIR itself: its type and mode, and a file's checksum.
+std::map<QString, QString> Tree(const QString &dir)
+{
+    std::map<QString, QString> tree;
+    const auto note = [&](const QString &path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        QString entry = QString::number(st.st_mode, 8);
+        if (S_ISREG(st.st_mode)) {
+            QFile f(path);
+            entry += f.open(QIODevice::ReadOnly) ? " " + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+                                                 : QString(" unreadable");
+        }
+        tree[QDir(dir).relativeFilePath(path)] = entry;
+    };
+    note(dir);
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        note(it.next());
+    return tree;
+}
+
+// A folder of the user's that MT_LOCAL_DB_DIR names and that holds what the
+// set-up did not make.
+enum class Foreign { WholeDataFolderMadeByHand, FilesNamedPortAndInstallLog };
+void PrintTo(Foreign what, std::ostream *os)
+{
+    *os << (what == Foreign::WholeDataFolderMadeByHand ? "WholeDataFolderMadeByHand" : "FilesNamedPortAndInstallLog");
+}
+class RunScriptForeignFolder : public RunScript, public ::testing::WithParamInterface<Foreign> {};
+
+TEST_P(RunScriptForeignFolder, IsRefusedWithNothingInItChanged)
+{
+    const QString own = homeDir + "/own";
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    if (GetParam() == Foreign::WholeDataFolderMadeByHand) {
+        const QString installer =
+            QStandardPaths::findExecutable("mariadb-install-db", {"/usr/local/bin", "/usr/bin", "/usr/sbin", "/bin"});
+        ASSERT_FALSE(installer.isEmpty());
+        QStringList args{"--no-defaults", "--datadir=" + own + "/data", "--auth-root-authentication-method=socket",
+                         "--skip-test-db"};
+        if (::geteuid() == 0)
+            args << "--user=root";
+        QProcess install;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        QDir().mkpath(homeDir + "/install-tmp");
+        e.insert("TMPDIR", homeDir + "/install-tmp");
+        install.setProcessEnvironment(e);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(installer, args);
+        ASSERT_TRUE(install.waitForFinished(600000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(own + "/data/mysql_upgrade_info"));
+    } else {
+        for (const QString name : {"port", "install.log"}) {
+            QFile f(own + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name == "port" ? "3306\n" : "the user's own log\n");
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(f.fileName()).constData(), 0640), 0);
+        }
+    }
+    const auto before = Tree(own);
+    env.insert("MT_LOCAL_DB_DIR", own);
+    env.insert("MT_LOCAL_DB_DIR_SEEN", own);
+    EXPECT_NE(Run(QString()), 0);
+    EXPECT_TRUE(output.contains(own)) << output.toStdString();
+    EXPECT_TRUE(output.contains("MT_LOCAL_DB_DIR")) << "says how to go on: " << output.toStdString();
+    EXPECT_EQ(ProbeOutput(), "") << "the program did not run";
+    EXPECT_TRUE(Tree(own) == before) << "the folder's files and modes are as they were";
+    EXPECT_TRUE(ProcessesWith({own.toLocal8Bit()}).empty());
+    EXPECT_FALSE(QFileInfo::exists(ConfFile())) << "no connection was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, RunScriptForeignFolder,
+                         ::testing::Values(Foreign::WholeDataFolderMadeByHand, Foreign::FilesNamedPortAndInstallLog),
+                         [](const ::testing::TestParamInfo<Foreign> &info) {
+                             std::ostringstream os;
+                             PrintTo(info.param, &os);
+                             return os.str();
+                         });
+
+// After a first start, the user names this machine otherwise than the run
+// command wrote it (its server listens on 127.0.0.1 alone).
+TEST_F(RunScript, AnotherNameOfThisMachineIsASetByHandHost)
+{
+    ASSERT_EQ(Run(QString()), 0) << output.toStdString();
+    const QString machine = QSysInfo::machineHostName();
+    for (const QString &host : QStringList{"::1", "localhost", machine}) {
+        if (host.isEmpty())
+            continue;
+        SCOPED_TRACE(host.toStdString());
+        {
+            QSettings s(ConfFile(), QSettings::IniFormat);
+            s.setValue("ProductionDatabase/Host", host);
+        }
+        const QByteArray settings = [&] {
+            QFile f(ConfFile());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const qint64 logged = QFileInfo(DataDir() + "/error.log").size();
+        ASSERT_EQ(Run(QString()), 0) << output.toStdString();
+        EXPECT_EQ(ProbeValue("args"), "--an-argument") << "the program ran";
+        EXPECT_EQ(output.count('\n'), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains("(Host=" + host + ")")) << output.toStdString();
+        EXPECT_TRUE(output.contains("no database is started")) << output.toStdString();
+        EXPECT_EQ(QFileInfo(DataDir() + "/error.log").size(), logged) << "no server was started";
+        QFile f(ConfFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), settings) << "the settings stay as set";
+    }
+}
+
+// The mariadbd processes whose data folder is DIR/data, however spelt.
+std::vector<int> ServersOn(const QString &dir)
+{
+    std::vector<int> servers;
+    const QString data = QFileInfo(dir + "/data").canonicalFilePath();
+    for (const int pid : ProcessesWith({"--datadir="})) {
+        if (!QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("/mariadbd"))
+            continue;
+        const QByteArray line = QByteArray::fromStdString(ProcFile("/proc/" + std::to_string(pid) + "/cmdline"));
+        for (const QByteArray &arg : line.split('\0'))
+            if (arg.startsWith("--datadir=") &&
+                QFileInfo(QString::fromLocal8Bit(arg.mid(10))).canonicalFilePath() == data)
+                servers.push_back(pid);
+    }
+    return servers;
+}
+
+// Starts WINDOW, which answers from the server of HOME; that server's id.
+int StartWithServer(Window &window, const Home &home)
+{
+    window.Start();
+    ExpectOwnServer(window.Ask(WhichServer), home);
+    return home.ServerPid();
+}
+
+// A second window whose environment spells the same data folder otherwise.
+struct Spelling {
+    const char *what;
+    const char *variable; // HOME or XDG_DATA_HOME
+    const char *second;   // its value for the second window; %1 the home folder
+    const char *link;     // a symlink made in the home folder, to "."
+};
+void PrintTo(const Spelling &spelling, std::ostream *os) { *os << spelling.what; }
+class RunScriptSpelling : public ::testing::TestWithParam<Spelling> {};
+
+TEST_P(RunScriptSpelling, TheSecondWindowUsesTheFirstOnesServer)
+{
+    Home home(PreferredPort());
+    const QString variable = GetParam().variable;
+    if (variable == "HOME") {
+        home.env.remove("XDG_DATA_HOME");
+        home.dataHome = home.base + "/.local/share";
+    }
+    if (GetParam().link) {
+        ASSERT_TRUE(QFile::link(".", home.base + "/" + GetParam().link));
+    }
+    Window first(home, "w1"), second(home, "w2");
+    const int server = StartWithServer(first, home);
+    ASSERT_GT(server, 0);
+    const QString socket = SocketFolder(home) + "/mysqld.sock";
+    ASSERT_TRUE(QFileInfo::exists(socket));
+
+    second.SetEnv(variable, QString(GetParam().second).arg(home.base));
+    second.Start();
+    ExpectOwnServer(second.Ask(WhichServer), home);
+    EXPECT_TRUE(second.Output().contains(QString("already runs (process %1").arg(server)))
+        << second.Output().toStdString();
+    EXPECT_EQ(home.ServerPid(), server) << "the first window's pid file is kept";
+    EXPECT_EQ(SocketFolder(home) + "/mysqld.sock", socket);
+    EXPECT_TRUE(QFileInfo::exists(socket)) << "and its socket";
+    EXPECT_EQ(ServersOn(home.DataDir()), std::vector<int>{server}) << "one server";
+    ExpectOwnServer(first.Ask(WhichServer), home);
+
+    EXPECT_EQ(second.Quit(), 0) << second.Output().toStdString();
+    EXPECT_TRUE(RunningProcess(server)) << "the first window keeps it";
+    ExpectOwnServer(first.Ask(WhichServer), home);
+    EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
+    EXPECT_FALSE(RunningProcess(server));
+    QFile log(home.DataDir() + "/error.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("Unable to lock")) << "no second server tried the data";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, RunScriptSpelling,
+    ::testing::Values(Spelling{"HomeEndingInASlash", "HOME", "%1/", nullptr},
+                      Spelling{"HomeThroughASymlink", "HOME", "%1/here", "here"},
+                      Spelling{"XdgDataHomeWithADoubleSlash", "XDG_DATA_HOME", "%1//data", nullptr},
+                      Spelling{"XdgDataHomeWithADotFolder", "XDG_DATA_HOME", "%1/./data/", nullptr},
+                      Spelling{"XdgDataHomeThroughASymlink", "XDG_DATA_HOME", "%1/here/data", "here"}),
+    [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.what); });
+
+// A window runs on the default folder when another start names another one:
+// the settings keep the running window's connection.
+TEST(RunScriptUsers, AStartWithAnotherFolderLeavesARunningWindowItsConnection)
+{
+    Home home(PreferredPort());
+    Window first(home, "w1");
+    const int server = StartWithServer(first, home);
+    ASSERT_GT(server, 0);
+    const QString password = home.Setting("Password");
+    const QString elsewhere = home.base + "/elsewhere";
+
+    Window second(home, "w2");
+    second.SetEnv("XDG_DATA_HOME", elsewhere);
+    second.Start();
+    EXPECT_NE(second.RunEnded(), 0);
+    EXPECT_TRUE(second.Output().contains(home.DataDir() + ", whose server runs")) << second.Output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/modbus-tool/mariadb")) << "nothing was made";
+    EXPECT_EQ(home.Setting("Password"), password);
+    ExpectOwnServer(first.Ask(WhichServer), home);
+    EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
+    EXPECT_FALSE(RunningProcess(server));
+}
+
+// The stop command printed for a server that never answers, run as printed
+// from a home folder with a blank in its path.
+TEST(RunScriptUsers, TheStopCommandAsPrintedEndsAStoppedServer)
+{
+    Home home(PreferredPort(), "/a home");
+    Window first(home, "w1");
+    const int server = StartWithServer(first, home);
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+
+    Window second(home, "w2");
+    second.Start();
+    EXPECT_NE(second.RunEnded(), 0);
+    const QString said = second.Output();
+    QString command;
+    const QStringList lines = said.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].endsWith("Stop it with"))
+            command = lines[i + 1].trimmed();
+    ASSERT_FALSE(command.isEmpty()) << said.toStdString();
+    EXPECT_TRUE(RunningProcess(server)) << "the second start left it alone";
+
+    QProcess stop;
+    stop.setProcessChannelMode(QProcess::MergedChannels);
+    stop.setWorkingDirectory(home.dir.path());
+    QElapsedTimer took;
+    took.start();
+    stop.start("bash", {"-c", command});
+    ASSERT_TRUE(stop.waitForFinished(300000));
+    std::cout << "[ info ] the stop command took " << took.elapsed() << " ms\n";
+    EXPECT_EQ(stop.exitCode(), 0) << command.toStdString() << ": " << stop.readAll().toStdString();
+    EXPECT_FALSE(RunningProcess(server)) << command.toStdString();
+    EXPECT_TRUE(ServersOn(home.DataDir()).empty());
+    EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
+}
+
+// The data folder is removed while a window uses its server: a start says
+// so before it makes anything, and leaves that server to the window.
+TEST(RunScriptUsers, AStartAfterTheDataFolderWasRemovedLeavesTheRunningServerAlone)
+{
+    Home home(PreferredPort());
+    Window first(home, "w1");
+    const int server = StartWithServer(first, home);
+    ASSERT_GT(server, 0);
+    const QString socketFolder = SocketFolder(home);
+    ASSERT_TRUE(socketFolder.contains("/modbus-tool-db.")) << socketFolder.toStdString();
+    ASSERT_TRUE(QDir(home.DataDir()).removeRecursively());
+
+    Window second(home, "w2");
+    second.Start();
+    EXPECT_NE(second.RunEnded(), 0);
+    const QString said = second.Output();
+    EXPECT_TRUE(said.contains(home.DataDir() + "/data is gone")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString("process %1").arg(server))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.DataDir())) << "nothing was made";
+    EXPECT_TRUE(RunningProcess(server));
+    EXPECT_EQ(first.Ask("SELECT 1").status, 0) << "the window keeps its server";
+    EXPECT_EQ(first.Quit(), 0) << first.Output().toStdString();
+    EXPECT_FALSE(RunningProcess(server));
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(socketFolder); })) << "its socket's folder goes with it";
 }
 
 // Runs COMMAND (bash and its arguments) as an account with no sudo and a
