@@ -141,26 +141,40 @@ XSession::XSession(QSize screen, const QString &manager)
 
 void XSession::StartMetacity()
 {
-    // Without a session bus or a settings store: it joins no desktop session of
-    // the user's, writes no settings and keeps its defaults.
-    m_manager = Spawn({"env", "DBUS_SESSION_BUS_ADDRESS=disabled:", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
-                       "metacity", "--sm-disable", "--no-composite"});
-    // It says nothing when it is ready, but names its window on the root window.
-    QElapsedTimer waited;
-    waited.start();
-    QString check;
-    while (!Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &check) || !check.contains("window id")) {
-        const pid_t ended = waitpid(m_manager, nullptr, WNOHANG);
-        if (ended != 0 || waited.elapsed() > kStartMs) {
-            m_error = "metacity did not start";
-            if (ended == m_manager)
+    // Seen here: metacity now and then crashes while it takes the screen on a
+    // loaded machine; a manager that died at start gets another start.
+    QString why;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Without a session bus or a settings store: it joins no desktop session
+        // of the user's, writes no settings and keeps its defaults.
+        m_manager = Spawn({"env", "DBUS_SESSION_BUS_ADDRESS=disabled:", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
+                           "metacity", "--sm-disable", "--no-composite"});
+        // It says nothing when it is ready, but names its window on the root window.
+        QElapsedTimer waited;
+        waited.start();
+        QString check;
+        while (!Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, &check) || !check.contains("window id")) {
+            int status = 0;
+            const pid_t ended = waitpid(m_manager, &status, WNOHANG);
+            if (ended == m_manager) {
                 m_manager = -1;   // reaped: its number may be another's now
-            End(m_manager);
-            End(m_server);
-            return;
+                why = WIFSIGNALED(status) ? QString("metacity ended by signal %1").arg(WTERMSIG(status))
+                                          : QString("metacity exited with %1").arg(WEXITSTATUS(status));
+                break;
+            }
+            if (ended != 0 || waited.elapsed() > kStartMs) {
+                m_error = "metacity did not start";
+                End(m_manager);
+                End(m_server);
+                return;
+            }
+            QThread::msleep(20);
         }
-        QThread::msleep(20);
+        if (m_manager > 0)
+            return;
     }
+    m_error = why;
+    End(m_server);
 }
 
 XSession::~XSession()
