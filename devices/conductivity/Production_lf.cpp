@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/RunLock.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
@@ -17,8 +18,10 @@
 #include "platform/localisation.h"
 #include "platform/wait.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -138,6 +141,19 @@ void TLfPages::connectProductionFields()
     connect(Button248, &QPushButton::clicked, this, [this] { Button248Click(); });
     connect(Button250, &QPushButton::clicked, this, [this] { Button250Click(); });
 
+    // A box ticked or unticked beside a run (an assistive tool's press passes
+    // no input gate) would show a resistor that is not switched: it goes back.
+    for (int bit = 0; bit < 8; ++bit) {
+        QCheckBox *box = ResistorBox(bit);
+        connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
+            if (!RunLock::Beside())
+                return;
+            const QSignalBlocker quiet(box);
+            box->setChecked(!on);
+            m_main->RefusedByRun();
+        });
+    }
+
     m_previousPage = m_main->PageControl1->currentWidget();
     connect(m_main->PageControl1, &QTabWidget::currentChanged, this, [this] {
         QWidget *now = m_main->PageControl1->currentWidget();
@@ -181,6 +197,9 @@ void TLfPages::StopReadingPrefix(int ms)
 
 void TLfPages::Button126Click()
 {
+    // Before its wait: beside a run nothing is sent anyway.
+    if (m_main->RefusedByRun())
+        return;
     StopReadingPrefix(LfRunMs(500));
     uint8_t mask = 0;
     for (int bit = 0; bit < 8; ++bit)
@@ -221,6 +240,8 @@ void TLfPages::SendLiveRead()
 
 void TLfPages::SpeedButton17Click()
 {
+    if (m_main->RefusedByRun())
+        return;
     BusyWait(500);
     ProductionReadButton(m_main, SpeedButton17, [this] { SpeedButton1Click(); });
 }
