@@ -195,12 +195,19 @@ void TLfPages::StopReadingPrefix(int ms)
     BusyWait(ms);
 }
 
+bool TLfPages::pressStopsReading(int ms)
+{
+    // Beside a run nothing would be sent after the wait: refused before it.
+    if (m_main->RefusedByRun())
+        return false;
+    StopReadingPrefix(ms);
+    return true;
+}
+
 void TLfPages::Button126Click()
 {
-    // Before its wait: beside a run nothing is sent anyway.
-    if (m_main->RefusedByRun())
+    if (!pressStopsReading(LfRunMs(500)))
         return;
-    StopReadingPrefix(LfRunMs(500));
     uint8_t mask = 0;
     for (int bit = 0; bit < 8; ++bit)
         if (ResistorBox(bit)->isChecked())
@@ -267,7 +274,8 @@ bool TLfPages::writeSensorAssignment(const uint16_t values[3])
 
 void TLfPages::Button125Click()
 {
-    StopReadingPrefix(50);
+    if (!pressStopsReading(50))
+        return;
     const uint16_t assignment[3] = {1, 2, 3};   // conductivity, temperature, conductivity uncomp.
     if (writeSensorAssignment(assignment))
         ShowStatusKey(m_main->statusBar(), "IDS_129");
@@ -277,13 +285,15 @@ void TLfPages::Button125Click()
 // The shared serial and date writes, with the page's serial field.
 void TLfPages::Button120Click()
 {
-    StopReadingPrefix(50);
+    if (!pressStopsReading(50))
+        return;
     WriteSerialNumber(m_main, Edit102);
 }
 
 void TLfPages::Button121Click()
 {
-    StopReadingPrefix(50);
+    if (!pressStopsReading(50))
+        return;
     WriteProductionDate(m_main);
 }
 

@@ -920,9 +920,10 @@ TEST_F(LfRunLockTest, TheCoilTestIsRefusedBeforeAnyFrameWhileTheFirmwarePageShow
 }
 
 // A screen reader's press (the control's accessible action) passes no input
-// gate: during a coil test, "Set", the counts' "read", "Next free No" and
-// "write data to database" are refused before they wait, and a resistor box
-// takes no toggle. The coil test goes on at its pace with its own frames.
+// gate: during a coil test, "Set", the counts' "read", "RESET", the serial's
+// and the date's "write", "Next free No" and "write data to database" are
+// refused before they wait, and a resistor box takes no toggle. The coil test
+// goes on at its pace with its own frames.
 TEST_F(LfRunLockTest, AssistivePressesDuringTheCoilTestAreRefusedBeforeAnyWait)
 {
     Start(310, {{208, 2}}, "TabSheet46");
@@ -938,8 +939,12 @@ TEST_F(LfRunLockTest, AssistivePressesDuringTheCoilTestAreRefusedBeforeAnyWait)
     HandlerRuns runs;
     QAbstractButton *const set = Lf()->Button126, *const read = Lf()->SpeedButton17,
                            *const nextFree = Lf()->Button157;
+    // "RESET", the serial's and the date's "write": each stops the reading first.
+    const std::vector<QAbstractButton *> stopReading = {Lf()->Button125, Lf()->Button120, Lf()->Button121};
     QAbstractButton *write = nullptr;
     for (QAbstractButton *b : {set, read, nextFree})
+        runs.Watch(b);
+    for (QAbstractButton *b : stopReading)
         runs.Watch(b);
 
     // The coil test waits a second after switching resistor `n` in; a press
@@ -965,7 +970,11 @@ TEST_F(LfRunLockTest, AssistivePressesDuringTheCoilTestAreRefusedBeforeAnyWait)
             out.push_back(Lf()->ResistorBox(bit)->isChecked());
         return out;
     };
-    DuringRun pressSet(dueSoon(1, kPushLeadMs), [&] { AccessibleActionOn(set, QAccessibleActionInterface::pressAction()); });
+    DuringRun pressSet(dueSoon(1, kPushLeadMs), [&] {
+        AccessibleActionOn(set, QAccessibleActionInterface::pressAction());
+        for (QAbstractButton *b : stopReading)
+            AccessibleActionOn(b, QAccessibleActionInterface::pressAction());
+    });
     DuringRun pressRead(dueSoon(2, kLeadMs), [&] {
         AccessibleActionOn(read, QAccessibleActionInterface::pressAction());
         statusAfterRead = Main()->statusBar()->currentMessage();
@@ -999,7 +1008,7 @@ TEST_F(LfRunLockTest, AssistivePressesDuringTheCoilTestAreRefusedBeforeAnyWait)
         ASSERT_TRUE(d->Ran());
     ASSERT_NE(write, nullptr);
     // Each press reached its handler, which refused at once.
-    ASSERT_TRUE(WaitUntil([&] { return runs.handled.size() == 4; })) << runs.handled.join(", ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return runs.handled.size() == 7; })) << runs.handled.join(", ").toStdString();
     EXPECT_TRUE(runs.waited.isEmpty()) << "waited inside: " << runs.waited.join(", ").toStdString();
     EXPECT_EQ(statusAfterRead, kRunGoingOn);
     EXPECT_EQ(boxesAfter, boxesBefore);
