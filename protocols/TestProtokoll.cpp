@@ -1348,10 +1348,6 @@ void TTestProtokoll::Button11Click()
         restore();
         return;
     }
-    if (refusedByFirmwarePage(QStringLiteral("Messbereich nicht gewechselt"))) {
-        restore();
-        return;
-    }
     if (!Dialogs::question(QStringLiteral("Messbereich wechseln?"), QString(), this)) {
         restore();
         return;
