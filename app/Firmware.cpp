@@ -93,6 +93,11 @@ void TMainForm::TabSheet28Show()
     AdTerminal1->clearScreen();
 }
 
+bool TMainForm::FirmwarePageShown() const
+{
+    return PageControl1->currentWidget() == TabSheet28;
+}
+
 void TMainForm::TabSheet28Hide()
 {
     AdTerminal1->setActive(false);

@@ -573,8 +573,7 @@ bool SkipEarlierAnswers(SerialLink *port, uint16_t expected)
 
 void TMainForm::ApdComPort1TriggerAvail(qint64 count)
 {
-    // During a firmware update the terminal and the file transfer own the bytes.
-    if (PageControl1->currentWidget() == TabSheet28)
+    if (FirmwarePageShown())
         return;
     const uint16_t expected = CommandBlock.ExpectedLength;
     if (count < expected)

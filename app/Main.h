@@ -131,6 +131,9 @@ public:
     QAction *Action1;          // Ctrl+U
     void TabSheet28Show();
     void TabSheet28Hide();
+    // While the firmware page shows, its terminal and file transfer take every
+    // byte that comes in: no answer reaches a request sent meanwhile.
+    bool FirmwarePageShown() const;
     void EnterBootLoader();
     void Button99Click();
     void Button100Click();

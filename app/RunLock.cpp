@@ -221,7 +221,12 @@ bool Refuses(bool byTimer)
         return false;
     if (byTimer)
         return g.timedSends == 0;
-    return loopLevel() != g.level;
+    return Beside();
+}
+
+bool Beside()
+{
+    return g.active && loopLevel() != g.level;
 }
 
 bool Ending()

@@ -19,6 +19,10 @@ bool Active();
 // Whether the request about to be sent now is refused: a run holds the line
 // and did not send it. `byTimer`: the send timer sends it.
 bool Refuses(bool byTimer);
+// True while a run holds the line and what runs now is not the run's own
+// code but something that happens while it waits (a timer, an assistive
+// tool's press, which passes no input gate).
+bool Beside();
 
 // Asks the run to end as its own cancel does and runs `then` once it has
 // ended; false (nothing done) when no run holds the line.

@@ -108,6 +108,11 @@ QString TDatenbank::recordRefusal(int type, const ProductionTable *&table, const
     return {};
 }
 
+bool TDatenbank::refusedByRun() const
+{
+    return m_host.refusedByRun && m_host.refusedByRun();
+}
+
 void TDatenbank::status(const QString &text)
 {
     m_host.window->statusBar()->showMessage(text);
@@ -213,6 +218,8 @@ void TDatenbank::Button152Click()
 
 WriteResult TDatenbank::Button150Click()
 {
+    if (refusedByRun())
+        return WriteResult::Busy;
     // A second press while a write waits (connection, protocol window) would write the row twice.
     if (m_writing)
         return WriteResult::Busy;
@@ -291,6 +298,8 @@ std::optional<long long> TDatenbank::ReadMaxSerialNumber(const ProductionTable &
 
 void TDatenbank::Button146Click()
 {
+    if (refusedByRun())
+        return;
     const ProductionTable *table;
     const DeviceRecordFacts *facts;
     if (const QString why = recordRefusal(m_host.deviceType(), table, facts); !why.isEmpty()) {

@@ -48,6 +48,9 @@ struct DatabaseHost {
     std::function<QString()> firmwareText;   // information page, Edit2
     std::function<QString()> productionDateText;   // information page, Edit6
     std::function<QString()> slaveIdText;    // information page, Edit4
+    // True, the status line saying why, while a run holds the line: a press
+    // beside it connects and waits for nothing. Unset: never.
+    std::function<bool()> refusedByRun;
     // Entries 0..3 of the conductivity test-value tables (the wet test); unset: all 0.
     std::function<void(std::array<float, 4> &reference, std::array<float, 4> &measured)> lfTestValues;
 };
@@ -169,6 +172,7 @@ private:
     void buildBrowserPage();
     void buildReviewPage();
     void clearStoredRow();
+    bool refusedByRun() const;
     void status(const QString &text);
     void message(const QString &text);
     bool connectFor(int waitMs);

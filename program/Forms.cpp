@@ -109,6 +109,7 @@ TDatenbank *CreateDatabase(TMainForm *main)
     host.firmwareText = [main] { return main->Edit2->text(); };
     host.productionDateText = [main] { return main->Edit6->text(); };
     host.slaveIdText = [main] { return main->Edit4->text(); };
+    host.refusedByRun = [main] { return main->RefusedByRun(); };
     host.lfTestValues = [](std::array<float, 4> &reference, std::array<float, 4> &measured) {
         for (size_t e = 0; e < 4; ++e) {
             reference[e] = TestValues.TestReferenceValues[e];

@@ -800,6 +800,15 @@ bool TTestProtokoll::refusedByRun()
     return MainForm && MainForm->RefusedByRun(StatusBar1);
 }
 
+bool TTestProtokoll::refusedByFirmwarePage(const QString &notDone)
+{
+    if (!MainForm || !MainForm->FirmwarePageShown())
+        return false;
+    StatusBar1->showMessage(notDone + QStringLiteral(": Im Hauptfenster ist die Firmware-Seite offen, deren "
+                                                     "Terminal die Antworten des Sensors nimmt."));
+    return true;
+}
+
 void TTestProtokoll::Button1Click()
 {
     if (!refuseClose())
@@ -1276,6 +1285,8 @@ void TTestProtokoll::Button8Click()
 {
     // A run holds the line: refused as any other action, nothing touched.
     if (refusedByRun() || !MainForm || !Conductivity || RunActive())
+        return;
+    if (refusedByFirmwarePage(QStringLiteral("Spulentest nicht gestartet")))
         return;
     // Said once, before anything is sent: every step would fail alike.
     if (!PortOpen()) {

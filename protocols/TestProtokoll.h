@@ -283,6 +283,9 @@ private:
     bool refuseClose();
     // Refused while a run holds the line, said in both status lines.
     bool refusedByRun();
+    // Refused while the main window shows the firmware page, whose terminal
+    // takes the sensor's answers; this window's status line says what was not done.
+    bool refusedByFirmwarePage(const QString &notDone);
     void showTab(QWidget *tab, bool shown);
     void readTestValueFile(int button);
     void showHelp(const QString &name);

@@ -33,16 +33,24 @@ LfRun::LfRun(TMainForm *main, TLfPages *pages, QAbstractButton *cancel, bool clo
               m_cancelled = true;
       })
 {
-    // Every state is kept before anything changes: a disabled menu bar makes
-    // its menus' actions read as disabled too.
     for (QWidget *w : std::initializer_list<QWidget *>{main->TreeView1, main->menuBar()})
         m_lockedWidgets.emplace_back(w, w->isEnabled());
-    for (QAction *a : main->findChildren<QAction *>())
-        m_lockedActions.emplace_back(a, a->isEnabled());
+    // Only the actions that are enabled now are disabled and given back: a
+    // hidden action reads as disabled, and disabling it would keep it greyed
+    // once it is shown. Before the menu bar, which disables its menus' actions.
+    const QList<QAction *> actions = main->findChildren<QAction *>();
+    for (QAction *a : actions)
+        if (a->isEnabled())
+            lockAction(a);
     for (const auto &[w, enabled] : m_lockedWidgets)
         w->setEnabled(false);
-    for (const auto &[a, enabled] : m_lockedActions)
-        a->setEnabled(false);
+    // An action that becomes enabled meanwhile (shown) is locked too and
+    // enabled afterwards.
+    for (QAction *a : actions)
+        m_actionWatches.push_back(QObject::connect(a, &QAction::enabledChanged, m_main, [this, a](bool enabled) {
+            if (enabled)
+                lockAction(a);
+        }));
     if (m_cancel) {
         m_line.Own(m_cancel);
         m_cancel->setEnabled(true);
@@ -61,12 +69,22 @@ LfRun::~LfRun()
         QObject::disconnect(m_cancelConnection);
         m_cancel->setEnabled(false);
     }
+    for (const QMetaObject::Connection &c : m_actionWatches)
+        QObject::disconnect(c);
     for (const auto &[w, enabled] : m_lockedWidgets)
         w->setEnabled(enabled);
-    for (const auto &[a, enabled] : m_lockedActions)
-        a->setEnabled(enabled);
+    for (const QPointer<QAction> &a : m_lockedActions)
+        if (a)
+            a->setEnabled(true);
     RunLock::SwitchedBack(m_switchedBack);
     // m_line, declared last, lets go of the line after this.
+}
+
+void LfRun::lockAction(QAction *action)
+{
+    if (std::find(m_lockedActions.begin(), m_lockedActions.end(), action) == m_lockedActions.end())
+        m_lockedActions.emplace_back(action);
+    action->setEnabled(false);
 }
 
 bool LfRun::Active()

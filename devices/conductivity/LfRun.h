@@ -7,7 +7,9 @@
 
 #include "app/RunLock.h"
 
+#include <QAction>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -17,7 +19,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QAction;
 class QWidget;
 class TLfPages;
 class TMainForm;
@@ -62,6 +63,7 @@ public:
     void ReportStop(const Reading &reading, int bit) const;
 
 private:
+    void lockAction(QAction *action);
     bool awaitAnswer(unsigned long long before);
     // Waits, bounded and not cut short by a cancel, for any answer after `before`.
     bool awaitAnyAnswer(unsigned long long before);
@@ -75,6 +77,8 @@ private:
     bool m_busyCursor = false;
     QMetaObject::Connection m_cancelConnection;
     std::vector<std::pair<QWidget *, bool>> m_lockedWidgets;
-    std::vector<std::pair<QAction *, bool>> m_lockedActions;
+    // Disabled by the run, enabled again at its end.
+    std::vector<QPointer<QAction>> m_lockedActions;
+    std::vector<QMetaObject::Connection> m_actionWatches;
     LineHold m_line;
 };

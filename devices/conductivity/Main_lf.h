@@ -232,6 +232,8 @@ private:
     void connectProductionFields();
     // Read timer off, production read button released, then a wait of `ms`.
     void StopReadingPrefix(int ms);
+    // A press's StopReadingPrefix; false, with nothing stopped or waited, beside a run.
+    bool pressStopsReading(int ms);
     // Sends the resistor switch of `mask`.
     // False when the frame did not go out.
     bool sendResistorSwitch(uint8_t mask);

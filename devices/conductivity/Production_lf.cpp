@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "app/PageFamilies.h"
+#include "app/RunLock.h"
 #include "app/Tags.h"
 #include "app/core/transport.h"
 #include "database/core/records.h"
@@ -17,8 +18,10 @@
 #include "platform/localisation.h"
 #include "platform/wait.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -138,6 +141,19 @@ void TLfPages::connectProductionFields()
     connect(Button248, &QPushButton::clicked, this, [this] { Button248Click(); });
     connect(Button250, &QPushButton::clicked, this, [this] { Button250Click(); });
 
+    // A box ticked or unticked beside a run (an assistive tool's press passes
+    // no input gate) would show a resistor that is not switched: it goes back.
+    for (int bit = 0; bit < 8; ++bit) {
+        QCheckBox *box = ResistorBox(bit);
+        connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
+            if (!RunLock::Beside())
+                return;
+            const QSignalBlocker quiet(box);
+            box->setChecked(!on);
+            m_main->RefusedByRun();
+        });
+    }
+
     m_previousPage = m_main->PageControl1->currentWidget();
     connect(m_main->PageControl1, &QTabWidget::currentChanged, this, [this] {
         QWidget *now = m_main->PageControl1->currentWidget();
@@ -179,9 +195,19 @@ void TLfPages::StopReadingPrefix(int ms)
     BusyWait(ms);
 }
 
+bool TLfPages::pressStopsReading(int ms)
+{
+    // Beside a run nothing would be sent after the wait: refused before it.
+    if (m_main->RefusedByRun())
+        return false;
+    StopReadingPrefix(ms);
+    return true;
+}
+
 void TLfPages::Button126Click()
 {
-    StopReadingPrefix(LfRunMs(500));
+    if (!pressStopsReading(LfRunMs(500)))
+        return;
     uint8_t mask = 0;
     for (int bit = 0; bit < 8; ++bit)
         if (ResistorBox(bit)->isChecked())
@@ -221,6 +247,8 @@ void TLfPages::SendLiveRead()
 
 void TLfPages::SpeedButton17Click()
 {
+    if (m_main->RefusedByRun())
+        return;
     BusyWait(500);
     ProductionReadButton(m_main, SpeedButton17, [this] { SpeedButton1Click(); });
 }
@@ -246,7 +274,8 @@ bool TLfPages::writeSensorAssignment(const uint16_t values[3])
 
 void TLfPages::Button125Click()
 {
-    StopReadingPrefix(50);
+    if (!pressStopsReading(50))
+        return;
     const uint16_t assignment[3] = {1, 2, 3};   // conductivity, temperature, conductivity uncomp.
     if (writeSensorAssignment(assignment))
         ShowStatusKey(m_main->statusBar(), "IDS_129");
@@ -256,13 +285,15 @@ void TLfPages::Button125Click()
 // The shared serial and date writes, with the page's serial field.
 void TLfPages::Button120Click()
 {
-    StopReadingPrefix(50);
+    if (!pressStopsReading(50))
+        return;
     WriteSerialNumber(m_main, Edit102);
 }
 
 void TLfPages::Button121Click()
 {
-    StopReadingPrefix(50);
+    if (!pressStopsReading(50))
+        return;
     WriteProductionDate(m_main);
 }
 

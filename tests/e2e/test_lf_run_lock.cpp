@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -73,6 +74,50 @@ private:
     bool m_ran = false;
 };
 
+using Clock = std::chrono::steady_clock;
+using Spans = std::vector<std::pair<Clock::time_point, Clock::time_point>>;
+
+// How long the handlers that ran in `spans` held a run between `from` and
+// `to`: a run waiting in its event loop goes on only once the handler of the
+// moment has returned.
+long long HeldMs(const Spans &spans, Clock::time_point from, Clock::time_point to)
+{
+    Clock::duration held{};
+    for (const auto &[start, end] : spans)
+        if (end > from && start < to)
+            held += std::min(end, to) - std::max(start, from);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(held).count();
+}
+
+// The runs of the handlers of watched buttons, however they were pressed:
+// each from its button's release to the end of its click, and whether it ran
+// the event loop inside (a wait, a box).
+class HandlerRuns {
+public:
+    void Watch(QAbstractButton *button)
+    {
+        QObject::connect(button, &QAbstractButton::released, &m_guard, [this] {
+            m_probeRan = false;
+            m_start = Clock::now();
+            QTimer::singleShot(0, &m_guard, [this] { m_probeRan = true; });
+        });
+        // Connected after the button's own handler: it runs once that one has returned.
+        QObject::connect(button, &QAbstractButton::clicked, &m_guard, [this, button] {
+            spans.emplace_back(m_start, Clock::now());
+            handled << button->objectName();
+            if (m_probeRan)
+                waited << button->objectName();
+        });
+    }
+    Spans spans;
+    QStringList handled, waited;
+
+private:
+    QObject m_guard;
+    bool m_probeRan = false;
+    Clock::time_point m_start;
+};
+
 // While a run holds the line, presses every enabled control of every page the
 // navigation reaches, one per turn of the run's waits so that no step waits
 // for more than one press: first what is shown, then each navigation control
@@ -92,15 +137,10 @@ public:
     // What a press changed: a box ticked, a choice made, a window opened, the line's speed.
     QStringList Changes() const { return m_changes; }
     qint64 LongestPressMs() const { return m_longest; }
-    // How long the presses held the run between `from` and `to`: it goes on
-    // only once the press of the moment has returned.
+    // How long the presses held the run between `from` and `to`.
     long long HeldMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const
     {
-        std::chrono::steady_clock::duration held{};
-        for (const auto &[start, end] : m_turns)
-            if (end > from && start < to)
-                held += std::min(end, to) - std::max(start, from);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(held).count();
+        return ::HeldMs(m_turns, from, to);
     }
 
 private:
@@ -266,7 +306,7 @@ private:
     std::set<std::pair<QWidget *, int>> m_taken;
     std::vector<Pages> m_back;
     QStringList m_names, m_changes;
-    std::vector<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>> m_turns;
+    Spans m_turns;
     qint64 m_longest = 0;
     bool m_done = false;
 };
@@ -491,6 +531,19 @@ protected:
         return out;
     }
 
+    // Starts a run with `start` and presses its `cancel` once it has switched
+    // in its second resistor: it ends with every resistor off.
+    void CancelAtSecondResistor(QAbstractButton *cancel, const std::function<void()> &start)
+    {
+        DuringRun cancelling([this] { return ResistorSwitches().size() >= 2; }, [cancel] { ClickAsUser(cancel); });
+        start();
+        ASSERT_TRUE(cancelling.Ran());
+        const std::vector<int> switches = ResistorSwitches();
+        ASSERT_FALSE(switches.empty());
+        EXPECT_LT(switches.size(), 6u);
+        EXPECT_EQ(switches.back(), 0x9200);
+    }
+
     // Language to German and back through its menu, then the tree's "Info".
     void ExpectMenusAndTreeWork()
     {
@@ -505,6 +558,12 @@ protected:
         EXPECT_TRUE(Main()->English1->isChecked());
         EXPECT_EQ(Localisation::instance().language(), 1);
         EXPECT_TRUE(Main()->TreeView1->isEnabled());
+        ClickNode(DeviceChild(0));
+        EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet2);
+        // Ctrl+U shows "Tools", whose "Firmware Update" opens its page.
+        QTest::keyClick(Main()->TreeView1, Qt::Key_U, Qt::ControlModifier);
+        ChooseMenuItemAsUser(Main(), Main()->FirmwareUpdate1);
+        EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet28);
         ClickNode(DeviceChild(0));
         EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet2);
     }
@@ -572,6 +631,63 @@ TEST_F(LfRunLockTest, MenusAndTreeWorkAfterEveryKindOfRun)
              delete poll.data();
              EXPECT_TRUE(shown);
              EXPECT_EQ(SingleWrites(208), (std::vector<int>{0, 1}));
+         }},
+        {"coil test", {{208, 2}}, "TabSheet46",
+         [this] {
+             TTestProtokoll *w = OpenReferenceTest();
+             device->clearRequests();
+             ClickAsUser(w->Button8);
+             ASSERT_TRUE(WaitUntil([&] { return Tag(w->Button8) == 1; }, 60000));
+             EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
+             w->hide();
+         }},
+        {"QP test cancelled", {{208, 0}}, "TabSheet46",
+         [this] {
+             SetCounts(Counts({1000, 3000, 3500, 4500, 5500, 6500, 7500, 8500}));
+             CancelAtSecondResistor(Wizard()->QpCancel, [this] { ClickAsUser(Wizard()->Button259); });
+         }},
+        {"calibration cancelled", {{208, 0}}, "TabSheet46",
+         [this] {
+             PassingCalibration();
+             CancelAtSecondResistor(Wizard()->CalibrationCancel, [this] { Calibrate(); });
+             EXPECT_TRUE(BlockWriteAddresses().empty());
+         }},
+        {"test loop cancelled", {{208, 0}}, "TabSheet3",
+         [this] {
+             SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+             CancelAtSecondResistor(Wizard()->TestLoopCancel, [this] { ClickAsUser(Lf()->Button267); });
+         }},
+        {"QP test with Tools shown before it", {{208, 0}}, "TabSheet46",
+         [this] {
+             QTest::keyClick(Main()->TreeView1, Qt::Key_U, Qt::ControlModifier);
+             ASSERT_TRUE(Main()->Tools1->menuAction()->isVisible());
+             SetCounts(Counts({1000, 3000, 3500, 4500, 5500, 6500, 7500, 8500}));
+             ClickAsUser(Wizard()->Button259);
+             EXPECT_EQ(ResistorSwitches(), kAllResistors);
+             EXPECT_TRUE(Main()->Tools1->menuAction()->isVisible());
+         }},
+        {"QP test while the program shows one menu and hides another", {{208, 0}}, "TabSheet46",
+         [this] {
+             QAction *configuration = Main()->Configuration1->menuAction();
+             ASSERT_TRUE(configuration->isVisible());
+             SetCounts(Counts({1000, 3000, 3500, 4500, 5500, 6500, 7500, 8500}));
+             // What Ctrl+U and a new search do to the menus, done by the program meanwhile.
+             DuringRun change([this] { return ResistorSwitches().size() >= 2; },
+                              [&] {
+                                  Main()->Tools1->menuAction()->setVisible(true);
+                                  configuration->setVisible(false);
+                              });
+             ClickAsUser(Wizard()->Button259);
+             ASSERT_TRUE(change.Ran());
+             EXPECT_EQ(ResistorSwitches(), kAllResistors);
+             // Both changes stand: "Tools" shown and live without Ctrl+U, the other one hidden.
+             EXPECT_TRUE(Main()->Tools1->menuAction()->isVisible());
+             EXPECT_TRUE(Main()->Tools1->menuAction()->isEnabled());
+             EXPECT_FALSE(configuration->isVisible());
+             ChooseMenuItemAsUser(Main(), Main()->FirmwareUpdate1);
+             EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet28);
+             configuration->setVisible(true);
+             EXPECT_TRUE(configuration->isEnabled());
          }},
     };
     for (const Case &c : cases) {
@@ -762,6 +878,153 @@ TEST_F(LfRunLockTest, NoRunStartsWhileTheCoilTestGoesOn)
     EXPECT_EQ(Wizard()->PageControl2->currentWidget(), Wizard()->TabSheet47);
     EXPECT_TRUE(Main()->TreeView1->isEnabled());
     w->hide();
+}
+
+// The firmware page's terminal takes every byte that comes in: a coil test
+// started with the main window there is refused before any frame goes out,
+// the reference test's status line saying why, and runs once the page is left.
+TEST_F(LfRunLockTest, TheCoilTestIsRefusedBeforeAnyFrameWhileTheFirmwarePageShows)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    TTestProtokoll *w = OpenReferenceTest();
+    QTest::keyClick(Main()->TreeView1, Qt::Key_U, Qt::ControlModifier);
+    ChooseMenuItemAsUser(Main(), Main()->FirmwareUpdate1);
+    ASSERT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet28);
+    SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+    device->clearRequests();
+    int boxChanges = 0;
+    QObject guard;
+    for (int bit = 0; bit < 8; ++bit)
+        QObject::connect(Lf()->ResistorBox(bit), &QCheckBox::toggled, &guard, [&] { ++boxChanges; });
+
+    ClickAsUser(w->Button8);
+
+    EXPECT_TRUE(SentSoFar().empty());
+    EXPECT_TRUE(w->StatusBar1->currentMessage().contains("Firmware-Seite"))
+        << w->StatusBar1->currentMessage().toStdString();
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
+    EXPECT_EQ(boxChanges, 0);
+    EXPECT_EQ(Tag(w->Button8), 0);
+    EXPECT_FALSE(RunLock::Active());
+    EXPECT_EQ(Main()->PageControl1->currentWidget(), Main()->TabSheet28);
+
+    // Away from the page the same press runs the coil test to its end.
+    ClickNode(ProductionNode());
+    device->clearRequests();
+    ClickAsUser(w->Button8);
+    ASSERT_TRUE(WaitUntil([&] { return Tag(w->Button8) == 1; }, 60000));
+    EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
+    EXPECT_FALSE(dialogs->messages().join("|").contains("nicht geantwortet"));
+    EXPECT_EQ(GridTexts({w->StringGrid1, w->StringGrid2}).filter("keine Antwort"), QStringList());
+    w->hide();
+}
+
+// A screen reader's press (the control's accessible action) passes no input
+// gate: during a coil test, "Set", the counts' "read", "RESET", the serial's
+// and the date's "write", "Next free No" and "write data to database" are
+// refused before they wait, and a resistor box takes no toggle. The coil test
+// goes on at its pace with its own frames.
+TEST_F(LfRunLockTest, AssistivePressesDuringTheCoilTestAreRefusedBeforeAnyWait)
+{
+    Start(310, {{208, 2}}, "TabSheet46");
+    TTestProtokoll *w = OpenReferenceTest();
+    ClickAsUser(Wizard()->Button269);
+    ASSERT_EQ(Main()->PageControl1->currentWidget(), Lf()->TabSheet29);
+    // The program's own pauses: a handler's wait is as long as it would be.
+    SetBusyWaitScale(1.0);
+    LfRunTimeScale = 1.0;
+    SetCounts(Counts({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+    device->clearRequests();
+
+    HandlerRuns runs;
+    QAbstractButton *const set = Lf()->Button126, *const read = Lf()->SpeedButton17,
+                           *const nextFree = Lf()->Button157;
+    // "RESET", the serial's and the date's "write": each stops the reading first.
+    const std::vector<QAbstractButton *> stopReading = {Lf()->Button125, Lf()->Button120, Lf()->Button121};
+    QAbstractButton *write = nullptr;
+    for (QAbstractButton *b : {set, read, nextFree})
+        runs.Watch(b);
+    for (QAbstractButton *b : stopReading)
+        runs.Watch(b);
+
+    // The coil test waits a second after switching resistor `n` in; a press
+    // comes `leadMs` before that second is over, so that a handler's wait
+    // would hold the step.
+    auto dueSoon = [&](size_t n, int leadMs) {
+        return [&, n, leadMs] {
+            std::vector<sim::Request> switchedIn;
+            for (const sim::Request &r : device->requests())
+                if (r.function == 0x60 && r.address == 245 && r.countOrValue != 0x9200)
+                    switchedIn.push_back(r);
+            return switchedIn.size() >= n
+                   && Clock::now() >= switchedIn[n - 1].received + std::chrono::milliseconds(1000 - leadMs);
+        };
+    };
+    // A push button's press clicks it 100 ms later.
+    constexpr int kPushLeadMs = 130, kLeadMs = 30;
+    std::vector<uint8_t> boxesBefore, boxesAfter;
+    QString statusAfterToggle, statusAfterRead;
+    auto boxes = [&] {
+        std::vector<uint8_t> out;
+        for (int bit = 0; bit < 8; ++bit)
+            out.push_back(Lf()->ResistorBox(bit)->isChecked());
+        return out;
+    };
+    DuringRun pressSet(dueSoon(1, kPushLeadMs), [&] {
+        AccessibleActionOn(set, QAccessibleActionInterface::pressAction());
+        for (QAbstractButton *b : stopReading)
+            AccessibleActionOn(b, QAccessibleActionInterface::pressAction());
+    });
+    DuringRun pressRead(dueSoon(2, kLeadMs), [&] {
+        AccessibleActionOn(read, QAccessibleActionInterface::pressAction());
+        statusAfterRead = Main()->statusBar()->currentMessage();
+    });
+    DuringRun toggleBoxes(dueSoon(3, kLeadMs), [&] {
+        boxesBefore = boxes();
+        // One box of a resistor that is off, and the one switched in now.
+        AccessibleActionOn(Lf()->ResistorBox(7), QAccessibleActionInterface::toggleAction());
+        AccessibleActionOn(Lf()->ResistorBox(2), QAccessibleActionInterface::toggleAction());
+        boxesAfter = boxes();
+        statusAfterToggle = Main()->statusBar()->currentMessage();
+    });
+    DuringRun pressNextFree(dueSoon(4, kPushLeadMs),
+                            [&] { AccessibleActionOn(nextFree, QAccessibleActionInterface::pressAction()); });
+    // The review page, through "--> Database", which only shows it.
+    DuringRun toReview(dueSoon(5, 900), [&] {
+        ClickAsUser(Lf()->Button155);
+        write = Main()->PageControl1->currentWidget()->findChild<QPushButton *>("Button150");
+        if (write)
+            runs.Watch(write);
+    });
+    DuringRun pressWrite(dueSoon(5, kPushLeadMs), [&] {
+        if (write)
+            AccessibleActionOn(write, QAccessibleActionInterface::pressAction());
+    });
+
+    ClickAsUser(w->Button8);
+
+    ASSERT_TRUE(WaitUntil([&] { return Tag(w->Button8) == 1; }, 60000)) << dialogs->messages().join("|").toStdString();
+    for (const DuringRun *d : {&pressSet, &pressRead, &toggleBoxes, &pressNextFree, &toReview, &pressWrite})
+        ASSERT_TRUE(d->Ran());
+    ASSERT_NE(write, nullptr);
+    // Each press reached its handler, which refused at once.
+    ASSERT_TRUE(WaitUntil([&] { return runs.handled.size() == 7; })) << runs.handled.join(", ").toStdString();
+    EXPECT_TRUE(runs.waited.isEmpty()) << "waited inside: " << runs.waited.join(", ").toStdString();
+    EXPECT_EQ(statusAfterRead, kRunGoingOn);
+    EXPECT_EQ(boxesAfter, boxesBefore);
+    EXPECT_EQ(statusAfterToggle, kRunGoingOn);
+    // The coil test's own frames only, and no step held by a handler beyond the suite's slack.
+    EXPECT_EQ(RangeAndResistorWrites(), CoilTestWrites());
+    // (A second after each request; a step that waits longer only widens its window.)
+    const std::vector<Step> steps = RunSteps(1000, 1000, 1000);
+    EXPECT_GE(steps.size(), 18u);
+    for (const Step &step : steps)
+        EXPECT_LT(HeldMs(runs.spans, step.due, step.next), kLateMs) << step.at;
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("|").toStdString();
+    for (int bit = 0; bit < 8; ++bit)
+        EXPECT_FALSE(Lf()->ResistorBox(bit)->isChecked()) << bit;
+    w->hide();
+    SetBusyWaitScale(kTestBusyWaitScale);
 }
 
 // The colour a node's text is drawn in: of the pixels in its row, the one

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -194,4 +196,19 @@ inline void ChooseListItemAsUser(QComboBox *combo, int item)
     view->scrollTo(index);
     ClickAsUserAt(view->viewport(), view->visualRect(index).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 2000)) << "the list did not close";
+}
+
+// What an assistive tool (a screen reader over at-spi) does with a control:
+// its accessible action, which reaches the control without any input event.
+// A push button's press clicks it a moment later, a box's toggle at once.
+inline void AccessibleActionOn(QWidget *control, const QString &action)
+{
+    ASSERT_NE(control, nullptr);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr) << control->objectName().toStdString();
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr) << control->objectName().toStdString();
+    ASSERT_TRUE(actions->actionNames().contains(action))
+        << control->objectName().toStdString() << " has no " << action.toStdString();
+    actions->doAction(action);
 }
