@@ -1076,29 +1076,41 @@ TEST_F(PdfDocuments, FormCheckBoxesInFramesAndCellsPrintTheStateAsked)
         bool immersion, flowThrough;
     };
     const Mounting mountings[] = {{"Tauch", true, false}, {"Rohr", false, true}};
+    int n = 0;
+    auto printed = [&](const QString &path, const Mounting &m) {
+        SCOPED_TRACE((QFileInfo(path).fileName() + " " + m.name).toStdString());
+        const QString pdf = dir.filePath(QString("Lage %1").arg(++n));
+        dialogs->asked.clear();
+        dialogs->fileAnswers.push_back(pdf);
+        ASSERT_EQ(MakePdfDocument({path, SerialAndBoxes(40300 + n, {m.immersion, m.flowThrough}), "Lage"}),
+                  DocumentResult::Made)
+            << dialogs->messages().join('\n').toStdString();
+        EXPECT_TRUE(PdfText(pdf + ".pdf").contains(QString("Seriennummer: %1").arg(40300 + n)));
+        const std::map<std::string, std::vector<bool>> expected = {{"Tauch:", {m.immersion}}, {"Rohr:", {m.flowThrough}}};
+        EXPECT_EQ(RenderedBoxes(pdf + ".pdf", {"Tauch:", "Rohr:"}, dir.path()), expected);
+        EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget")) << "no box a reader of the PDF could change";
+    };
     QStringList templates;
     for (int l = 0; l < layouts.size(); ++l)
         for (const QString &ext : formats)
             templates << QString("lage%1.%2").arg(l).arg(ext);
     templates << "geteilt.docx";
-    int n = 0;
     for (const QString &name : templates) {
         const QString path = dir.filePath(name);
         const QByteArray before = ReadAll(path);
-        for (const Mounting &m : mountings) {
-            SCOPED_TRACE((name + " " + m.name).toStdString());
-            const QString pdf = dir.filePath(QString("Lage %1").arg(++n));
-            dialogs->asked.clear();
-            dialogs->fileAnswers.push_back(pdf);
-            ASSERT_EQ(MakePdfDocument({path, SerialAndBoxes(40300 + n, {m.immersion, m.flowThrough}), "Lage"}),
-                      DocumentResult::Made)
-                << dialogs->messages().join('\n').toStdString();
-            EXPECT_TRUE(PdfText(pdf + ".pdf").contains(QString("Seriennummer: %1").arg(40300 + n)));
-            const std::map<std::string, std::vector<bool>> expected = {{"Tauch:", {m.immersion}},
-                                                                       {"Rohr:", {m.flowThrough}}};
-            EXPECT_EQ(RenderedBoxes(pdf + ".pdf", {"Tauch:", "Rohr:"}, dir.path()), expected);
-            EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget")) << "no box a reader of the PDF could change";
-        }
+        for (const Mounting &m : mountings)
+            printed(path, m);
         EXPECT_EQ(ReadAll(path), before) << "the template is only read";
     }
+
+    // The office started for each document sets no box itself: the filled
+    // document gives each box control data of its own.
+    const PdfConverterSettings warm = CurrentPdfConverter();
+    PdfConverterSettings cold = warm;
+    cold.warm = false;
+    cold.profileFolder = dir.filePath("cold-profile");
+    SetPdfConverter(cold);
+    for (const Mounting &m : mountings)
+        printed(dir.filePath("geteilt.docx"), m);
+    SetPdfConverter(warm);
 }
