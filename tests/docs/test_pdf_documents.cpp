@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -248,6 +249,22 @@ std::map<std::string, std::vector<bool>> RenderedBoxes(const QString &pdf, const
     }
     return boxes;
 }
+
+// The office started for each document while it lives, the warm converter
+// again after.
+struct ColdConverter {
+    const PdfConverterSettings warm = CurrentPdfConverter();
+    explicit ColdConverter(const QString &profile)
+    {
+        PdfConverterSettings cold = warm;
+        cold.warm = false;
+        cold.profileFolder = profile;
+        SetPdfConverter(cold);
+    }
+    ~ColdConverter() { SetPdfConverter(warm); }
+    ColdConverter(const ColdConverter &) = delete;
+    ColdConverter &operator=(const ColdConverter &) = delete;
+};
 
 // The serial number, then "Kontrollkästchen1" onwards in the states given.
 std::vector<DocumentStep> SerialAndBoxes(int serial, const std::vector<bool> &states)
@@ -862,18 +879,14 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
 
     // The same where the office is started for each document.
     {
-        const PdfConverterSettings warm = CurrentPdfConverter();
-        PdfConverterSettings cold = warm;
-        cold.warm = false;
-        cold.profileFolder = dir.filePath("cold-profile");
-        SetPdfConverter(cold);
+        std::optional<ColdConverter> cold(std::in_place, dir.filePath("cold-profile"));
         std::vector<DocumentStep> steps;
         for (int box = 0; box < 3; ++box)
             steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1), box == 1));
         const QString pdf = dir.filePath("Formular kalt");
         dialogs->fileAnswers.push_back(pdf);
         const DocumentResult result = MakePdfDocument({dir.filePath("formular.ott"), steps, "Formular"});
-        SetPdfConverter(warm);
+        cold.reset();
         ASSERT_EQ(result, DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
         EXPECT_EQ(ControlMarks(pdf + ".pdf"), (std::vector<bool>{false, true, false}));
         EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget"));
@@ -1105,12 +1118,7 @@ TEST_F(PdfDocuments, FormCheckBoxesInFramesAndCellsPrintTheStateAsked)
 
     // The office started for each document sets no box itself: the filled
     // document gives each box control data of its own.
-    const PdfConverterSettings warm = CurrentPdfConverter();
-    PdfConverterSettings cold = warm;
-    cold.warm = false;
-    cold.profileFolder = dir.filePath("cold-profile");
-    SetPdfConverter(cold);
+    const ColdConverter cold(dir.filePath("cold-profile"));
     for (const Mounting &m : mountings)
         printed(dir.filePath("geteilt.docx"), m);
-    SetPdfConverter(warm);
 }
