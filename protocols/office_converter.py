@@ -11,7 +11,10 @@ Arguments: --office PROGRAM --profile FOLDER [--program PID]
 With --program, the helper ends its group as soon as that program (its
 parent) has ended, however it ended.
 Requests, one JSON object a line on stdin:
-    {"in": path, "out": path, "in_filter": name, "out_filter": name}
+    {"in": path, "out": path, "in_filter": name, "out_filter": name,
+     "boxes": [{"name": text, "checked": bool}, ...]}
+"boxes" (optional): the form check boxes of those names (case does not
+matter) are set so after loading, before writing.
 Answers, one JSON object a line on stdout:
     {"ready": true}                 once the office takes requests
     {"ok": true} / {"ok": false, "error": text}   for each request, in order
@@ -153,6 +156,31 @@ def connect(program, profile, pipe):
     return office, ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
 
 
+def form_check_boxes(container):
+    """Every check-box model of the document's forms, also of forms in forms."""
+    for i in range(container.getCount()):
+        model = container.getByIndex(i)
+        if model.supportsService("com.sun.star.form.component.CheckBox"):
+            yield model
+        elif model.supportsService("com.sun.star.form.component.Form"):
+            yield from form_check_boxes(model)
+
+
+def set_boxes(doc, boxes):
+    """Each box shows the state asked for its name, whatever the office made
+    of the control data it read (a control in a text frame may come with the
+    data of another)."""
+    if not boxes:
+        return
+    asked = {}
+    for box in boxes:
+        asked[box["name"].casefold()] = 1 if box["checked"] else 0
+    for model in form_check_boxes(doc.getDrawPage().getForms()):
+        state = asked.get(model.Name.casefold())
+        if state is not None:
+            model.State = state
+
+
 def convert(desktop, request):
     source = uno.systemPathToFileUrl(request["in"])
     target = uno.systemPathToFileUrl(request["out"])
@@ -162,6 +190,11 @@ def convert(desktop, request):
     doc = desktop.loadComponentFromURL(source, "_blank", 0, load)
     if doc is None:
         raise RuntimeError("LibreOffice kann die Datei nicht laden")
+    try:
+        set_boxes(doc, request.get("boxes"))
+    except Exception:
+        close(doc)
+        raise
     store = [prop("FilterName", request["out_filter"]), prop("Overwrite", True)]
     if request["out_filter"] == "writer_pdf_Export":
         # Form controls printed as they stand, not left as fields a reader could change.

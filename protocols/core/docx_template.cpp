@@ -255,22 +255,16 @@ struct DocxTemplate::Parts {
     bool typesChanged = false;
     int pictureCount = 0;
 
+    // A part of the package, also one the filling added.
     ZipEntry *find(const QString &name)
     {
-        for (ZipEntry &e : entries)
-            if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &e;
+        for (std::vector<ZipEntry> *list : {&entries, &added})
+            for (ZipEntry &e : *list)
+                if (e.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return &e;
         return nullptr;
     }
-    bool partExists(const QString &name)
-    {
-        if (find(name))
-            return true;
-        for (const ZipEntry &e : added)
-            if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
+    bool partExists(const QString &name) { return find(name) != nullptr; }
 
     pugi::xml_node body() { return document.document_element(); }
 
@@ -310,6 +304,24 @@ struct DocxTemplate::Parts {
     }
     std::map<QString, std::vector<pugi::xml_node>> byName;
     bool indexed = false;
+    // Which box's name (case folded) a control part was filled for.
+    std::map<QString, QString> controlOwner;
+    int controlCopies = 0;
+
+    // The override of a part in [Content_Types].xml copied for another part
+    // (one the package names only by its extension needs none).
+    void typeLike(const QString &part, const QString &copy)
+    {
+        pugi::xml_node root = types.document_element();
+        for (pugi::xml_node o : root.children())
+            if (LocalOf(o.name()) == "Override"
+                && QString::fromUtf8(o.attribute("PartName").value()).compare(u'/' + part, Qt::CaseInsensitive) == 0) {
+                pugi::xml_node added = root.append_copy(o);
+                added.attribute("PartName").set_value((u'/' + copy).toUtf8().constData());
+                typesChanged = true;
+                return;
+            }
+    }
 
     static QString ValueOf(pugi::xml_node node, const char *attribute = "val")
     {
@@ -659,7 +671,59 @@ void DocxTemplate::setControlCheckBox(pugi::xml_node control, const QString &fie
         fail(QStringLiteral("Kontrollk\u00E4stchen %1: %2").arg(Quoted(fieldName), why));
         return;
     }
-    data->data = bytes;
+    const QString owner = fieldName.toCaseFolded();
+    const auto [filled, first] = p.controlOwner.try_emplace(ocx->name, owner);
+    if (first || filled->second == owner) {
+        data->data = bytes;
+        return;
+    }
+    // The part was filled for a box of another name (a box in a text frame
+    // may come with another's control part): this box gets a copy of its
+    // own, so that each shows the state asked for its name.
+    const QString folder = FolderOf(ocx->name);
+    const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
+    QString copy, copyData;
+    do {
+        ++p.controlCopies;
+        copy = prefix + QStringLiteral("activeXFilled%1.xml").arg(p.controlCopies);
+        copyData = prefix + QStringLiteral("activeXFilled%1.bin").arg(p.controlCopies);
+    } while (p.partExists(copy) || p.partExists(copyData));
+    const QString copyRels = prefix + QStringLiteral("_rels/") + copy.mid(prefix.size()) + QStringLiteral(".rels");
+    for (pugi::xml_node rel : rels.document_element().children())
+        if (QString::fromUtf8(rel.attribute("Id").value()) == dataId)
+            rel.attribute("Target").set_value(copyData.mid(prefix.size()).toUtf8().constData());
+    p.typeLike(ocx->name, copy);
+    p.typeLike(ocxRels->name, copyRels);
+    p.typeLike(data->name, copyData);
+    const QByteArray ocxBytes = ocx->data;
+    p.added.push_back({copy, ocxBytes});
+    p.added.push_back({copyRels, Serialize(rels)});
+    p.added.push_back({copyData, bytes});
+    p.controlOwner[copy] = owner;
+
+    QSet<QString> ids;
+    QString type;
+    for (pugi::xml_node rel : p.rels.document_element().children()) {
+        ids.insert(QString::fromUtf8(rel.attribute("Id").value()));
+        if (QString::fromUtf8(rel.attribute("Id").value()) == id)
+            type = QString::fromUtf8(rel.attribute("Type").value());
+    }
+    QString copyId;
+    for (int k = p.controlCopies; copyId.isEmpty() || ids.contains(copyId); ++k)
+        copyId = QStringLiteral("rIdFilledControl%1").arg(k);
+    const QString mainFolder = FolderOf(p.mainPart);
+    const QString target = !mainFolder.isEmpty() && copy.startsWith(mainFolder + u'/') ? copy.mid(mainFolder.size() + 1)
+                                                                                         : u'/' + copy;
+    pugi::xml_node rel = p.rels.document_element().append_child(
+        Qualified(p.rels.document_element(), "Relationship").c_str());
+    rel.append_attribute("Id") = copyId.toUtf8().constData();
+    rel.append_attribute("Type") = type.toUtf8().constData();
+    rel.append_attribute("Target") = target.toUtf8().constData();
+    p.relsChanged = true;
+    for (pugi::xml_attribute a : control.attributes())
+        if (LocalOf(a.name()) == "id" && NamespaceAt(control, PrefixOf(a.name())) == kR)
+            a.set_value(copyId.toUtf8().constData());
+    p.documentChanged = true;
 }
 
 void DocxTemplate::replacePicture(int n, const QString &pictureFile, double percent)

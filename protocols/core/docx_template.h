@@ -50,7 +50,9 @@ public:
     void setText(const QString &field, const QString &text);
     // Every legacy check-box field of that name (else the one its bookmark
     // names) and every ActiveX check box (Forms.CheckBox) of that name: a
-    // box copied in the template keeps the name and gets the state too.
+    // box copied in the template keeps the name and gets the state too. A
+    // box whose control part was filled for another name gets a copy of its
+    // own.
     void setCheckBox(const QString &field, bool checked);
     // Inline picture n (1-based, in document order) becomes the picture
     // file at `percent` of its natural size.

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <ctime>
@@ -317,14 +319,14 @@ QString ColdConvert(const QString &input, const QString &inFilter, const QString
 // One file to another through the warm converter, or the cold way where
 // the bridge is missing.
 QString ConvertFile(const QString &input, const QString &inFilter, const QString &target, const QString &outFilter,
-                    const PdfConverterSettings &settings)
+                    const PdfConverterSettings &settings, const BoxStates &boxes = {})
 {
     if (FindProgram(settings.program).isEmpty())
         return QStringLiteral("LibreOffice (%1) nicht gefunden").arg(settings.program);
     if (settings.warm) {
         OfficeConverter &converter = OfficeConverter::shared();
         converter.configure(settings);
-        const OfficeConverter::Result result = converter.convert(input, inFilter, target, outFilter);
+        const OfficeConverter::Result result = converter.convert(input, inFilter, target, outFilter, boxes);
         if (!result.unavailable)
             return result.error;
         static bool told = false;
@@ -335,7 +337,8 @@ QString ConvertFile(const QString &input, const QString &inFilter, const QString
     return ColdConvert(input, inFilter, target, outFilter, settings);
 }
 
-PdfConversion ConvertDocx(const QByteArray &docx, const PdfConverterSettings &settings, bool warm)
+PdfConversion ConvertDocx(const QByteArray &docx, const PdfConverterSettings &settings, bool warm,
+                          const BoxStates &boxes = {})
 {
     PdfConversion result;
     // In the run folder when there is one: a program killed meanwhile leaves nothing for good.
@@ -357,7 +360,7 @@ PdfConversion ConvertDocx(const QByteArray &docx, const PdfConverterSettings &se
     PdfConverterSettings use = settings;
     use.warm = warm;
     const QString why =
-        ConvertFile(input, QString::fromLatin1(kDocxFilter), output, QString::fromLatin1(kPdfFilter), use);
+        ConvertFile(input, QString::fromLatin1(kDocxFilter), output, QString::fromLatin1(kPdfFilter), use, boxes);
     if (!why.isEmpty()) {
         result.error = why;
         return result;
@@ -637,7 +640,7 @@ void OfficeConverter::shutDown()
 }
 
 OfficeConverter::Result OfficeConverter::convert(const QString &in, const QString &inFilter, const QString &out,
-                                                 const QString &outFilter)
+                                                 const QString &outFilter, const BoxStates &boxes)
 {
     Result result;
     if (!settings_.warm || d->unavailable) {
@@ -659,12 +662,17 @@ OfficeConverter::Result OfficeConverter::convert(const QString &in, const QStrin
         }
     } idle{this};
 
-    d->request = QJsonDocument(QJsonObject{{QStringLiteral("in"), QFileInfo(in).absoluteFilePath()},
-                                           {QStringLiteral("out"), QFileInfo(out).absoluteFilePath()},
-                                           {QStringLiteral("in_filter"), inFilter},
-                                           {QStringLiteral("out_filter"), outFilter}})
-                     .toJson(QJsonDocument::Compact)
-                 + '\n';
+    QJsonObject request{{QStringLiteral("in"), QFileInfo(in).absoluteFilePath()},
+                        {QStringLiteral("out"), QFileInfo(out).absoluteFilePath()},
+                        {QStringLiteral("in_filter"), inFilter},
+                        {QStringLiteral("out_filter"), outFilter}};
+    if (!boxes.empty()) {
+        QJsonArray list;
+        for (const BoxState &box : boxes)
+            list.append(QJsonObject{{QStringLiteral("name"), box.name}, {QStringLiteral("checked"), box.checked}});
+        request.insert(QStringLiteral("boxes"), list);
+    }
+    d->request = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -742,9 +750,26 @@ QString OfficeProgramFolder()
     return office.isEmpty() ? QString() : QFileInfo(QFileInfo(office).canonicalFilePath()).absolutePath();
 }
 
-PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings)
+BoxStates BoxStatesOf(const std::vector<DocumentStep> &steps)
 {
-    return ConvertDocx(docx, settings, settings.warm);
+    BoxStates boxes;
+    for (const DocumentStep &step : steps) {
+        if (step.kind != DocumentStep::Kind::CheckBox)
+            continue;
+        const auto same = std::find_if(boxes.begin(), boxes.end(), [&step](const BoxState &b) {
+            return b.name.compare(step.field, Qt::CaseInsensitive) == 0;
+        });
+        if (same != boxes.end())
+            same->checked = step.checked;
+        else
+            boxes.push_back({step.field, step.checked});
+    }
+    return boxes;
+}
+
+PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings, const BoxStates &boxes)
+{
+    return ConvertDocx(docx, settings, settings.warm, boxes);
 }
 
 PdfConversion ConvertToPdfCold(const QByteArray &docx, const PdfConverterSettings &settings)
@@ -934,7 +959,7 @@ QString MakePdf(const QString &templatePath, const std::vector<DocumentStep> &st
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return QStringLiteral("PDF %1 nicht schreibbar (%2)").arg(Quoted(target), out.errorString());
-    const PdfConversion pdf = ConvertToPdf(docx, settings);
+    const PdfConversion pdf = ConvertToPdf(docx, settings, BoxStatesOf(steps));
     if (pdf.pdf.isEmpty()) {
         out.cancelWriting();
         return pdf.error;

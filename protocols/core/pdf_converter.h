@@ -24,6 +24,18 @@ struct PdfConverterSettings {
     bool warm = true;
 };
 
+// A form check box the office sets after loading the filled document and
+// before it writes the PDF: printed is the state asked for its name, however
+// the office read the box's control data.
+struct BoxState {
+    QString name;  // case does not matter
+    bool checked = false;
+};
+using BoxStates = std::vector<BoxState>;
+
+// The check boxes of the steps, each name once with its last state.
+BoxStates BoxStatesOf(const std::vector<DocumentStep> &steps);
+
 // The program's settings: soffice from PATH, a profile folder in the run
 // folder, removed when the program ends.
 PdfConverterSettings DefaultPdfConverter();
@@ -67,7 +79,8 @@ public:
     // input; a converter that died is started again and the conversion tried
     // once more; one that does not answer within the time-out is ended with
     // its office and started again in the background.
-    Result convert(const QString &in, const QString &inFilter, const QString &out, const QString &outFilter);
+    Result convert(const QString &in, const QString &inFilter, const QString &out, const QString &outFilter,
+                   const BoxStates &boxes = {});
 
     bool busy() const { return busy_; }
     // For tests: the process group (the helper's id), 0 when none runs, and
@@ -102,8 +115,10 @@ struct PdfConversion {
 
 // Converts a .docx package in a temporary folder of its own. The converter
 // gets fixed file names, so nothing of the document's content or its
-// template's name reaches a command line.
-PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings);
+// template's name reaches a command line. The form check boxes of `boxes`
+// are set by name in the office (the cold way cannot: there the document's
+// own control data tell).
+PdfConversion ConvertToPdf(const QByteArray &docx, const PdfConverterSettings &settings, const BoxStates &boxes = {});
 // The same by starting the office for this one conversion. As the warm one,
 // that office ends with the program however the program ends, and keeps its
 // temporary files in its profile.

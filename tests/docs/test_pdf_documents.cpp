@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QMessageBox>
@@ -26,6 +27,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -175,6 +178,94 @@ std::vector<bool> ControlMarks(const QString &pdf)
     return marks;
 }
 
+// The form check boxes as the rendered page shows them (page 1 at 150 dpi):
+// for each word of `labels` on the page, the square drawn right behind it,
+// ticked when lines cross its inside. A label with no box behind it has none.
+std::map<std::string, std::vector<bool>> RenderedBoxes(const QString &pdf, const QStringList &labels, const QString &folder)
+{
+    constexpr int kDpi = 150;
+    const QString page = QDir(folder).filePath("rendered");
+    QProcess render;
+    render.start("pdftoppm", {"-r", QString::number(kDpi), "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, page});
+    render.waitForFinished(120000);
+    const QImage image = QImage(page + ".pgm").convertToFormat(QImage::Format_Grayscale8);
+    QFile::remove(page + ".pgm");
+    struct Square {
+        int x, y, size;
+        bool ticked;
+    };
+    std::vector<Square> squares;
+    auto dark = [&image](int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && image.constScanLine(y)[x] < 160;
+    };
+    // A line of `length` dark pixels, allowing a pixel aside for smoothing.
+    auto line = [&dark](int x, int y, int dx, int dy, int length) {
+        for (int k = 0; k < length; ++k)
+            if (!dark(x + k * dx, y + k * dy) && !dark(x + k * dx + dy, y + k * dy + dx)
+                && !dark(x + k * dx - dy, y + k * dy - dx))
+                return false;
+        return true;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!dark(x, y) || dark(x - 1, y) || dark(x, y - 1))
+                continue;  // only a top left corner
+            int width = 0, height = 0;
+            while (width <= 40 && dark(x + width, y))
+                ++width;
+            while (height <= 40 && dark(x, y + height))
+                ++height;
+            if (width < 8 || width > 40 || std::abs(height - width) > 1)
+                continue;
+            const int n = width;
+            if (!line(x + n - 1, y, 0, 1, n) || !line(x, y + n - 1, 1, 0, n))
+                continue;
+            int inside = 0, marked = 0;
+            for (int iy = y + 2; iy < y + n - 2; ++iy)
+                for (int ix = x + 2; ix < x + n - 2; ++ix, ++inside)
+                    marked += dark(ix, iy);
+            if (marked * 2 > inside)
+                continue;  // a filled area (a picture), no box
+            squares.push_back({x, y, n, marked * 10 > inside});
+        }
+    }
+    std::map<std::string, std::vector<bool>> boxes;
+    const QString words = Run("pdftotext", {"-f", "1", "-l", "1", "-bbox", pdf, "-"});
+    static const QRegularExpression word("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    for (auto m = word.globalMatch(words); m.hasNext();) {
+        const auto w = m.next();
+        if (!labels.contains(w.captured(4)))
+            continue;
+        const double scale = kDpi / 72.0;
+        const double top = w.captured(1).toDouble() * scale, right = w.captured(2).toDouble() * scale,
+                     bottom = w.captured(3).toDouble() * scale;
+        const Square *beside = nullptr;
+        for (const Square &s : squares)
+            if (s.x >= right - 1 && s.x <= right + 3 * s.size && s.y < bottom && s.y + s.size > top
+                && (!beside || s.x < beside->x))
+                beside = &s;
+        if (beside)
+            boxes[w.captured(4).toStdString()].push_back(beside->ticked);
+    }
+    return boxes;
+}
+
+// The office started for each document while it lives, the warm converter
+// again after.
+struct ColdConverter {
+    const PdfConverterSettings warm = CurrentPdfConverter();
+    explicit ColdConverter(const QString &profile)
+    {
+        PdfConverterSettings cold = warm;
+        cold.warm = false;
+        cold.profileFolder = profile;
+        SetPdfConverter(cold);
+    }
+    ~ColdConverter() { SetPdfConverter(warm); }
+    ColdConverter(const ColdConverter &) = delete;
+    ColdConverter &operator=(const ColdConverter &) = delete;
+};
+
 // The serial number, then "Kontrollkästchen1" onwards in the states given.
 std::vector<DocumentStep> SerialAndBoxes(int serial, const std::vector<bool> &states)
 {
@@ -235,7 +326,8 @@ QString CheckBoxErrorInLittleMemory(const QString &templatePath, const QString &
 }
 
 // Templates as LibreOffice makes them through its own API (see
-// office_template.py), one per file name's extension; empty when made.
+// office_template.py), one per file name's extension; empty when made. An
+// option among the files starts another template for the files behind it.
 QString MakeOfficeTemplates(const QString &folder, const QStringList &files, const QStringList &options = {})
 {
     const QString maker = qEnvironmentVariable("MT_SOURCE_DIR") + "/tests/docs/office_template.py";
@@ -246,7 +338,7 @@ QString MakeOfficeTemplates(const QString &folder, const QStringList &files, con
     QStringList args = {maker, helper, "soffice", QDir(folder).filePath("maker-profile"), placeholder};
     args << options;
     for (const QString &file : files)
-        args << QDir(folder).filePath(file);
+        args << (file.startsWith("--") ? file : QDir(folder).filePath(file));
     QProcess make;
     make.setChildProcessModifier([] { ::setsid(); });
     make.start("/usr/bin/python3", args);
@@ -787,18 +879,14 @@ TEST_F(PdfDocuments, LibreOfficeFormCheckBoxesInOdfTemplatesAreTicked)
 
     // The same where the office is started for each document.
     {
-        const PdfConverterSettings warm = CurrentPdfConverter();
-        PdfConverterSettings cold = warm;
-        cold.warm = false;
-        cold.profileFolder = dir.filePath("cold-profile");
-        SetPdfConverter(cold);
+        std::optional<ColdConverter> cold(std::in_place, dir.filePath("cold-profile"));
         std::vector<DocumentStep> steps;
         for (int box = 0; box < 3; ++box)
             steps.push_back(DocumentStep::CheckBox(QString::fromUtf8("Kontrollkästchen%1").arg(box + 1), box == 1));
         const QString pdf = dir.filePath("Formular kalt");
         dialogs->fileAnswers.push_back(pdf);
         const DocumentResult result = MakePdfDocument({dir.filePath("formular.ott"), steps, "Formular"});
-        SetPdfConverter(warm);
+        cold.reset();
         ASSERT_EQ(result, DocumentResult::Made) << dialogs->messages().join('\n').toStdString();
         EXPECT_EQ(ControlMarks(pdf + ".pdf"), (std::vector<bool>{false, true, false}));
         EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget"));
@@ -958,4 +1046,79 @@ TEST_F(PdfDocuments, EveryFormCheckBoxOfANameAndThreeStateBoxesGetTheState)
     EXPECT_TRUE(error.contains(QString::fromUtf8("„Dreifacher Status“ auf „Nein“"))) << error.toStdString();
     EXPECT_TRUE(CheckBoxErrorInLittleMemory(full, QString::fromUtf8("Kontrollkästchen3")).isEmpty())
         << "the third box's value fits where it stands";
+}
+
+// Form check boxes where a user may put them in LibreOffice: each in a text
+// frame of its own, one in a table cell and the other in a frame (either
+// way round), one in a frame beside one in the text, frames and boxes
+// anchored otherwise; as .odt, .ott and .docx. The rendered page shows
+// every box as asked, for either mounting; also where the second frame's
+// box comes with the control data of the first, as the office may read a
+// box in a text frame.
+TEST_F(PdfDocuments, FormCheckBoxesInFramesAndCellsPrintTheStateAsked)
+{
+    const QStringList layouts = {"frame,frame", "cell,frame", "frame,cell", "frame,text"};
+    const QStringList formats = {"odt", "ott", "docx"};
+    QStringList files;
+    for (int l = 0; l < layouts.size(); ++l) {
+        files << "--places=" + layouts[l];
+        for (const QString &ext : formats)
+            files << QString("lage%1.%2").arg(l).arg(ext);
+    }
+    const QString made = MakeOfficeTemplates(dir.path(), files);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    {
+        QString why;
+        const QByteArray docx = ReadAll(dir.filePath("lage0.docx"));
+        std::vector<ZipEntry> entries = *ReadZip(docx, &why);
+        QString xml = QString::fromUtf8(docx::Part(docx, "word/document.xml"));
+        const QString first = QRegularExpression(QString::fromUtf8("<w:control r:id=\"(\\w+)\" w:name=\"Kontrollkästchen1\""))
+                                  .match(xml).captured(1);
+        const QRegularExpression second(QString::fromUtf8("<w:control r:id=\"\\w+\" w:name=\"Kontrollkästchen2\""));
+        const auto found = second.match(xml);
+        ASSERT_TRUE(!first.isEmpty() && found.hasMatch()) << xml.toStdString();
+        xml.replace(found.capturedStart(), found.capturedLength(),
+                    QString::fromUtf8("<w:control r:id=\"%1\" w:name=\"Kontrollkästchen2\"").arg(first));
+        for (ZipEntry &e : entries)
+            if (e.name == "word/document.xml")
+                e.data = xml.toUtf8();
+        ASSERT_TRUE(docx::Save(dir.filePath("geteilt.docx"), WriteZip(entries, &why))) << why.toStdString();
+    }
+    struct Mounting {
+        const char *name;
+        bool immersion, flowThrough;
+    };
+    const Mounting mountings[] = {{"Tauch", true, false}, {"Rohr", false, true}};
+    int n = 0;
+    auto printed = [&](const QString &path, const Mounting &m) {
+        SCOPED_TRACE((QFileInfo(path).fileName() + " " + m.name).toStdString());
+        const QString pdf = dir.filePath(QString("Lage %1").arg(++n));
+        dialogs->asked.clear();
+        dialogs->fileAnswers.push_back(pdf);
+        ASSERT_EQ(MakePdfDocument({path, SerialAndBoxes(40300 + n, {m.immersion, m.flowThrough}), "Lage"}),
+                  DocumentResult::Made)
+            << dialogs->messages().join('\n').toStdString();
+        EXPECT_TRUE(PdfText(pdf + ".pdf").contains(QString("Seriennummer: %1").arg(40300 + n)));
+        const std::map<std::string, std::vector<bool>> expected = {{"Tauch:", {m.immersion}}, {"Rohr:", {m.flowThrough}}};
+        EXPECT_EQ(RenderedBoxes(pdf + ".pdf", {"Tauch:", "Rohr:"}, dir.path()), expected);
+        EXPECT_FALSE(ReadAll(pdf + ".pdf").contains("/Widget")) << "no box a reader of the PDF could change";
+    };
+    QStringList templates;
+    for (int l = 0; l < layouts.size(); ++l)
+        for (const QString &ext : formats)
+            templates << QString("lage%1.%2").arg(l).arg(ext);
+    templates << "geteilt.docx";
+    for (const QString &name : templates) {
+        const QString path = dir.filePath(name);
+        const QByteArray before = ReadAll(path);
+        for (const Mounting &m : mountings)
+            printed(path, m);
+        EXPECT_EQ(ReadAll(path), before) << "the template is only read";
+    }
+
+    // The office started for each document sets no box itself: the filled
+    // document gives each box control data of its own.
+    const ColdConverter cold(dir.filePath("cold-profile"));
+    for (const Mounting &m : mountings)
+        printed(dir.filePath("geteilt.docx"), m);
 }
