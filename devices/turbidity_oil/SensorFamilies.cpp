@@ -107,9 +107,14 @@ bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffsetControls &m, QAb
         return false;
     }
     const double x = TemporaryOffsetValue(*current, step, direction);
+    const QString before = field->text();
     field->setText(FloatToStr(x));
     PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, QjOilRegister::TemporaryOffset, float(x));
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer()) {
+        // Not sent: the field keeps what the device has.
+        field->setText(before);
+        return true;
+    }
     ShowStatusText(main->statusBar(), [key = m.status] { return TextOf(key); });
     pause.written(500);
     return true;
@@ -123,7 +128,8 @@ void PotentiometerClick(TMainForm *main, const PotentiometerControls &c, QAbstra
     if (c.referenceRadio && main->FirmwareVersion >= m.referenceFromFirmware && c.referenceRadio->isChecked())
         reg = m.referenceReg;
     PrepareSingleWrite(CommandBlock, 6, reg, PotiCommand(steps));
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer())
+        return;
     main->statusBar()->showMessage(PotiStatus(steps));
     pause.written(steps == -1 ? 500 : 1000);
 }
