@@ -2,6 +2,7 @@
 // as an adapter pulled) or the port is closed: none counts as done.
 #include "support/app_fixture.h"
 #include "support/main_input.h"
+#include "support/qstring_print.h"
 
 #include "app/PageFamilies.h"
 #include "app/Tags.h"
