@@ -78,6 +78,7 @@ protected:
 
     sim::Profile profile;
     QStringList shown;   // status texts since the press
+    QString offsetBefore;
 };
 
 TEST_F(LineLostTest, AWriteThatDidNotGoOutIsNotTakenAsWritten)
@@ -101,6 +102,21 @@ TEST_F(LineLostTest, AWriteThatDidNotGoOutIsNotTakenAsWritten)
         {"113 write A0", "relais", {}, [&] { PressOnItsPage(Main(), button("Button221")); }, {T("IDS_6")}, {}},
         {"102 write new date", "qjoil", {}, [&] { PressOnItsPage(Main(), button("Button112")); },
          {"Write production date"}, {}},
+        {"102 temporary offset +", "qjoil",
+         [&] {
+             auto *step = Main()->findChild<QAbstractButton *>("RadioButton32");
+             Main()->ShowPage(PageOf(Main(), step));
+             CheckAsUser(step);
+             ASSERT_TRUE(step->isChecked());
+             offsetBefore = edit("Edit101")->text();
+         },
+         [&] {
+             PressOnItsPage(Main(), button("Button118"));
+             // The field keeps what the device has, and reading stays off.
+             EXPECT_EQ(edit("Edit101")->text(), offsetBefore);
+             EXPECT_FALSE(Main()->ReadTimer->isActive());
+         },
+         {T("IDS_62")}, {}},
         {"108 write", "mbcan", {}, [&] { PressOnItsPage(Main(), button("Button78")); }, {}, {}},
         {"102 write changes with two marks", "qjoil",
          [&] {
