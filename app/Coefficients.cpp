@@ -145,6 +145,11 @@ void TMainForm::KoeffTimerTimer()
     }
     const uint16_t base = (!cw.fields2.empty() && CalibratedChannel(this) == 2) ? cw.firstRegister2 : cw.firstRegister;
     PrepareFloatWrite(CommandBlock, cw.function, CurrentSlaveId, uint16_t(base + 2 * (step - 1)), *value);
-    CmdTimerTimer();
+    if (!CmdTimerTimer()) {
+        // None of the rest would go out either: the run ends, and the status
+        // line keeps saying that nothing was sent.
+        KoeffTimer->stop();
+        return;
+    }
     ShowStatusText(statusBar(), [step] { return T("IDS_94") + QString::number(step); });
 }

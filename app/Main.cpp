@@ -146,6 +146,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     ApdComPort1->setObjectName("ApdComPort1");
     ApdComPort1->setBaudRate(9600);
     connect(ApdComPort1, &SerialLink::dataAvailable, this, &TMainForm::ApdComPort1TriggerAvail);
+    connect(ApdComPort1, &SerialLink::lost, this, &TMainForm::ApdComPort1Lost);
 
     TreeView1 = new QTreeWidget;
     TreeView1->setObjectName("TreeView1");
@@ -508,6 +509,7 @@ bool TMainForm::CmdTimerTimer()
     // While a run holds the line only the run's own requests go out.
     if (RunLock::Refuses(sender() == CmdTimer)) {
         refuseDuringRun(this);
+        ++SendsNotSent;
         return false;
     }
     keepSentBlock();
@@ -519,11 +521,15 @@ bool TMainForm::CmdTimerTimer()
     bool built = false, failed = false;
     auto send = [&](size_t n) {
         built = true;
+        const bool wasOpen = ApdComPort1->isOpen();
         FlushPortBuffers();
-        if (ApdComPort1->isOpen() && ApdComPort1->write(TxFrame, qint64(n)) == qint64(n))
+        if (wasOpen && ApdComPort1->write(TxFrame, qint64(n)) == qint64(n))
             return;
-        if (!ApdComPort1->isOpen())
+        // A port failing on this send says so itself (ApdComPort1Lost).
+        if (!wasOpen)
             Dialogs::message(T("IDS_56"));
+        // Also in place of what an earlier write left in the status bar.
+        ShowStatusKey(statusBar(), "IDS_NOT_SENT");
         failed = true;
     };
     if (const size_t n = BuildSingleFrame(cb, TxFrame))
@@ -536,7 +542,16 @@ bool TMainForm::CmdTimerTimer()
     // A broadcast is never repeated by a later request that leaves the address alone.
     if (cb.SlaveId == 0)
         cb.SlaveId = 1;
+    if (failed)
+        ++SendsNotSent;
     return built && !failed;
+}
+
+void TMainForm::ApdComPort1Lost()
+{
+    // The port is closed now; cyclic reading would repeat the message every tick.
+    StopCyclicReading();
+    Dialogs::message(T("IDS_56"));
 }
 
 namespace {

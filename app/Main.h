@@ -149,6 +149,8 @@ public:
     bool CmdTimerTimer();
     void FlushPortBuffers();
     void ApdComPort1TriggerAvail(qint64 count);
+    // The port failed under the program: it is closed, and the user is told once.
+    void ApdComPort1Lost();
     void ReceiveGeneral(uint8_t requestCode, const RxFrame &frame);
     void Button3Click();
     void ComboBox14Change();
@@ -157,8 +159,9 @@ public:
     void Button5Click();
     void IDSearchTimerTimer();
     void Button2Click();
-    // Register 3 := id at the connected address, then the program talks to id.
-    void ChangeSlaveId(uint8_t id);
+    // Register 3 := id at the connected address, then the program talks to id;
+    // false (the address unchanged) when the write did not go out.
+    bool ChangeSlaveId(uint8_t id);
     void Button4Click();
     void ShowFirmwareText(int version);
 
@@ -208,6 +211,9 @@ public:
     // Answers handed to a decoder so far, and the last of them with its
     // request code: a waiting handler tells a fresh answer from an old one.
     unsigned long long AnswersReceived = 0;
+    // Sends that built a frame which did not go out (port closed or failed):
+    // a sequencer tells a step that wrote from one that did not.
+    unsigned long long SendsNotSent = 0;
     uint8_t LastAnswerCode = 0;
     std::array<uint8_t, 64> LastAnswer{};
 

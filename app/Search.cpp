@@ -262,11 +262,13 @@ void TMainForm::Button2Click()
     ChangeSlaveId(uint8_t(id));
 }
 
-void TMainForm::ChangeSlaveId(uint8_t id)
+bool TMainForm::ChangeSlaveId(uint8_t id)
 {
     PrepareSingleWrite(CommandBlock, 6, 3, uint16_t(id));
     CommandBlock.SlaveId = CurrentSlaveId;
-    CmdTimerTimer();
+    // The program follows only a write that went out: the device is still at its address.
+    if (!CmdTimerTimer())
+        return false;
     ComboBox1->setCurrentText(QString::number(id));
     CurrentSlaveId = uint8_t(id);
     CommandBlock.SlaveId = CurrentSlaveId;
@@ -274,6 +276,7 @@ void TMainForm::ChangeSlaveId(uint8_t id)
     if (!Edit4->text().isEmpty())
         Edit4->setText(QString::number(id));
     statusBar()->showMessage("Modbus ID changed to " + QString::number(id));
+    return true;
 }
 
 void TMainForm::Button4Click()
@@ -282,7 +285,11 @@ void TMainForm::Button4Click()
         return;
     PrepareSingleWrite(CommandBlock, 6, 3, 1);
     CommandBlock.SlaveId = 0;
-    CmdTimerTimer();
+    if (!CmdTimerTimer()) {
+        // The broadcast address is not left for the next request.
+        CommandBlock.SlaveId = CurrentSlaveId;
+        return;
+    }
     CurrentSlaveId = 1;
     CommandBlock.SlaveId = 1;
     CommandBlock.SlaveId2 = 1;

@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A control's mark as it shows: colours, panel fill and Tag.
@@ -22,6 +24,24 @@ struct SavedMark {
     int tag;
 };
 
+void saveMarks(std::vector<SavedMark> &into, const DeviceTypeRow::WriteStep &step)
+{
+    for (QWidget *w : step.markWidgets)
+        into.push_back({w, w->palette(), w->autoFillBackground(), Tag(w)});
+}
+
+// The marks cleared, except those of settings that were not written.
+void clearMarksBut(const DeviceTypeRow &row, const std::vector<SavedMark> &keep)
+{
+    if (row.device)
+        row.device->ClearChangeMarks(row.code);
+    for (const SavedMark &m : keep) {
+        m.control->setPalette(m.palette);
+        m.control->setAutoFillBackground(m.autoFill);
+        SetTag(m.control, m.tag);
+    }
+}
+
 void endRun(TMainForm *main, const DeviceTypeRow &row, const std::vector<SavedMark> &keep)
 {
     SetTag(main->KonfigTimer, 99);
@@ -31,14 +51,8 @@ void endRun(TMainForm *main, const DeviceTypeRow &row, const std::vector<SavedMa
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Module)
         BusyWait(250);
     ShowStatusKey(main->statusBar(), "IDS_95");
-    if (row.device)
-        row.device->ClearChangeMarks(row.code);
     // A setting whose text was no number was not written: its mark stays.
-    for (const SavedMark &m : keep) {
-        m.control->setPalette(m.palette);
-        m.control->setAutoFillBackground(m.autoFill);
-        SetTag(m.control, m.tag);
-    }
+    clearMarksBut(row, keep);
     ShowStatusKey(main->statusBar(), "IDS_116");
     if (row.writeEnd == DeviceTypeRow::WriteEnd::Sensor)
         BusyWait(int(2000 - since.elapsed()));
@@ -58,6 +72,26 @@ bool anyMarked(const DeviceTypeRow::WriteStep &step)
 
 // Marks of the steps whose handler refused its text in the running run.
 std::vector<SavedMark> g_keptMarks;
+
+void stopUnsent(TMainForm *main, const DeviceTypeRow &row, int failedStep)
+{
+    // Once a frame did not go out none will (the port is closed, or a run holds
+    // the line): the run ends here. What went out is written; the failed step
+    // and every one after it keep their marks, and there is nothing to read
+    // back. The status line keeps saying that nothing was sent.
+    std::vector<SavedMark> keep = std::move(g_keptMarks);
+    g_keptMarks.clear();
+    int last = row.lastWriteStep();
+    for (const DeviceTypeRow::WriteStep &s : row.writeSteps)
+        if (s.number >= failedStep && s.endsRun(main->FirmwareVersion))
+            last = std::min(last, s.number);
+    for (const DeviceTypeRow::WriteStep &s : row.writeSteps)
+        if (s.number >= failedStep && s.number <= last)
+            saveMarks(keep, s);
+    SetTag(main->KonfigTimer, 99);
+    main->KonfigTimer->stop();
+    clearMarksBut(row, keep);
+}
 
 } // namespace
 
@@ -97,10 +131,14 @@ void TMainForm::KonfigTimerTimer()
             explicit Busy(bool &f) : flag(f) { flag = true; }
             ~Busy() { flag = false; }
         } busy(KonfigTimerBusy);
+        const unsigned long long notSentBefore = SendsNotSent;
         const bool written = step->run();
+        if (SendsNotSent != notSentBefore) {
+            stopUnsent(this, *row, tag);
+            return;
+        }
         if (!written)
-            for (QWidget *w : step->markWidgets)
-                g_keptMarks.push_back({w, w->palette(), w->autoFillBackground(), Tag(w)});
+            saveMarks(g_keptMarks, *step);
     }
     // A text that was no number has been reported and not sent; the run still
     // ends here, or the timer would tick on and keep cyclic reading off for good.

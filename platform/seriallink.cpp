@@ -12,6 +12,7 @@
 SerialLink::SerialLink(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLink::notifyAvailable);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { portError(int(e)); });
     m_poll = new QTimer(this);
     m_poll->setInterval(5);
     connect(m_poll, &QTimer::timeout, this, &SerialLink::pollWhileNotifying);
@@ -35,8 +36,9 @@ void SerialLink::setBaudRate(int baud)
 
 bool SerialLink::open()
 {
-    if (m_port->isOpen())
+    if (isOpen())
         return true;
+    close();   // one that failed is opened anew
     if (m_portName.isEmpty())
         return false;
     m_port->setPortName(m_portName);
@@ -59,17 +61,42 @@ bool SerialLink::open()
     rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
     if (::ioctl(int(m_port->handle()), TIOCSRS485, &rs485) == 0)
         m_rs485 = true;
+    ++m_opened;
+    m_live = true;
     return true;
 }
 
 void SerialLink::close()
 {
+    // What closing reports (settings not restored on a dead port) is no failure.
+    m_live = false;
     if (m_port->isOpen())
         m_port->close();
     m_rs485 = false;
 }
 
-bool SerialLink::isOpen() const { return m_port->isOpen(); }
+bool SerialLink::isOpen() const { return m_live && m_port->isOpen(); }
+
+void SerialLink::portError(int error)
+{
+    // Only what the line itself reports: a wait's time-out or a setting a
+    // pseudo-terminal lacks leaves the port working.
+    const auto e = QSerialPort::SerialPortError(error);
+    if (!m_live || (e != QSerialPort::ReadError && e != QSerialPort::WriteError && e != QSerialPort::ResourceError))
+        return;
+    m_live = false;
+    // Closed after the port object's own call has returned; a port opened anew
+    // meanwhile stays open.
+    QMetaObject::invokeMethod(
+        this,
+        [this, opened = m_opened] {
+            if (opened != m_opened)
+                return;
+            close();
+            emit lost();
+        },
+        Qt::QueuedConnection);
+}
 
 void SerialLink::flushInput()
 {
@@ -119,12 +146,16 @@ bool SerialLink::drainOutput(int boundMs)
 
 qint64 SerialLink::write(const uint8_t *data, qint64 n)
 {
-    if (!m_port->isOpen())
+    if (!isOpen())
         return -1;
+    // The port object takes the block into its buffer whatever the line does; a
+    // line gone shows only when the kernel refuses it (heard in portError).
     const qint64 w = m_port->write(reinterpret_cast<const char *>(data), n);
     if (w > 0)
         handOver(m_port, QDeadlineTimer(kHandOverBoundMs));
-    return w;
+    if (w != n)
+        portError(QSerialPort::WriteError);
+    return isOpen() ? w : -1;
 }
 
 qint64 SerialLink::bytesAvailable() const { return m_port->isOpen() ? m_port->bytesAvailable() : 0; }

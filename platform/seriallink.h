@@ -22,6 +22,7 @@ public:
 
     bool open();
     void close();
+    // False also once the port failed under the program (see lost()).
     bool isOpen() const;
     // True once open() switched the adapter to RS-485; false where it has none (a pty).
     bool rs485Active() const { return m_rs485; }
@@ -32,6 +33,7 @@ public:
     // Output is never discarded: a frame once written goes out whole.
     bool drainOutput(int boundMs);
     // Hands the whole block to the kernel (not only to the port object's buffer).
+    // -1 when the port is not open or failed on the way: the block did not go out.
     qint64 write(const uint8_t *data, qint64 n);
     qint64 bytesAvailable() const;
     qint64 read(uint8_t *data, qint64 max);
@@ -44,15 +46,22 @@ public:
 signals:
     // Bytes waiting in the input buffer, on the UI thread.
     void dataAvailable(qint64 count);
+    // The open port failed under the program (its other end gone, an adapter
+    // pulled): it counts as closed from the failure on and is closed, once per
+    // open, after the failing call has returned.
+    void lost();
 
 private:
     void notifyAvailable();
     void pollWhileNotifying();
+    void portError(int error);
 
     QSerialPort *m_port;
     QString m_portName;
     int m_baud = 9600;
     bool m_rs485 = false;
+    bool m_live = false;         // open, and no failure heard since
+    quint64 m_opened = 0;        // counts opens: a late close never hits a newer one
     qint64 m_readDuringNotify = 0;
     qint64 m_lastNotified = 0;   // bytes waiting that a handler has already seen
     int m_depth = 0;             // handlers running (they may nest)

@@ -208,6 +208,8 @@ const TextEntry kTexts[] = {
     // Status text of a request refused while a run holds the line.
     {"IDS_RUN_GOING_ON", "A run is going on: nothing is sent until it has ended.",
      "Ein Ablauf läuft: bis zu seinem Ende wird nichts gesendet."},
+    // Status text of a request whose frame did not go out (the port closed or failed).
+    {"IDS_NOT_SENT", "Nothing sent: COM Port not open.", "Nichts gesendet: COM Port nicht geöffnet."},
     // Closing during a run when the sensor did not answer the switching back.
     {"IDS_RUN_NOT_SWITCHED_BACK",
      "The sensor did not answer while the run was being ended: its reference resistors and measuring range may "

@@ -48,8 +48,7 @@ bool WriteSensorRange(int code, bool tellWhenClosed)
     }
     MainForm->ReadTimer->stop();
     PrepareSingleWrite(CommandBlock, 6, kRangeRegister, uint16_t(code));
-    MainForm->CmdTimerTimer();
-    return true;
+    return MainForm->CmdTimerTimer();
 }
 
 TManEingabe::TManEingabe(QWidget *parent) : QDialog(parent)

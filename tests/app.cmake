@@ -1,5 +1,7 @@
 mt_add_test(test_transport SOURCES unit/test_transport.cpp LIBS mtcore)
 mt_add_test(test_transport_e2e SOURCES e2e/test_transport_e2e.cpp support/app_fixture.cpp LIBS mtgui mtsim)
+# Writes pressed with the line gone under the program or the port closed.
+mt_add_test(test_line_lost SOURCES e2e/test_line_lost.cpp support/app_fixture.cpp LIBS mtgui mtsim)
 mt_add_test(test_mainwindow SOURCES gui/test_mainwindow.cpp support/app_fixture.cpp LIBS mtgui mtsim)
 mt_add_test(test_search SOURCES e2e/test_search.cpp support/app_fixture.cpp LIBS mtgui mtsim)
 mt_add_test(test_cyclic SOURCES e2e/test_cyclic.cpp support/app_fixture.cpp LIBS mtgui mtsim)

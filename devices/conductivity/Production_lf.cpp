@@ -314,7 +314,8 @@ bool TLfPages::writeCoefficientEdits(int set)
     const int base = LfRegister::CoefficientSets + 16 * set;
     for (int k = 0; k < 4; ++k) {
         PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, uint16_t(base + 2 * k), values[size_t(k)]);
-        m_main->CmdTimerTimer();
+        if (!m_main->CmdTimerTimer())
+            return false;
         m_main->statusBar()->showMessage(status[k]);
         BusyWait(500);
     }

@@ -571,7 +571,8 @@ void TLfWizard::deliveryVariant(uint16_t range, uint8_t slaveId, int baudIndex, 
         // Only a new address or rate needs the proof that the sensor answers there.
         bool moved = false;
         if (CurrentSlaveId != slaveId) {
-            m_main->ChangeSlaveId(slaveId);
+            if (!m_main->ChangeSlaveId(slaveId))
+                return;
             Edit197->setText(m_main->Edit4->text());
             moved = true;
         }

@@ -533,7 +533,8 @@ bool TModulePage::WriteUnit()
     showUnit(first);
     if (u.isFloat) {
         PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, u.reg, first ? u.firstValue : u.secondValue);
-        m_main->CmdTimerTimer();
+        if (!m_main->CmdTimerTimer())
+            return true;   // said by the send; nothing to read back
         if (!u.status.isEmpty())
             ShowStatusText(m_main->statusBar(), [key = u.status] { return TextOf(key); });
     } else {

@@ -47,15 +47,15 @@ public:
             return;
         BusyWait(waitMs);
     }
+    // A write that did not go out: reading stays off, or every tick would
+    // report the closed port again.
+    void notSent() { m_restart = false; }
     ~ReadPauseScope()
     {
-        if (m_pause == ReadPause::Paused) {
-            if (m_pressed)
-                m_pressed->setEnabled(true);
+        if (m_pause == ReadPause::Paused && m_pressed)
+            m_pressed->setEnabled(true);
+        if (m_restart && (m_pause == ReadPause::Paused || m_stopped))
             m_main->ReadTimer->start();
-        } else if (m_stopped) {
-            m_main->ReadTimer->start();
-        }
     }
 
 private:
@@ -63,6 +63,7 @@ private:
     ReadPause m_pause;
     QPointer<QAbstractButton> m_pressed;
     bool m_stopped = false;
+    bool m_restart = true;
 };
 
 std::optional<QString> checkedCaption(const std::vector<QAbstractButton *> &radios)
@@ -107,9 +108,15 @@ bool TemporaryOffsetClick(TMainForm *main, const TemporaryOffsetControls &m, QAb
         return false;
     }
     const double x = TemporaryOffsetValue(*current, step, direction);
+    const QString before = field->text();
     field->setText(FloatToStr(x));
     PrepareFloatWrite(CommandBlock, 16, CurrentSlaveId, QjOilRegister::TemporaryOffset, float(x));
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer()) {
+        // Not sent: the field keeps what the device has.
+        field->setText(before);
+        pause.notSent();
+        return true;
+    }
     ShowStatusText(main->statusBar(), [key = m.status] { return TextOf(key); });
     pause.written(500);
     return true;
@@ -123,7 +130,10 @@ void PotentiometerClick(TMainForm *main, const PotentiometerControls &c, QAbstra
     if (c.referenceRadio && main->FirmwareVersion >= m.referenceFromFirmware && c.referenceRadio->isChecked())
         reg = m.referenceReg;
     PrepareSingleWrite(CommandBlock, 6, reg, PotiCommand(steps));
-    main->CmdTimerTimer();
+    if (!main->CmdTimerTimer()) {
+        pause.notSent();
+        return;
+    }
     main->statusBar()->showMessage(PotiStatus(steps));
     pause.written(steps == -1 ? 500 : 1000);
 }

@@ -7,6 +7,7 @@
 #include "app/core/transport.h"
 #include "database/core/records.h"
 #include "devices/conductivity/Fitting.h"
+#include "platform/seriallink.h"
 #include "platform/wait.h"
 
 #include <QLabel>
@@ -345,6 +346,24 @@ TEST_F(CoefficientsTest, CoefficientThatIsNoNumberIsSkippedAndTheRunGoesOn)
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].contains("1,5e-2x"));
     EXPECT_EQ(Main()->statusBar()->currentMessage(), "Writing finished");
+}
+
+// The line gone under the program (or the port closed): the run ends at the
+// first coefficient that did not go out and never says it wrote one.
+TEST_F(CoefficientsTest, RunEndsAtTheFirstCoefficientNotSent)
+{
+    edits({"Edit10", "Edit14", "Edit15", "Edit16", "Edit17", "Edit18"});
+    fit(103, {{"1", "2"}, {"2", "4"}});
+    device->stop();
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->ApdComPort1->isOpen() && dialogs->messages().size() == 1; }));
+    status.clear();
+    ClickAsUser(page->Button15);
+    ASSERT_TRUE(WaitUntil([&] { return !Main()->KoeffTimer->isActive(); }));
+    EXPECT_EQ(Tag(Main()->KoeffTimer), 1);
+    EXPECT_EQ(dialogs->messages(), QStringList({"COM Port not open !!!", "COM Port not open !!!"}));
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Nothing sent: COM Port not open.");
+    for (const QString &text : statusTexts())
+        EXPECT_FALSE(text.startsWith("Writing coefficient") || text == "Writing finished") << text.toStdString();
 }
 
 // Conductivity sensor on the simulator: "Measure" reads the live block every

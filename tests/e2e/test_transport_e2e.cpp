@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <vector>
@@ -277,6 +278,31 @@ TEST_F(TransportTest, ClosedPortShowsTheMessageOncePerSend)
     Main()->CmdTimerTimer();
     EXPECT_EQ(CommandBlock.ByteCount, 0);   // the pending block write is dropped
     EXPECT_EQ(dialogs->messages(), QStringList({"COM Port not open !!!", "COM Port not open !!!"}));
+}
+
+// The line gone under the program (the device's end closed, as an adapter
+// pulled) before the port has reported it: the kernel refuses the frame.
+TEST_F(TransportTest, AFrameRefusedByAGoneLineIsNotSentAndThePortCountsAsClosed)
+{
+    device->stop();
+    PrepareFloatWrite(CommandBlock, 16, 1, 20, 1.0f);
+    EXPECT_FALSE(Main()->CmdTimerTimer());
+    EXPECT_FALSE(Main()->ApdComPort1->isOpen());
+    EXPECT_EQ(Main()->statusBar()->currentMessage(), "Nothing sent: COM Port not open.");
+    // Said once, by the port's failure, after the send has returned.
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs->messages().isEmpty(); }));
+    EXPECT_EQ(dialogs->messages(), QStringList{"COM Port not open !!!"});
+
+    // Every send after it is refused as on a closed port, until a port is chosen again.
+    sendRead(RequestIdentify, 0, 7);
+    EXPECT_EQ(dialogs->messages(), QStringList({"COM Port not open !!!", "COM Port not open !!!"}));
+    ConnectSimulator();
+    sendRead(RequestIdentify, 0, 7);
+    ASSERT_TRUE(WaitUntil([&] { return !seen.empty(); }));
+    // The frame the gone line refused never reaches the new device.
+    EXPECT_TRUE(DeviceWrites().empty());
+    EXPECT_EQ(dialogs->messages().size(), 2);
 }
 
 TEST_F(TransportTest, PcBaudRateReopensThePort)
