@@ -800,12 +800,12 @@ bool TTestProtokoll::refusedByRun()
     return MainForm && MainForm->RefusedByRun(StatusBar1);
 }
 
-bool TTestProtokoll::refusedByFirmwarePage(const QString &notDone)
+bool TTestProtokoll::coilTestRefusedByFirmwarePage()
 {
     if (!MainForm || !MainForm->FirmwarePageShown())
         return false;
-    StatusBar1->showMessage(notDone + QStringLiteral(": Im Hauptfenster ist die Firmware-Seite offen, deren "
-                                                     "Terminal die Antworten des Sensors nimmt."));
+    StatusBar1->showMessage(QStringLiteral("Spulentest nicht gestartet: Im Hauptfenster ist die Firmware-Seite offen, "
+                                           "deren Terminal die Antworten des Sensors nimmt."));
     return true;
 }
 
@@ -1286,7 +1286,7 @@ void TTestProtokoll::Button8Click()
     // A run holds the line: refused as any other action, nothing touched.
     if (refusedByRun() || !MainForm || !Conductivity || RunActive())
         return;
-    if (refusedByFirmwarePage(QStringLiteral("Spulentest nicht gestartet")))
+    if (coilTestRefusedByFirmwarePage())
         return;
     // Said once, before anything is sent: every step would fail alike.
     if (!PortOpen()) {

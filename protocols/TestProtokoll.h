@@ -284,8 +284,8 @@ private:
     // Refused while a run holds the line, said in both status lines.
     bool refusedByRun();
     // Refused while the main window shows the firmware page, whose terminal
-    // takes the sensor's answers; this window's status line says what was not done.
-    bool refusedByFirmwarePage(const QString &notDone);
+    // takes the sensor's answers; this window's status line says so.
+    bool coilTestRefusedByFirmwarePage();
     void showTab(QWidget *tab, bool shown);
     void readTestValueFile(int button);
     void showHelp(const QString &name);
